@@ -1,0 +1,18 @@
+# One INTERFACE target carries the language standard, the warnings and the Qt defines that every
+# target of ours uses.
+add_library(voka_options INTERFACE)
+target_compile_features(voka_options INTERFACE cxx_std_20)
+target_compile_options(voka_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+target_compile_definitions(voka_options INTERFACE
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_URL_CAST_FROM_STRING
+    QT_USE_QSTRINGBUILDER
+    QT_NO_FOREACH
+    QT_NO_KEYWORDS
+    VOKA_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    VOKA_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    VOKA_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+if(VOKA_SANITIZE)
+    target_compile_options(voka_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(voka_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QRect>
+
+// Where the main window's controls sit over its 655 x 438 background. The background artwork
+// draws a panel under each group, so these rectangles and the artwork change together.
+namespace MainLayout {
+
+inline constexpr QRect background{0, 0, 655, 438};
+
+// Header: brand at the left, help / about / exit links and the version at the right.
+inline constexpr QRect label11Help{418, 30, 60, 18};
+inline constexpr QRect label9About{480, 30, 44, 18};
+inline constexpr QRect label8Exit{528, 30, 84, 18};
+inline constexpr QRect label19VersionCaption{430, 10, 40, 16};
+inline constexpr QRect label2Version{470, 10, 110, 16};
+
+// The notice line and the hint line share one strip.
+inline constexpr QRect noticeStrip{92, 56, 470, 18};
+
+// Left column: basic data and the recipient sources (skin buttons 01, 04, 07, 08, 09), 130 x 46.
+inline constexpr QRect image1{14, 84, 130, 46};
+inline constexpr QRect image4{14, 138, 130, 46};
+inline constexpr QRect image7{14, 192, 130, 46};
+inline constexpr QRect image8{14, 246, 130, 46};
+inline constexpr QRect image9{14, 300, 130, 46};
+
+// Recipient list: caption strip drawn by the background at y 80..98, grid below, four buttons.
+inline constexpr QRect grid1Caption{152, 80, 220, 18};
+inline constexpr QRect label14RecipientCount{318, 80, 54, 18};
+inline constexpr QRect grid1{152, 100, 220, 202};
+inline constexpr QRect command1SelectAll{152, 306, 108, 24};
+inline constexpr QRect command2SelectNone{264, 306, 108, 24};
+inline constexpr QRect command5Reverse{152, 334, 108, 24};
+inline constexpr QRect command4DeleteSelected{264, 334, 108, 24};
+
+// Message: caption strip drawn by the background at y 80..98, the box, the canned-message button.
+inline constexpr QRect text2Caption{380, 80, 262, 18};
+inline constexpr QRect text2{380, 100, 200, 120};
+inline constexpr QRect command3Rest{584, 136, 58, 20};
+inline constexpr QRect command3Grown{584, 101, 58, 57};
+
+// Counts: three caption / value pairs under the message box.
+inline constexpr QRect label16CharsCaption{380, 224, 40, 18};
+inline constexpr QRect label5Chars{420, 224, 34, 18};
+inline constexpr QRect label4NeededCaption{456, 224, 62, 18};
+inline constexpr QRect label15Needed{518, 224, 34, 18};
+inline constexpr QRect label7BalanceCaption{554, 224, 56, 18};
+inline constexpr QRect label13Balance{608, 224, 40, 18};
+
+// Signature toggle (skin 14, 90 x 24) and the signature list.
+inline constexpr QRect image14{380, 248, 90, 24};
+inline constexpr QRect combo1{474, 248, 168, 24};
+
+// Send mode toggles (skin 10, 11: 64 x 26), the pickers and the send button (skin 12: 62 x 56).
+inline constexpr QRect image11{380, 278, 64, 26};
+inline constexpr QRect image10{448, 278, 64, 26};
+inline constexpr QRect dtPicker1{380, 308, 112, 24};
+inline constexpr QRect dtPicker2{496, 308, 80, 24};
+inline constexpr QRect image12{580, 276, 62, 56};
+inline constexpr QRect frame1{326, 206, 252, 70};
+
+// Service row at the bottom (skin buttons 02, 06, 03, 13, 16, 05, 15), 64 x 38 each.
+inline constexpr QRect image2{90, 364, 64, 38};
+inline constexpr QRect image6{158, 364, 64, 38};
+inline constexpr QRect image3{226, 364, 64, 38};
+inline constexpr QRect image13{294, 364, 64, 38};
+inline constexpr QRect image16{362, 364, 64, 38};
+inline constexpr QRect image5{430, 364, 64, 38};
+inline constexpr QRect image15{498, 364, 64, 38};
+
+// Footer: account and verification labels.
+inline constexpr QRect label3Account{100, 410, 220, 16};
+inline constexpr QRect label1Serial{330, 410, 220, 16};
+
+} // namespace MainLayout
