@@ -1,0 +1,131 @@
+#include "LanguageFile.h"
+
+#include "CodePage.h"
+#include "SharedValues.h"
+#include "Text.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringDecoder>
+
+#include <cstdio>
+
+namespace language {
+namespace {
+
+constexpr qsizetype bufferBytes = 200; // the receive buffer, one byte kept for the NUL
+
+struct ParsedFile {
+    QDateTime modified;
+    qint64 size = -1;
+    QHash<QString, QByteArray> values; // "section\nkey" in lower case -> raw value bytes
+};
+
+QHash<QString, ParsedFile> &cache() {
+    static QHash<QString, ParsedFile> files;
+    return files;
+}
+
+void warn(const QString &message) {
+    std::fprintf(stderr, "voka: %s\n", qPrintable(message));
+}
+
+QByteArray stripBlanks(const QByteArray &b) {
+    qsizetype begin = 0;
+    qsizetype end = b.size();
+    while (begin < end && (b[begin] == ' ' || b[begin] == '\t'))
+        ++begin;
+    while (end > begin && (b[end - 1] == ' ' || b[end - 1] == '\t' || b[end - 1] == '\r'))
+        --end;
+    return b.mid(begin, end - begin);
+}
+
+ParsedFile parse(const QString &path, const QString &edition) {
+    ParsedFile parsed;
+    const QFileInfo info(path);
+    parsed.modified = info.lastModified();
+    parsed.size = info.size();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        warn(QStringLiteral("language file %1 cannot be read; captions stay empty").arg(path));
+        return parsed;
+    }
+    const QByteArray contents = file.readAll();
+    QStringDecoder check(codepage::nameFor(edition), QStringConverter::Flag::Stateless);
+    (void)check.decode(contents);
+    if (check.hasError()) {
+        warn(QStringLiteral("language file %1 is not in the %2 code page; captions stay empty")
+                 .arg(path, QLatin1StringView(codepage::nameFor(edition))));
+        return parsed;
+    }
+    QByteArray section;
+    for (const QByteArray &rawLine : contents.split('\n')) {
+        const QByteArray line = stripBlanks(rawLine);
+        if (line.isEmpty() || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[')) {
+            const qsizetype close = line.indexOf(']');
+            section = (close > 0 ? line.mid(1, close - 1) : line.mid(1)).trimmed().toLower();
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QByteArray key = stripBlanks(line.left(eq)).toLower();
+        const QByteArray id = section + '\n' + key;
+        if (!parsed.values.contains(id)) // the first occurrence wins
+            parsed.values.insert(QString::fromLatin1(id), stripBlanks(line.mid(eq + 1)));
+    }
+    return parsed;
+}
+
+// The first bytes of value that fit the buffer, never half of a double-byte character.
+QByteArray fitBuffer(const QByteArray &value) {
+    if (value.size() < bufferBytes)
+        return value;
+    qsizetype cut = 0;
+    while (cut < value.size()) {
+        const qsizetype step = uchar(value[cut]) >= 0x81 && cut + 1 < value.size() ? 2 : 1;
+        if (cut + step > bufferBytes - 1)
+            break;
+        cut += step;
+    }
+    return value.left(cut);
+}
+
+} // namespace
+
+QString readString(const QString &section, const QString &key, const QString &path,
+                   const QString &edition) {
+    const QFileInfo info(path);
+    auto it = cache().find(path);
+    if (it == cache().end() || it->modified != info.lastModified() || it->size != info.size())
+        it = cache().insert(path, parse(path, edition));
+    const QString id =
+        QString::fromLatin1(section.toLatin1().toLower() + '\n' + key.toLatin1().toLower());
+    QByteArray value = it->values.value(id);
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        value = value.mid(1, value.size() - 2);
+    return codepage::decode(fitBuffer(value), edition);
+}
+
+QStringList uvag(const QString &section, int lastKey) {
+    SharedValues &g = shared();
+    QStringList table(lastKey + 1);
+    for (int key = 1; key <= lastKey; ++key) {
+        g.gIniBuf = readString(section, QString::number(key), g.gIniPath, g.gEdition);
+        QString t = text::trimBlanks(g.gIniBuf);
+        if (!t.isEmpty() && t.endsWith(QChar(0)))
+            t.chop(1);
+        table[key] = t;
+    }
+    return table;
+}
+
+void clearCache() {
+    cache().clear();
+}
+
+} // namespace language

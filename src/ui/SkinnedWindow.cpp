@@ -1,0 +1,73 @@
+#include "SkinnedWindow.h"
+
+#include "Skin.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+SkinnedWindow::SkinnedWindow(QWidget *parent, Closing closing)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_closing(closing) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+}
+
+void SkinnedWindow::setBackground(const QString &name) {
+    m_background = skin::pixmap(name);
+    if (!m_background.isNull())
+        setFixedSize(m_background.deviceIndependentSize().toSize());
+    update();
+}
+
+void SkinnedWindow::FE(const QRegion &outline) {
+    setMask(outline);
+}
+
+void SkinnedWindow::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    if (m_background.isNull())
+        painter.fillRect(rect(), palette().window());
+    else
+        painter.drawPixmap(0, 0, m_background);
+}
+
+void SkinnedWindow::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = true;
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SkinnedWindow::mouseMoveEvent(QMouseEvent *event) {
+    if (m_dragging && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_dragOffset);
+    Q_EMIT backgroundHovered();
+    QWidget::mouseMoveEvent(event);
+}
+
+void SkinnedWindow::mouseReleaseEvent(QMouseEvent *event) {
+    m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void SkinnedWindow::keyPressEvent(QKeyEvent *event) {
+    if (m_closing == Closing::OnEscapeOrDeactivate && event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SkinnedWindow::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::ActivationChange && m_closing == Closing::OnEscapeOrDeactivate &&
+        !isActiveWindow() && isVisible()) {
+        // A window of ours that opened on top (a message box) does not count as leaving.
+        QWidget *active = QApplication::activeWindow();
+        if (!active || active->parentWidget() != this)
+            close();
+    }
+    QWidget::changeEvent(event);
+}
