@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The notice line, the update indicator and the balance message of the main window.
+namespace notices {
+
+/// 通告處理: the stored notice "WE" when it holds more than blanks, else the default text.
+QString 通告處理(const QString &defaultNotice);
+
+/// 升級處理: whether the update button shows "a newer version exists" (no stored "GR", or one
+/// that differs from the version label).
+bool 升級處理(const QString &versionLabel);
+
+/// Whether the version label equals the stored newest version (the update button's check).
+bool upToDate(const QString &versionLabel);
+
+/// The balance message: the trimmed prefix text followed by the balance.
+QString balanceMessage(const QString &prefix, const QString &balance);
+
+} // namespace notices

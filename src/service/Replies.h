@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What the client reads out of the service's plain-text replies.
+namespace replies {
+
+/// The send host: the reply trimmed of blanks only (line breaks stay).
+QString sendHost(const QString &reply);
+
+/// The balance: the number at the start of the reply, 0 when there is none.
+double balance(const QString &reply);
+
+/// The text after "VW11:" when the trimmed reply starts with it (case-sensitive), else nothing.
+std::optional<QString> version(const QString &reply);
+
+/// The text after "PASS:" when the trimmed reply starts with it (case-sensitive), else nothing.
+std::optional<QString> notice(const QString &reply);
+
+} // namespace replies
