@@ -1,4 +1,226 @@
 #include "Form1.h"
-int Form1::start(QApplication &) {
-    return 0;
+
+#include "Account.h"
+#include "Codecs.h"
+#include "Dialogs.h"
+#include "Endpoints.h"
+#include "FormYU.h"
+#include "InstanceLock.h"
+#include "LanguageFile.h"
+#include "Password.h"
+#include "Platform.h"
+#include "ProgramFacts.h"
+#include "Registry.h"
+#include "Requests.h"
+#include "SharedValues.h"
+#include "SignalWatcher.h"
+#include "StartupSequence.h"
+#include "Text.h"
+#include "WindowRegion.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using text::trimBlanks;
+
+namespace {
+QPointer<FormYU> g_main;
+}
+
+Form1::Form1(QWidget *parent)
+    : SkinnedWindow(parent, Closing::Manual) {
+    setObjectName(u"Form1"_s);
+    Label1 = new QLabel(this);
+    Label1->setGeometry(150, 120, 320, 24);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setStyleSheet(u"font-size: 15px; color: #23384d;"_s);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(u"Text1"_s);
+    Text1->setGeometry(200, 156, 220, 30);
+    Text1->setEchoMode(QLineEdit::Password);
+    Text1->installEventFilter(this);
+    Command1 = new QPushButton(this);
+    Command2 = new QPushButton(this);
+    Command3 = new QPushButton(this);
+    Command1->setGeometry(200, 204, 104, 30);
+    Command2->setGeometry(316, 204, 104, 30);
+    Command3->setGeometry(200, 244, 220, 28);
+    Command3->setFlat(true);
+    Command3->setStyleSheet(u"color: #0b5c8a; text-decoration: underline;"_s);
+    Command1->setDefault(true);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, [this] { Q_EMIT quitRequested(); });
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+}
+
+Form1::~Form1() = default;
+
+FormYU *Form1::mainWindow() {
+    return g_main;
+}
+
+void Form1::testvpn() {
+    const HttpReply reply =
+        Inet1.get(requests::testvpn(shared().gServerAddr), HttpChannel::probeTimeouts);
+    m_lastReply = reply.ok ? replyText(reply) : QString();
+}
+
+void Form1::uvag() {
+    m_text = language::uvag(u"AAGB"_s, 15);
+    setWindowTitle(m_text.value(1));
+    Label1->setText(m_text.value(2));
+    Command1->setText(m_text.value(3));
+    Command2->setText(m_text.value(4));
+    Command3->setText(m_text.value(5));
+    Text1->setToolTip(m_text.value(12));
+}
+
+bool Form1::Form_Load(const QString &commandLine, int systemLcid) {
+    m_ownServer = endpoints::publicHostAlt();
+    StartupSequence::Hooks hooks;
+    hooks.testvpn = [this] { testvpn(); };
+    hooks.uvag = [this] { uvag(); };
+    hooks.previousInstance = [] { return previousInstanceRunning(); };
+    hooks.showMessage = [this](const QString &text) { dialogs::message(this, text); };
+    hooks.text = [this](int key) { return m_text.value(key); };
+    StartupSequence sequence(commandLine, systemLcid, hooks);
+    const StartupOutcome outcome = sequence.run();
+    if (outcome == StartupOutcome::SecondInstance)
+        return false;
+    setBackground(u"102_"_s + shared().gEdition);
+    FE(region::childWindow(614));
+    if (outcome == StartupOutcome::ShowMainWindow)
+        openMainWindow();
+    else
+        show();
+    return true;
+}
+
+void Form1::openMainWindow() {
+    g_main = new FormYU();
+    g_main->setAttribute(Qt::WA_DeleteOnClose);
+    g_main->Form_Load();
+    g_main->show();
+    hide();
+    deleteLater();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Command1_Click();
+            return true;
+        }
+        if (key->text() == u"'" || key->text() == u"\"")
+            return true;
+    }
+    return SkinnedWindow::eventFilter(watched, event);
+}
+
+void Form1::Command1_Click() {
+    SharedValues &g = shared();
+    if (m_wrong >= 5) {
+        Q_EMIT quitRequested();
+        return;
+    }
+    if (!password::matches(g.gUserPw, Text1->text())) {
+        dialogs::message(this, m_text.value(6));
+        Text1->clear();
+        Text1->setFocus();
+        ++m_wrong;
+        return;
+    }
+    if (!password::isHash(trimBlanks(g.gUserPw))) {
+        // A password kept in the clear by older data is replaced by its hash once it matched.
+        const QString hashed = password::hash(trimBlanks(Text1->text()));
+        if (!hashed.isEmpty() && saveRegValueChecked(profileKeyWord(), u"USERPW"_s, hashed))
+            g.gUserPw = hashed;
+    }
+    Text1->clear();
+    openMainWindow();
+}
+
+void Form1::Command3_Click() {
+    SharedValues &g = shared();
+    const QString mobile = trimBlanks(g.gUserMot);
+    if (mobile.isEmpty()) {
+        dialogs::message(this, m_text.value(7));
+        return;
+    }
+    if (!dialogs::askYesNo(this, m_text.value(8) + mobile + m_text.value(9), m_text.value(10)))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    (void)註冊FromStartup(Inet1);
+    // The stored password is only a hash, so a new temporary one is sent and takes its place
+    // once the service has taken the message.
+    QString temporary;
+    identifier::TXG(temporary);
+    temporary.truncate(8);
+    const HttpReply reply = Inet1.get(requests::sendPassword(m_ownServer, temporary));
+    QApplication::restoreOverrideCursor();
+    if (!reply.ok) {
+        dialogs::message(this, QString::number(reply.errorNumber) + u':' + reply.error);
+        return;
+    }
+    const QString hashed = password::hash(temporary);
+    if (saveRegValueChecked(profileKeyWord(), u"USERPW"_s, hashed))
+        g.gUserPw = hashed;
+    dialogs::message(this, m_text.value(11) + mobile);
+}
+
+// With VOKA_SCREENSHOT_DIR set, every window on screen is saved there as a PNG a moment after
+// start-up (for the README's pictures and for people trying the program on a server); with
+// VOKA_SCREENSHOT_QUIT set as well, the program then closes as its exit label would.
+static void scheduleScreenshots() {
+    const QString dir = qEnvironmentVariable("VOKA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTimer::singleShot(2500, qApp, [dir] {
+        QDir().mkpath(dir);
+        const QString edition = shared().gEdition;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->objectName().isEmpty())
+                continue;
+            const QString path = dir + u'/' + window->objectName() + u'_' + edition + u".png"_s;
+            if (window->grab().save(path))
+                std::printf("screenshot: %s\n", qPrintable(path));
+        }
+        std::fflush(stdout);
+        if (qEnvironmentVariableIsSet("VOKA_SCREENSHOT_QUIT")) {
+            if (g_main)
+                g_main->close();
+            else
+                QApplication::quit();
+        }
+    });
+}
+
+int Form1::start(QApplication &app) {
+    QApplication::setQuitOnLastWindowClosed(false);
+    SignalWatcher signals;
+    QObject::connect(&signals, &SignalWatcher::terminationRequested, &app, [] {
+        if (g_main)
+            g_main->close(); // stores the message and the balance, then quits
+        else
+            QApplication::quit();
+    });
+
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    auto *form = new Form1();
+    QObject::connect(form, &Form1::quitRequested, &app, [] { QApplication::quit(); });
+    if (!form->Form_Load(arguments.join(u' '), platform::systemDefaultLcid())) {
+        delete form;
+        return 0;
+    }
+    scheduleScreenshots();
+    return app.exec();
 }

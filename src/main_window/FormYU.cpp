@@ -1,0 +1,1107 @@
+#include "FormYU.h"
+
+#include "Account.h"
+#include "Browser.h"
+#include "BusyGuard.h"
+#include "Clock.h"
+#include "CodePage.h"
+#include "Dialogs.h"
+#include "ExchangeFiles.h"
+#include "LanguageFile.h"
+#include "MainLayout.h"
+#include "MessageCounter.h"
+#include "MessageEdit.h"
+#include "Notices.h"
+#include "ProgramFacts.h"
+#include "RecipientGrid.h"
+#include "RecipientModel.h"
+#include "Registry.h"
+#include "Requests.h"
+#include "SharedValues.h"
+#include "Text.h"
+#include "Url.h"
+#include "WindowRegion.h"
+#include "r2yx.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using text::trimBlanks;
+
+namespace {
+
+// A short text in the edition's script, for the few messages the language file has no key for.
+QString editionText(const QString &traditional, const QString &simplified) {
+    return shared().gEdition == u"GB2" ? simplified : traditional;
+}
+
+QLabel *makeLabel(QWidget *parent, const QRect &where, const QString &style = {}) {
+    auto *label = new QLabel(parent);
+    label->setGeometry(where);
+    label->setMouseTracking(true);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    return label;
+}
+
+} // namespace
+
+FormYU::FormYU(QWidget *parent)
+    : SkinnedWindow(parent, Closing::Manual) {
+    setObjectName(u"FormYU"_s);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    createControls();
+    placeControls();
+    connect(this, &SkinnedWindow::backgroundHovered, this, &FormYU::onBackgroundHover);
+    Timer1.setInterval(20000);
+    connect(&Timer1, &QTimer::timeout, this, &FormYU::Timer1_Timer);
+    Timer2.setInterval(100);
+    connect(&Timer2, &QTimer::timeout, this, &FormYU::Timer2_Timer);
+}
+
+FormYU::~FormYU() = default;
+
+RecipientModel *FormYU::recipients() const {
+    return Grid1->model();
+}
+
+QWidget *FormYU::messageBox() const {
+    return Text2;
+}
+
+QString FormYU::messageText() const {
+    return Text2->windowsText();
+}
+
+void FormYU::setMessageText(const QString &text) {
+    Text2->setWindowsText(text);
+}
+
+QString FormYU::labelText(int number) const {
+    const QLabel *label = m_labels.value(number);
+    return label ? label->text() : QString();
+}
+
+QRadioButton *FormYU::option(int number) const {
+    return number == 1 ? Option1 : number == 2 ? Option2 : Option3;
+}
+
+r2yx *FormYU::profileWindow() const {
+    return m_profile;
+}
+
+void FormYU::createControls() {
+    const QString family =
+        shared().gEdition == u"GB2" ? u"Noto Sans CJK SC"_s : u"Noto Sans CJK TC"_s;
+    QFont base(family);
+    base.setPixelSize(12);
+    setFont(base);
+
+    for (int n = 1; n <= 16; ++n) {
+        auto *button = new SkinButton(this);
+        button->setObjectName(u"Image"_s + QString::number(n));
+        m_images.insert(n, button);
+        m_skins.add(n, button);
+        connect(button, &SkinButton::hovered, this, [this, n] { onSkinHover(n); });
+        connect(button, &SkinButton::clicked, this, [this, n] { clickImage(n); });
+    }
+
+    Text2 = new MessageEdit(this);
+    Text2->setObjectName(u"Text2"_s);
+    Text2->setStyleSheet(u"QPlainTextEdit { border: 1px solid #9fb7c9; border-radius: 3px; }"_s);
+    connect(Text2, &QPlainTextEdit::textChanged, this, &FormYU::textChanged);
+    connect(Text2, &MessageEdit::hovered, this, [this] {
+        m_skins.CIMAG();
+        setCommand3Grown(false);
+        Frame1->hide();
+        showHint(h(1));
+    });
+
+    Grid1 = new RecipientGrid(this);
+    Grid1->setObjectName(u"Grid1"_s);
+    connect(Grid1, &RecipientGrid::recipientCountChanged, this, &FormYU::onRecipientCount);
+    connect(Grid1, &RecipientGrid::hovered, this,
+            [this](bool overEditor) { showHint(overEditor ? h(29) : h(14)); });
+
+    auto makeButton = [this](const char *name) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setMouseTracking(true);
+        b->installEventFilter(this);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    Command1 = makeButton("Command1");
+    Command2 = makeButton("Command2");
+    Command3 = makeButton("Command3");
+    Command4 = makeButton("Command4");
+    Command5 = makeButton("Command5");
+    connect(Command1, &QPushButton::clicked, Grid1, &RecipientGrid::selectAll);
+    connect(Command2, &QPushButton::clicked, Grid1, &RecipientGrid::selectNone);
+    connect(Command5, &QPushButton::clicked, Grid1, &RecipientGrid::reverseSelection);
+    connect(Command4, &QPushButton::clicked, this, [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Grid1->deleteSelected();
+        QApplication::restoreOverrideCursor();
+    });
+    connect(Command3, &QPushButton::clicked, this, [this] {
+        // The phrase window hands its pick back through the activation handler.
+        Command3->hide();
+        Text2->setFocus();
+        m_skins.CIMAG();
+        m_busy = true;
+    });
+
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(u"Combo1"_s);
+    Combo1->setEditable(true);
+    connect(Combo1, &QComboBox::currentTextChanged, this, [this] {
+        RNYG();
+        TGRSB();
+    });
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(u"Frame1"_s);
+    Frame1->setStyleSheet(u"QFrame#Frame1 { background: #fdfcf7; border: 1px solid #c9a55a; "
+                          "border-radius: 6px; }"_s);
+    Frame1->setMouseTracking(true);
+    Frame1->installEventFilter(this);
+    auto *frameLayout = new QVBoxLayout(Frame1);
+    frameLayout->setContentsMargins(8, 4, 8, 4);
+    frameLayout->setSpacing(1);
+    Option1 = new QRadioButton(Frame1);
+    Option2 = new QRadioButton(Frame1);
+    Option3 = new QRadioButton(Frame1);
+    for (QRadioButton *o : {Option1, Option2, Option3}) {
+        o->setMouseTracking(true);
+        o->installEventFilter(this);
+        frameLayout->addWidget(o);
+    }
+    Option1->setObjectName(u"Option1"_s);
+    Option2->setObjectName(u"Option2"_s);
+    Option3->setObjectName(u"Option3"_s);
+    Option1->setChecked(true);
+    Frame1->hide();
+
+    DTPicker1 = new QDateEdit(this);
+    DTPicker1->setObjectName(u"DTPicker1"_s);
+    DTPicker1->setCalendarPopup(true);
+    DTPicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
+    DTPicker2 = new QTimeEdit(this);
+    DTPicker2->setObjectName(u"DTPicker2"_s);
+    DTPicker2->setDisplayFormat(u"HH:mm:ss"_s);
+    for (QWidget *w : {static_cast<QWidget *>(DTPicker1), static_cast<QWidget *>(DTPicker2)}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+
+    const QString plain = u"color: #23384d;"_s;
+    const QString value = u"color: #0b5c8a; font-weight: bold;"_s;
+    const QString link = u"color: #ffffff; text-decoration: underline;"_s;
+    m_labels.insert(1, makeLabel(this, MainLayout::label1Serial, u"color: #e8f1f7;"_s));
+    m_labels.insert(2, makeLabel(this, MainLayout::label2Version, u"color: #e8f1f7;"_s));
+    m_labels.insert(3, makeLabel(this, MainLayout::label3Account, u"color: #e8f1f7;"_s));
+    m_labels.insert(4, makeLabel(this, MainLayout::label4NeededCaption, plain));
+    m_labels.insert(5, makeLabel(this, MainLayout::label5Chars, value));
+    m_labels.insert(6, makeLabel(this, MainLayout::noticeStrip, u"color: #5a3d00;"_s));
+    m_labels.insert(7, makeLabel(this, MainLayout::label7BalanceCaption, plain));
+    m_labels.insert(8, makeLabel(this, MainLayout::label8Exit, link));
+    m_labels.insert(9, makeLabel(this, MainLayout::label9About, link));
+    m_labels.insert(11, makeLabel(this, MainLayout::label11Help, link));
+    m_labels.insert(12, makeLabel(this, MainLayout::noticeStrip, u"color: #0b5c8a;"_s));
+    m_labels.insert(13, makeLabel(this, MainLayout::label13Balance, value));
+    m_labels.insert(14, makeLabel(this, MainLayout::label14RecipientCount, value));
+    m_labels.insert(15, makeLabel(this, MainLayout::label15Needed, value));
+    m_labels.insert(16, makeLabel(this, MainLayout::label16CharsCaption, plain));
+    m_labels.insert(17, makeLabel(this, QRect()));
+    m_labels.insert(19, makeLabel(this, MainLayout::label19VersionCaption, u"color: #e8f1f7;"_s));
+    m_labels[14]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_labels[8]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_labels[12]->hide();
+    m_labels[17]->hide();
+    for (int n : {5, 6, 8, 9, 11, 16})
+        m_labels[n]->installEventFilter(this);
+    for (int n : {8, 9, 11})
+        m_labels[n]->setCursor(Qt::PointingHandCursor);
+}
+
+void FormYU::placeControls() {
+    using namespace MainLayout;
+    const QRect images[] = {{},      image1,  image2,  image3,  image4,  image5,
+                            image6,  image7,  image8,  image9,  image10, image11,
+                            image12, image13, image14, image15, image16};
+    for (int n = 1; n <= 16; ++n) {
+        m_images[n]->move(images[n].topLeft());
+        m_images[n]->resize(images[n].size());
+    }
+    Text2->setGeometry(text2);
+    Grid1->setGeometry(grid1);
+    Command1->setGeometry(command1SelectAll);
+    Command2->setGeometry(command2SelectNone);
+    Command4->setGeometry(command4DeleteSelected);
+    Command5->setGeometry(command5Reverse);
+    Command3->setGeometry(command3Rest);
+    Combo1->setGeometry(combo1);
+    Frame1->setGeometry(frame1);
+    DTPicker1->setGeometry(dtPicker1);
+    DTPicker2->setGeometry(dtPicker2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load, activation, resize, unload
+
+void FormYU::Form_Load() {
+    SharedValues &g = shared();
+    setLabel5(0);
+    m_perRecipient = 0;
+
+    m_network.chooseAtLoad(Inet2);
+
+    uvag();
+    uvaga();
+    applyOptionCaptions();
+    m_labels[3]->setText(g.gYHYC);
+
+    setBackground(QString::number(g.gLocaleId));
+    FE(region::mainWindow());
+
+    QString version =
+        u"%1.%2.%3"_s.arg(VOKA_VERSION_MAJOR).arg(VOKA_VERSION_MINOR).arg(VOKA_VERSION_PATCH);
+    if (m_network.flag() == u"E")
+        version += u"(VPN)"_s;
+    m_labels[2]->setText(version);
+    m_labels[1]->setText(g.gDriveSerial);
+
+    IMAWU();
+    CBR1YX();
+    if (g.gUserName.isEmpty() || g.gUserAdd.isEmpty())
+        m_skins.setBase(1, u"01_1_D"_s + g.gResSuffix);
+
+    格子();
+
+    const QString stored = GetRegValue(profileKeyWord(), u"TEXT2"_s);
+    if (!stored.isEmpty())
+        Text2->setWindowsText(stored);
+    setBalance(text::leadingNumber(GetRegValue(profileKeyWord(), u"QWGMK"_s)));
+
+    const QDateTime now = clock_::now();
+    DTPicker1->setDate(now.date().addDays(1));
+    DTPicker2->setTime(now.time());
+    chooseScheduled(false);
+
+    if (trimBlanks(g.gUserName).isEmpty() || trimBlanks(g.gUserAdd).isEmpty())
+        clickImage(1);
+
+    const bool anySignature =
+        !g.gUserFa.isEmpty() || !g.gUserFa2.isEmpty() || !g.gUserFa3.isEmpty();
+    m_skins.setBase(14, (anySignature ? u"14_1_D"_s : u"14_0_D"_s) + g.gResSuffix);
+    rebuildSignatures();
+    TGRSB();
+
+    readBatch(u"FLE.TXT"_s, u' ');
+    readBatch(u"FLE_EXCEL.TXT"_s, u'\t');
+    show();
+    CBTXT();
+    CBTXTS();
+
+    Grid1->focusInputRow();
+    m_loaded = true;
+}
+
+void FormYU::Form_Activate() {
+    SharedValues &g = shared();
+    Command3->show();
+    if (!g.gPickedPhrase.isEmpty()) {
+        Text2->setFocus();
+        Text2->insertPlainText(g.gPickedPhrase);
+        g.gPickedPhrase.clear();
+        QApplication::clipboard()->clear();
+        return;
+    }
+    m_busy = false;
+    if (g.gListHandOver == 1) {
+        Grid1->recount();
+        g.gListHandOver = 0;
+    }
+    rebuildSignatures();
+    m_skins.setBase(1,
+                    (!g.gUserName.isEmpty() && !g.gUserAdd.isEmpty() ? u"01_0_D"_s : u"01_1_D"_s) +
+                        g.gResSuffix);
+    TGRSB();
+    升級處理();
+}
+
+void FormYU::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_loaded &&
+        !BusyGuard::active())
+        Form_Activate();
+    SkinnedWindow::changeEvent(event);
+}
+
+void FormYU::resizeEvent(QResizeEvent *event) {
+    SkinnedWindow::resizeEvent(event);
+    if (m_loaded || isVisible())
+        startNotice();
+}
+
+void FormYU::startNotice() {
+    if (m_noticeStarted)
+        return;
+    m_noticeStarted = true;
+    通告處理();
+    Timer2.start();
+}
+
+void FormYU::saveState() {
+    SaveRegValue(profileKeyWord(), u"TEXT2"_s, trimBlanks(Text2->windowsText()));
+    SaveRegValue(profileKeyWord(), u"QWGMK"_s, text::shortestDecimal(balance()));
+    m_stateSaved = true;
+}
+
+void FormYU::closeEvent(QCloseEvent *event) {
+    if (m_loaded)
+        saveState();
+    if (m_profile)
+        m_profile->close();
+    event->accept();
+    QApplication::quit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts and skin
+
+void FormYU::uvag() {
+    m_t = language::uvag(u"5UA"_s, 74);
+    m_labels[19]->setText(t(1));
+    m_labels[7]->setText(t(2));
+    m_labels[4]->setText(t(3));
+    Command1->setText(t(4));
+    Command2->setText(t(5));
+    Command5->setText(t(6));
+    Command4->setText(t(7));
+    m_labels[16]->setText(t(8));
+    Grid1->model()->setHeaders(t(9), t(10), t(11));
+    Grid1->setTexts(t(41), t(61));
+    m_images[1]->setToolTip(t(12));
+    m_images[3]->setToolTip(t(13));
+    m_images[4]->setToolTip(t(14));
+    m_images[5]->setToolTip(t(15));
+    m_images[2]->setToolTip(t(16));
+    m_images[6]->setToolTip(t(17));
+    m_labels[2]->setToolTip(t(18));
+    m_labels[19]->setToolTip(t(18));
+    m_labels[3]->setToolTip(t(19));
+    m_labels[1]->setToolTip(t(20));
+    m_images[7]->setToolTip(t(21));
+    m_images[8]->setToolTip(t(22));
+    m_images[9]->setToolTip(t(23));
+    m_images[15]->setToolTip(t(24));
+    Command3->setToolTip(t(25));
+    m_labels[6]->setText(t(27));
+    m_labels[6]->setToolTip(t(28));
+    Text2->setToolTip(t(29));
+    m_images[14]->setToolTip(t(33));
+    m_images[11]->setToolTip(t(34));
+    m_images[10]->setToolTip(t(35));
+    m_images[13]->setToolTip(t(37));
+    m_images[12]->setToolTip(t(38));
+    m_labels[11]->setToolTip(t(39));
+    m_labels[8]->setToolTip(t(40));
+    m_images[16]->setToolTip(t(54));
+    Command3->setText(t(60));
+    m_labels[5]->setToolTip(t(70));
+    m_labels[13]->setToolTip(t(71));
+    m_labels[15]->setToolTip(t(72));
+    m_labels[8]->setText(editionText(u"離開本系統"_s, u"离开本系统"_s));
+    m_labels[9]->setText(u"About"_s);
+    m_labels[11]->setText(editionText(u"使用說明"_s, u"使用说明"_s));
+
+    m_hints = {{Command1, h(17)},    {Command2, h(19)}, {Command3, h(4)},  {Command4, h(20)},
+               {Command5, h(18)},    {Frame1, h(28)},   {Option1, h(28)},  {Option2, h(28)},
+               {Option3, h(28)},     {DTPicker1, h(9)}, {DTPicker2, h(9)}, {m_labels[5], t(62)},
+               {m_labels[16], t(62)}};
+}
+
+void FormYU::uvaga() {
+    m_h = language::uvag(u"RGGA"_s, 29);
+}
+
+void FormYU::applyOptionCaptions() {
+    Option1->setText(t(65));
+    auto caption = [this](int first, int second) {
+        return trimBlanks(t(63)) + trimBlanks(t(first)) + trimBlanks(t(64)) +
+               trimBlanks(t(second)) + trimBlanks(t(68));
+    };
+    const bool gb = shared().gEdition == u"GB2";
+    Option2->setText(gb ? caption(67, 67) : caption(66, 66));
+    Option3->setText(gb ? caption(67, 66) : caption(66, 67));
+}
+
+void FormYU::IMAWU() {
+    const QString s = shared().gResSuffix;
+    const char *initial[] = {nullptr,  "01_0_D", "02_0_D", "03_0_D", "04_0_D", "05_0_D",
+                             "06_0_D", "07_D",   "08_D",   "09_D",   "10_0_D", "11_1_D",
+                             "12_0_D", "13_0_D", "14_0_D", "15_D",   "16_D"};
+    for (int n = 1; n <= 16; ++n)
+        m_skins.setBase(n, QString::fromLatin1(initial[n]) + (n == 9 ? QString() : s));
+}
+
+void FormYU::格子() {
+    Grid1->model()->格子();
+}
+
+void FormYU::showHint(const QString &hint) {
+    m_labels[12]->setText(hint);
+    m_labels[6]->hide();
+    m_labels[12]->show();
+    Timer1.stop();
+    Timer1.start();
+}
+
+void FormYU::Timer1_Timer() {
+    if (m_busy)
+        return;
+    m_labels[6]->show();
+    m_labels[12]->hide();
+}
+
+void FormYU::Timer2_Timer() {
+    QLabel *notice = m_labels[6];
+    const QString text = notice->text();
+    if (text.size() > 1)
+        notice->setText(text.mid(1) + text.at(0));
+}
+
+void FormYU::setCommand3Grown(bool grown) {
+    Command3->setGeometry(grown ? MainLayout::command3Grown : MainLayout::command3Rest);
+    Command3->setText(grown ? t(25) : t(60));
+}
+
+void FormYU::onSkinHover(int number) {
+    static const int hints[] = {0, 11, 7, 6, 5, 12, 13, 22, 21, 23, 8, 10, 3, 2, 16, 24, 0};
+    m_skins.hover(number);
+    setCommand3Grown(false);
+    showHint(number == 16 ? t(54) : h(hints[number]));
+    if (number == 12)
+        Frame1->show();
+    else if (number == 10 || number == 11 || number == 13 || number == 14)
+        Frame1->hide();
+}
+
+void FormYU::onBackgroundHover() {
+    m_skins.CIMAG();
+    setCommand3Grown(false);
+    Frame1->hide();
+}
+
+bool FormYU::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+        if (watched == Command3) {
+            setCommand3Grown(true);
+            showHint(h(4));
+        } else if (watched == DTPicker1 || watched == DTPicker2) {
+            m_skins.CIMAG();
+            if (watched == DTPicker1)
+                Frame1->hide();
+            showHint(h(9));
+        } else if (watched == m_labels[5] || watched == m_labels[16]) {
+            if (watched == m_labels[5])
+                m_skins.CIMAG();
+            showHint(t(62));
+        } else if (m_hints.contains(watched)) {
+            showHint(m_hints.value(watched));
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == m_labels[8]) {
+            saveState();
+            close();
+            return true;
+        }
+        if (watched == m_labels[11] || watched == m_labels[9]) {
+            if (watched == m_labels[11]) {
+                const QString help = ProgramFacts::current().folder + u"/help/HELP.htm"_s;
+                browser::open(help);
+            }
+            // The about box opens from Label9 once it exists.
+            return true;
+        }
+    }
+    return SkinnedWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+void FormYU::clickImage(int number) {
+    const QString s = shared().gResSuffix;
+    switch (number) {
+    case 1:
+        if (!m_profile) {
+            m_profile = new r2yx(this);
+            m_profile->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        Command3->hide();
+        m_profile->show();
+        m_profile->raise();
+        m_profile->activateWindow();
+        break;
+    case 2:
+    case 3:
+    case 6:
+    case 13:
+        pageRequest(number);
+        break;
+    case 5:
+        Image5_Click();
+        break;
+    case 10:
+        chooseScheduled(true);
+        break;
+    case 11:
+        chooseScheduled(false);
+        break;
+    case 12:
+        Image12_Click();
+        break;
+    case 14:
+        Image14_Click();
+        break;
+    case 15:
+        browser::open(ProgramFacts::current().folder + u"/help/TOOL.htm"_s);
+        break;
+    case 16:
+        Image16_Click();
+        break;
+    default:
+        // The address book, picker and import windows open from here once they exist.
+        Q_UNUSED(s);
+        break;
+    }
+}
+
+void FormYU::chooseScheduled(bool on) {
+    const QString s = shared().gResSuffix;
+    m_skins.setBase(10, (on ? u"10_1_D"_s : u"10_0_D"_s) + s);
+    m_skins.setBase(11, (on ? u"11_0_D"_s : u"11_1_D"_s) + s);
+    if (m_loaded || isVisible())
+        m_skins.show(on ? 10 : 11, skin::hoverName(m_skins.base(on ? 10 : 11)));
+    DTPicker1->setEnabled(on);
+    DTPicker2->setEnabled(on);
+}
+
+bool FormYU::scheduled() const {
+    return DTPicker1->isEnabled();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Counting
+
+void FormYU::onRecipientCount(int count) {
+    m_recipientCount = std::max(0, count);
+    m_labels[14]->setText(QString::number(m_recipientCount));
+    updateNeeded();
+}
+
+MessageCounter::Input FormYU::counterInput() const {
+    MessageCounter::Input in;
+    in.message = Text2->windowsText();
+    in.firstName = Grid1->model()->text(0, RecipientModel::ColName);
+    in.signatureOn = m_skins.base(14).startsWith(u"14_1"_s);
+    in.signature = Combo1->currentText();
+    in.edition = shared().gEdition;
+    in.recipients = m_recipientCount;
+    in.balance = balance();
+    in.resSuffix = shared().gResSuffix;
+    in.toolTipPrefix = t(29);
+    return in;
+}
+
+void FormYU::textChanged() {
+    m_labels[17]->setText(MessageCounter::effectiveText(
+        Text2->windowsText(), Grid1->model()->text(0, RecipientModel::ColName)));
+    RNYG();
+    TGRSB();
+}
+
+void FormYU::RNYG() {
+    const MessageCounter::Result counter = MessageCounter::count(counterInput());
+    m_skins.setBase(12, counter.sendImage);
+    setLabel5(counter.characters);
+    m_perRecipient = counter.messagesPerRecipient;
+    const bool over = counter.overOneMessage;
+    m_labels[5]->setStyleSheet(over ? u"color: #ff0000; font-weight: bold;"_s
+                                    : u"color: #e0e0e0; font-weight: bold;"_s);
+    QPalette p = Text2->palette();
+    p.setColor(QPalette::Base, over ? QColor(0xFF, 0xC0, 0xFF) : palette().color(QPalette::Base));
+    Text2->setPalette(p);
+    updateNeeded();
+}
+
+void FormYU::TGRSB() {
+    Text2->setToolTip(MessageCounter::count(counterInput()).toolTip);
+}
+
+void FormYU::setLabel5(int count) {
+    m_labels[5]->setText(QString::number(count));
+}
+
+void FormYU::updateNeeded() {
+    m_labels[15]->setText(QString::number(qint64(m_recipientCount) * m_perRecipient));
+    updateTopUp();
+}
+
+void FormYU::updateTopUp() {
+    const double needed = text::leadingNumber(m_labels[15]->text());
+    m_skins.setBase(3, (needed >= balance() ? u"03_1_D"_s : u"03_0_D"_s) + shared().gResSuffix);
+}
+
+void FormYU::rebuildSignatures() {
+    const SharedValues &g = shared();
+    const QSignalBlocker block(Combo1);
+    Combo1->clear();
+    QString last;
+    for (const QString &signature : {g.gUserFa3, g.gUserFa2, g.gUserFa}) {
+        if (signature.isEmpty())
+            continue;
+        Combo1->addItem(signature);
+        last = signature;
+    }
+    const bool any = !last.isEmpty();
+    Combo1->setEnabled(any);
+    Combo1->setEditText(last);
+    m_skins.setBase(14, (any ? u"14_1_D"_s : u"14_0_D"_s) + g.gResSuffix);
+    RNYG();
+}
+
+void FormYU::Image14_Click() {
+    const SharedValues &g = shared();
+    const bool on = m_skins.base(14).startsWith(u"14_1"_s);
+    if (!on) {
+        if (g.gUserFa.isEmpty() && g.gUserFa2.isEmpty() && g.gUserFa3.isEmpty()) {
+            dialogs::message(this, t(53));
+        } else {
+            m_skins.setBase(14, u"14_1_D"_s + g.gResSuffix);
+            m_skins.show(14, u"14_1_U"_s + g.gResSuffix);
+            Combo1->setEnabled(true);
+        }
+    } else {
+        m_skins.setBase(14, u"14_0_D"_s + g.gResSuffix);
+        m_skins.show(14, u"14_0_U"_s + g.gResSuffix);
+        Combo1->setEnabled(false);
+    }
+    RNYG();
+    TGRSB();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Service: account exchange, send host, notices, pages, balance, update
+
+double FormYU::balance() const {
+    return text::leadingNumber(m_labels.value(13) ? m_labels[13]->text() : QString());
+}
+
+void FormYU::setBalance(double value) {
+    m_labels[13]->setText(text::shortestDecimal(value));
+    updateTopUp();
+}
+
+bool FormYU::profileMissing() const {
+    return shared().gUserAdd.isEmpty() || shared().gUserName.isEmpty();
+}
+
+void FormYU::showFailure(const HttpReply &failure) {
+    dialogs::message(this, QString::number(failure.errorNumber) + u':' + failure.error);
+}
+
+bool FormYU::註冊() {
+    const AccountOutcome outcome = ::註冊(Inet1, m_labels[1]->text());
+    if (outcome.noticeChanged) {
+        通告處理();
+    }
+    if (!outcome.ok) {
+        showFailure(outcome.failure);
+        return false;
+    }
+    setBalance(outcome.balance);
+    return true;
+}
+
+void FormYU::通告處理() {
+    QLabel *notice = m_labels[6];
+    QString text = notices::通告處理(t(59));
+    // Blanks after the notice let it scroll through the whole strip.
+    const QFontMetrics metrics(notice->font());
+    while (metrics.horizontalAdvance(text) <= notice->width() && text.size() < 2000)
+        text += u' ';
+    notice->setText(text);
+}
+
+void FormYU::升級處理() {
+    const QString s = shared().gResSuffix;
+    const bool newer = notices::升級處理(m_labels[2]->text());
+    m_skins.setBase(5, (newer ? u"05_1_D"_s : u"05_0_D"_s) + s);
+}
+
+void FormYU::pageRequest(int number) {
+    if (profileMissing()) {
+        dialogs::message(this, t(52));
+        return;
+    }
+    if (number == 3)
+        dialogs::message(this, t(56));
+    const requests::Page page = number == 13  ? requests::Page::Toolbox
+                                : number == 2 ? requests::Page::Scheduled
+                                : number == 3 ? requests::Page::TopUp
+                                              : requests::Page::SentResults;
+    {
+        BusyGuard busy;
+        if (!註冊())
+            return;
+    }
+    browser::open(QString::fromLatin1(
+        requests::page(page, m_network.flag(), trimBlanks(m_labels[1]->text()))));
+}
+
+void FormYU::Image16_Click() {
+    if (profileMissing()) {
+        dialogs::message(this, t(52));
+        return;
+    }
+    bool ok = false;
+    {
+        BusyGuard busy;
+        ok = 註冊();
+    }
+    if (ok)
+        dialogs::message(this, notices::balanceMessage(t(55), m_labels[13]->text()));
+}
+
+void FormYU::Image5_Click() {
+    bool ok = false;
+    {
+        BusyGuard busy;
+        ok = 註冊();
+    }
+    if (!ok)
+        return;
+    if (notices::upToDate(m_labels[2]->text())) {
+        dialogs::message(this, t(57));
+        return;
+    }
+    dialogs::message(this, t(58));
+    browser::open(requests::updateDownload());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending
+
+QString FormYU::rowMessage(int row) const {
+    QString message = trimBlanks(Text2->windowsText());
+    const QString name = trimBlanks(Grid1->model()->text(row, RecipientModel::ColName));
+    message.replace(u"％％％"_s, name);
+    message.replace(u"%%%"_s, name);
+    const QString signature = trimBlanks(Combo1->currentText());
+    if (m_skins.base(14).startsWith(u"14_1"_s) && !signature.isEmpty())
+        message += u' ' + signature;
+    return message;
+}
+
+QString FormYU::scheduleText() const {
+    if (!scheduled())
+        return {};
+    const QLocale regional = shared().gEdition == u"GB2"
+                                 ? QLocale(QLocale::Chinese, QLocale::China)
+                                 : QLocale(QLocale::Chinese, QLocale::Taiwan);
+    return regional.toString(DTPicker1->date(), QLocale::ShortFormat) + u' ' +
+           DTPicker2->time().toString(u"HH:mm:ss"_s);
+}
+
+void FormYU::applyCharacterSet() {
+    SharedValues &g = shared();
+    g.gSmsAuto.clear();
+    g.gSmsMv.clear();
+    g.gSmsYu.clear();
+    if (Option1->isChecked())
+        g.gSmsAuto = g.gEdition;
+    else if (Option2->isChecked())
+        g.gSmsMv = g.gEdition;
+    else if (Option3->isChecked())
+        g.gSmsYu = g.gEdition == u"GB2" ? u"BIG5"_s : u"GB2"_s;
+}
+
+void FormYU::showBusyNotice(bool busy) {
+    const QString s = shared().gResSuffix;
+    if (busy) {
+        m_skins.show(12, u"12_0_U"_s + s);
+        m_labels[12]->setText(h(15));
+        m_labels[12]->show();
+        m_labels[6]->hide();
+        Timer1.stop();
+        Timer1.start();
+    } else {
+        m_skins.setBase(12, u"12_1_D"_s + s);
+    }
+}
+
+void FormYU::Image12_Click() {
+    const SharedValues &g = shared();
+    Frame1->hide();
+    if (g.gUserAdd.isEmpty() || g.gUserName.isEmpty()) {
+        dialogs::message(this, t(42));
+        return;
+    }
+    if (text::leadingNumber(m_labels[15]->text()) > balance()) {
+        dialogs::message(this, t(43));
+        return;
+    }
+    if (trimBlanks(Text2->windowsText()).isEmpty()) {
+        dialogs::message(this, t(44));
+        return;
+    }
+    const QDateTime now = clock_::now();
+    const bool isScheduled = scheduled();
+    if (!isScheduled) {
+        const int hhmm = now.time().hour() * 100 + now.time().minute();
+        if ((hhmm <= 700 || hhmm >= 2100) &&
+            !dialogs::askYesNo(this, t(45) + now.toString(u"hh:mm"_s) + t(46), t(47)))
+            return;
+    } else {
+        const QDate date = DTPicker1->date();
+        const QTime at = DTPicker2->time();
+        if (date < now.date()) {
+            dialogs::message(this, t(48));
+            return;
+        }
+        auto hhmmss = [](const QTime &time) {
+            return time.hour() * 10000 + time.minute() * 100 + time.second();
+        };
+        if (date == now.date() && hhmmss(now.time()) > hhmmss(at)) {
+            dialogs::message(this, t(49));
+            return;
+        }
+        const int hhmm = at.hour() * 100 + at.minute();
+        if ((hhmm <= 700 || hhmm >= 2100) &&
+            !dialogs::askYesNo(this,
+                               t(50) + DTPicker1->date().toString(u"yyyy/MM/dd"_s) + u' ' +
+                                   at.toString(u"hh:mm:ss"_s) + t(51),
+                               t(47)))
+            return;
+    }
+
+    BusyGuard guard;
+    applyCharacterSet();
+    m_busy = true;
+    showBusyNotice(true);
+
+    int counter = 0;
+    std::vector<int> sent;
+    bool stopped = false;
+    QString stopReason;
+    const std::vector<int> rows = Grid1->model()->markedRowsWithNumber();
+
+    QProgressDialog progress(this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(700);
+    progress.setRange(0, int(rows.size()));
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setCancelButtonText(editionText(u"停止發送"_s, u"停止发送"_s));
+    progress.setLabelText(editionText(u"正在發送簡訊…"_s, u"正在发送简讯…"_s));
+    guard.allow(&progress);
+    QElapsedTimer sinceUpdate;
+    sinceUpdate.start();
+
+    auto takeFailure = [&](const HttpReply &reply) {
+        stopReason = QString::number(reply.errorNumber) + u':' + reply.error;
+        stopped = true;
+    };
+    const AccountOutcome account = ::註冊(Inet1, m_labels[1]->text());
+    if (account.noticeChanged)
+        通告處理();
+    HttpReply hostReply;
+    if (!account.ok) {
+        takeFailure(account.failure);
+    } else if (setBalance(account.balance), !(hostReply = m_network.smsip(Inet1)).ok) {
+        takeFailure(hostReply);
+    } else {
+        const QString dc2a = m_labels[1]->text();
+        const QString bf = scheduleText();
+        QString lastMessage;
+        QByteArray lastEscaped;
+        for (const int row : rows) {
+            if (progress.wasCanceled()) {
+                stopped = true;
+                break;
+            }
+            ++counter;
+            if (counter % 10 == 1) {
+                hostReply = m_network.smsip(Inet1);
+                if (!hostReply.ok) {
+                    takeFailure(hostReply);
+                    break;
+                }
+            }
+            const RecipientModel *model = Grid1->model();
+            const QString number = trimBlanks(model->text(row, RecipientModel::ColNumber));
+            QString name = trimBlanks(model->text(row, RecipientModel::ColName));
+            if (name.isEmpty())
+                name = number;
+            const QString message = rowMessage(row);
+            if (message != lastMessage) {
+                lastMessage = message;
+                lastEscaped = url::escapeMessage(message, g.gEdition, url::BlankAs::Plus);
+            }
+            const HttpReply reply = Inet1.get(
+                requests::sendMessage(m_network.sendHost(), dc2a, number, name, bf, lastEscaped));
+            if (!reply.ok) {
+                takeFailure(reply);
+                break;
+            }
+            sent.push_back(row);
+            setBalance(balance() - 1);
+            if (sinceUpdate.elapsed() >= 50) {
+                progress.setValue(int(sent.size()));
+                progress.setLabelText(
+                    editionText(u"正在發送簡訊：%1 / %2"_s, u"正在发送简讯：%1 / %2"_s)
+                        .arg(sent.size())
+                        .arg(rows.size()));
+                sinceUpdate.restart();
+            }
+        }
+    }
+    progress.close();
+
+    m_labels[14]->setText(u"0"_s);
+    showBusyNotice(false);
+    if (!stopped)
+        Grid1->deleteSelected();
+    else
+        Grid1->removeRows(sent);
+    m_busy = false;
+    const int count = int(sent.size());
+    if (stopped) {
+        QString text = editionText(u"發送已停止，已送出 %1 則簡訊，未送出的收訊人仍留在名單中。"_s,
+                                   u"发送已停止，已送出 %1 则简讯，未送出的收讯人仍留在名单中。"_s)
+                           .arg(count);
+        if (!stopReason.isEmpty())
+            text = stopReason + u"\n\n"_s + text;
+        dialogs::message(this, text);
+    } else if (counter > 0) {
+        dialogs::message(this, isScheduled ? t(74) : t(69));
+    } else {
+        dialogs::message(this, t(73));
+    }
+    Text2->setFocus();
+    Q_EMIT batchFinished(count);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exchange files
+
+void FormYU::CBR1YX() {
+    const auto contents = exchange::takeFile(exchange::pathOf(u"USER.TXT"_s), shared().gEdition);
+    if (!contents)
+        return;
+    const auto user = exchange::parseUser(*contents);
+    if (!user)
+        return;
+    SharedValues &g = shared();
+    SaveRegValue(profileKeyWord(), u"USERNAME"_s, user->name);
+    SaveRegValue(profileKeyWord(), u"USERADD"_s, user->address);
+    SaveRegValue(profileKeyWord(), u"USERMOT"_s, user->mobile);
+    g.gUserName = user->name;
+    g.gUserAdd = user->address;
+    g.gUserMot = user->mobile;
+}
+
+void FormYU::readBatch(const QString &suffix, QChar separator) {
+    const auto contents = exchange::takeFile(exchange::pathOf(suffix), shared().gEdition);
+    if (!contents)
+        return;
+    // Each file is its own batch: rows of one file are never sent again with the next.
+    const std::vector<exchange::FileRow> rows = exchange::parseBatch(*contents, separator);
+    if (!rows.empty())
+        SMS(rows);
+}
+
+void FormYU::SMS(const std::vector<exchange::FileRow> &rows) {
+    const SharedValues &g = shared();
+    BusyGuard guard;
+    std::size_t next = 0;
+    HttpReply failure;
+    bool failed = false;
+    const AccountOutcome account = ::註冊(Inet1, m_labels[1]->text());
+    if (account.ok) {
+        setBalance(account.balance);
+        if (account.noticeChanged)
+            通告處理();
+    } else {
+        failure = account.failure;
+        failed = true;
+    }
+    const QString dc2a = m_labels[1]->text();
+    for (; !failed && next < rows.size(); ++next) {
+        const exchange::FileRow &row = rows[next];
+        if (trimBlanks(row.number).isEmpty())
+            continue;
+        HttpReply reply = m_network.smsip(Inet1);
+        if (reply.ok) {
+            const QByteArray sb =
+                url::escapeMessage(trimBlanks(row.message), g.gEdition, url::BlankAs::Percent20);
+            reply = Inet1.get(
+                requests::sendFileRow(m_network.sendHost(), dc2a, row.number, row.name,
+                                      trimBlanks(row.date) + u' ' + trimBlanks(row.time), sb));
+        }
+        if (!reply.ok) {
+            failure = reply;
+            failed = true;
+            break;
+        }
+    }
+    if (!failed)
+        return;
+    // Messages that did not go out stay in the exchange folder for the program that made them.
+    const std::vector<exchange::FileRow> unsent(rows.begin() + qsizetype(next), rows.end());
+    const QString path = exchange::pathOf(u"FLE_UNSENT.TXT"_s);
+    QFile file(path);
+    if (file.open(QIODevice::Append))
+        file.write(codepage::encode(exchange::formatBatch(unsent), g.gEdition));
+    std::fprintf(stderr, "voka: batch send stopped (%d:%s); %zu messages kept in %s\n",
+                 failure.errorNumber, qPrintable(failure.error), unsent.size(), qPrintable(path));
+    if (isVisible())
+        showFailure(failure);
+}
+
+void FormYU::CBTXT() {
+    const auto contents = exchange::takeFile(exchange::pathOf(u"RUN.TXT"_s), shared().gEdition);
+    if (!contents)
+        return;
+    Grid1->model()->appendMany(exchange::parseRecipients(*contents));
+}
+
+void FormYU::CBTXTS() {
+    const auto contents = exchange::takeFile(exchange::pathOf(u"SB.TXT"_s), shared().gEdition);
+    if (!contents)
+        return;
+    if (const auto message = exchange::parseMessage(*contents))
+        Text2->setWindowsText(*message);
+}
+
+void FormYU::appendRecipient(const QString &number, const QString &name) {
+    Grid1->model()->append(number, name);
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "HttpChannel.h"
+#include "MessageCounter.h"
+#include "NetworkChoice.h"
+#include "Skin.h"
+#include "SkinnedWindow.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTimeEdit;
+class MessageEdit;
+class RecipientGrid;
+class RecipientModel;
+class r2yx;
+namespace exchange {
+struct FileRow;
+}
+
+/// The main window: recipient list, message editor, send options, balance and the buttons that
+/// open every other window and the service's pages.
+class FormYU final : public SkinnedWindow {
+    Q_OBJECT
+public:
+    explicit FormYU(QWidget *parent = nullptr);
+    ~FormYU() override;
+
+    /// The load handler: network choice, texts, skin, stored state, exchange files. Shows the
+    /// window part-way, as the exchange files want.
+    void Form_Load();
+
+    /// The append operation other windows use to add a recipient to the list.
+    void appendRecipient(const QString &number, const QString &name);
+
+    /// Stores the message text and the balance, as closing the window does (TEXT2, QWGMK).
+    void saveState();
+
+    // What tests look at and drive.
+    RecipientGrid *grid() const { return Grid1; }
+    RecipientModel *recipients() const;
+    QWidget *messageBox() const;
+    QString messageText() const; ///< the message with Windows line ends, as the service gets it
+    void setMessageText(const QString &text);
+    QString labelText(int number) const;
+    SkinButton *image(int number) const { return m_images.value(number); }
+    const SkinSet &skins() const { return m_skins; }
+    QRadioButton *option(int number) const;
+    QDateEdit *datePicker() const { return DTPicker1; }
+    QTimeEdit *timePicker() const { return DTPicker2; }
+    QComboBox *signatureList() const { return Combo1; }
+    QString sendHost() const { return m_network.sendHost(); }
+    r2yx *profileWindow() const;
+    void Form_Activate();
+
+    /// The send button: checks, then the batch to the marked rows.
+    void Image12_Click();
+    /// Clicks one of the skin buttons as the user would.
+    void clickImage(int number);
+
+Q_SIGNALS:
+    /// A batch send ended (tests wait for it): how many messages went out.
+    void batchFinished(int sent);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void placeControls();
+    void uvag();
+    void uvaga();
+    void IMAWU();
+    void 格子();
+    void applyOptionCaptions();
+    void showHint(const QString &hint);
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void startNotice();
+    void setCommand3Grown(bool grown);
+    void onSkinHover(int number);
+    void onBackgroundHover();
+
+    // Recipients and counting.
+    MessageCounter::Input counterInput() const;
+    void onRecipientCount(int count);
+    void textChanged();
+    void RNYG();
+    void TGRSB();
+    void setLabel5(int count);
+    void updateNeeded();
+    void updateTopUp();
+    void rebuildSignatures();
+    void Image14_Click();
+
+    // Send mode.
+    void chooseScheduled(bool scheduled);
+    bool scheduled() const;
+
+    // Service.
+    bool 註冊();
+    void 通告處理();
+    void 升級處理();
+    void showFailure(const HttpReply &failure);
+    void pageRequest(int number);
+    void Image16_Click();
+    void Image5_Click();
+    void setBalance(double balance);
+    double balance() const;
+    bool profileMissing() const;
+
+    // Sending.
+    QString rowMessage(int row) const;
+    QString scheduleText() const;
+    void applyCharacterSet();
+    void showBusyNotice(bool busy);
+
+    // Exchange files.
+    void CBR1YX();
+    void readBatch(const QString &suffix, QChar separator);
+    void CBTXT();
+    void CBTXTS();
+    void SMS(const std::vector<exchange::FileRow> &rows);
+
+    QString t(int key) const { return m_t.value(key); }
+    QString h(int key) const { return m_h.value(key); }
+
+    SkinSet m_skins;
+    QHash<int, SkinButton *> m_images;
+    QHash<QObject *, QString> m_hints;
+    QStringList m_t; ///< texts of section "5UA"
+    QStringList m_h; ///< texts of section "RGGA"
+
+    MessageEdit *Text2 = nullptr;
+    RecipientGrid *Grid1 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QPushButton *Command3 = nullptr;
+    QPushButton *Command4 = nullptr;
+    QPushButton *Command5 = nullptr;
+    QComboBox *Combo1 = nullptr;
+    QFrame *Frame1 = nullptr;
+    QRadioButton *Option1 = nullptr;
+    QRadioButton *Option2 = nullptr;
+    QRadioButton *Option3 = nullptr;
+    QDateEdit *DTPicker1 = nullptr;
+    QTimeEdit *DTPicker2 = nullptr;
+    QHash<int, QLabel *> m_labels;
+    QTimer Timer1;
+    QTimer Timer2;
+    HttpChannel Inet1;
+    HttpChannel Inet2;
+    NetworkChoice m_network;
+    QPointer<r2yx> m_profile;
+
+    bool m_busy = false;
+    int m_perRecipient = 0;
+    int m_recipientCount = 0;
+    bool m_loaded = false;
+    bool m_stateSaved = false;
+    bool m_noticeStarted = false;
+};

@@ -1,0 +1,74 @@
+#include "MessageEdit.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextCursor>
+
+using namespace Qt::StringLiterals;
+
+MessageEdit::MessageEdit(QWidget *parent)
+    : QPlainTextEdit(parent) {
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+}
+
+int MessageEdit::lengthOf(const QString &plain) {
+    return int(plain.size() + plain.count(u'\n'));
+}
+
+int MessageEdit::room() const {
+    const QString selected = textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    return maxLength - lengthOf(toPlainText()) + lengthOf(selected);
+}
+
+QString MessageEdit::windowsText() const {
+    QString t = toPlainText();
+    t.replace(u'\n', u"\r\n"_s);
+    return t;
+}
+
+void MessageEdit::setWindowsText(const QString &text) {
+    QString t = text;
+    t.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+    while (lengthOf(t) > maxLength)
+        t.chop(1);
+    setPlainText(t);
+    moveCursor(QTextCursor::End);
+}
+
+void MessageEdit::keyPressEvent(QKeyEvent *event) {
+    const QString typed = event->text();
+    const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool inserts = lineBreak || (!typed.isEmpty() && typed.at(0).isPrint());
+    if (inserts && !(event->modifiers() & Qt::ControlModifier)) {
+        const int needed = lineBreak ? 2 : lengthOf(typed);
+        if (needed > room())
+            return; // the box is full
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void MessageEdit::insertFromMimeData(const QMimeData *source) {
+    if (!source || !source->hasText())
+        return;
+    QString pasted = source->text();
+    pasted.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+    const int space = room();
+    while (!pasted.isEmpty() && lengthOf(pasted) > space)
+        pasted.chop(1);
+    if (!pasted.isEmpty())
+        insertPlainText(pasted);
+}
+
+void MessageEdit::mouseMoveEvent(QMouseEvent *event) {
+    Q_EMIT hovered();
+    QPlainTextEdit::mouseMoveEvent(event);
+}
+
+void MessageEdit::focusInEvent(QFocusEvent *event) {
+    setAttribute(Qt::WA_InputMethodEnabled, true);
+    QPlainTextEdit::focusInEvent(event);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+/// The message box: multi-line, at most a fixed number of characters (a line break counts as
+/// two, carriage return and line feed, as the service receives it). Typing beyond the limit is
+/// refused and pasted text is cut to what still fits.
+class MessageEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    static constexpr int maxLength = 335;
+
+    explicit MessageEdit(QWidget *parent = nullptr);
+
+    /// The text with carriage return and line feed at each line break.
+    QString windowsText() const;
+    /// Sets the text from one with any line ends, cut to the limit.
+    void setWindowsText(const QString &text);
+
+Q_SIGNALS:
+    void hovered();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    int room() const;
+    static int lengthOf(const QString &plain);
+};
