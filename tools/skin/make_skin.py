@@ -613,6 +613,12 @@ def chrome(svg, shape, height):
     svg.path(outline(shape, 1.6), fill="none", stroke="#2E7D95", width=0.8, opacity=0.55)
 
 
+def edge(svg, shape, y):
+    """A groove across the window at height y: a dark line over a faint light one."""
+    svg.path(outline(shape, 1.6, top=y, bottom=y + 1), fill="#000000", opacity=0.24)
+    svg.path(outline(shape, 1.6, top=y + 1, bottom=y + 2), fill="#FFFFFF", opacity=0.07)
+
+
 def logo(svg, x, y, size):
     """The brand mark: an amber speech bubble carrying a paper plane."""
     s = size / 32.0
@@ -664,9 +670,16 @@ def main_background(lang):
     svg = Svg(655, 438, lang)
     chrome(svg, MAIN_SHAPE, 438)
 
-    # Header: a soft sheen behind the brand, the brand, and a thin line under the band.
-    svg.glow(300, 4, 205, 50, "#FFFFFF", 0.15)
+    # Header band (brand at the left, help, about, exit and version at the right) with a soft
+    # sheen, and a footer band under the service buttons and the account labels.
+    svg.path(outline(MAIN_SHAPE, 1.6, bottom=51),
+             fill=svg.linear([(0, "#226F89"), (1, "#185A70")], 0, 0, 0, 51, user=True))
+    svg.glow(300, 4, 205, 46, "#FFFFFF", 0.13)
+    edge(svg, MAIN_SHAPE, 51)
     brand(svg, 90, 10, lang)
+    svg.path(outline(MAIN_SHAPE, 1.6, top=363),
+             fill=svg.linear([(0, "#0F3C4E"), (1, "#0A2D3B")], 0, 363, 0, 438, user=True))
+    edge(svg, MAIN_SHAPE, 362)
 
     # Notice strip (MainLayout::noticeStrip 92,56 470x18) with a megaphone in front of it.
     svg.path(rounded(87, 54.5, 480, 21, 10.5), fill="#04202B", opacity=0.45)
@@ -712,8 +725,7 @@ def child_background(edition, about):
              fill=svg.linear([(0, "#22708A", 0.9), (1, "#175A70", 0.0)], 0, 3, 0, 44, user=True))
     svg.path(outline(CHILD_SHAPE, 1.6, bottom=44),
              fill=svg.radial([(0, "#FFFFFF", 0.14), (1, "#FFFFFF", 0)], 170, 4, 230))
-    svg.rect(40, 44, 538, 1, fill="#000000", opacity=0.22)
-    svg.rect(40, 45, 538, 1, fill="#FFFFFF", opacity=0.08)
+    edge(svg, CHILD_SHAPE, 44)
     brand(svg, 88, 9, lang)
 
     # The tab: a grip in its middle.
