@@ -304,8 +304,8 @@ void FormYU::Form_Load() {
     DTPicker2->setTime(now.time());
     chooseScheduled(false);
 
-    if (trimBlanks(g.gUserName).isEmpty() || trimBlanks(g.gUserAdd).isEmpty())
-        clickImage(1);
+    // The basic data window opens once the main window is on screen, so that it stays on top.
+    const bool askProfile = trimBlanks(g.gUserName).isEmpty() || trimBlanks(g.gUserAdd).isEmpty();
 
     const bool anySignature =
         !g.gUserFa.isEmpty() || !g.gUserFa2.isEmpty() || !g.gUserFa3.isEmpty();
@@ -321,6 +321,8 @@ void FormYU::Form_Load() {
 
     Grid1->focusInputRow();
     m_loaded = true;
+    if (askProfile)
+        clickImage(1);
 }
 
 void FormYU::Form_Activate() {
@@ -443,7 +445,7 @@ void FormYU::uvaga() {
 
 void FormYU::applyOptionCaptions() {
     Option1->setText(t(65));
-    auto caption = [this](int first, int second) {
+    auto caption = [this](int first, int second) -> QString {
         return trimBlanks(t(63)) + trimBlanks(t(first)) + trimBlanks(t(64)) +
                trimBlanks(t(second)) + trimBlanks(t(68));
     };
@@ -554,6 +556,7 @@ void FormYU::clickImage(int number) {
         if (!m_profile) {
             m_profile = new r2yx(this);
             m_profile->setAttribute(Qt::WA_DeleteOnClose);
+            m_profile->setObjectName(u"r2yx"_s);
         }
         Command3->hide();
         m_profile->show();
@@ -645,7 +648,7 @@ void FormYU::RNYG() {
     m_perRecipient = counter.messagesPerRecipient;
     const bool over = counter.overOneMessage;
     m_labels[5]->setStyleSheet(over ? u"color: #ff0000; font-weight: bold;"_s
-                                    : u"color: #e0e0e0; font-weight: bold;"_s);
+                                    : u"color: #8a96a3; font-weight: bold;"_s);
     QPalette p = Text2->palette();
     p.setColor(QPalette::Base, over ? QColor(0xFF, 0xC0, 0xFF) : palette().color(QPalette::Base));
     Text2->setPalette(p);

@@ -42,11 +42,11 @@ inline constexpr QRect command3Grown{584, 101, 58, 57};
 
 // Counts: three caption / value pairs under the message box.
 inline constexpr QRect label16CharsCaption{380, 224, 40, 18};
-inline constexpr QRect label5Chars{420, 224, 34, 18};
-inline constexpr QRect label4NeededCaption{456, 224, 62, 18};
-inline constexpr QRect label15Needed{518, 224, 34, 18};
-inline constexpr QRect label7BalanceCaption{554, 224, 56, 18};
-inline constexpr QRect label13Balance{608, 224, 40, 18};
+inline constexpr QRect label5Chars{418, 224, 32, 18};
+inline constexpr QRect label4NeededCaption{452, 224, 62, 18};
+inline constexpr QRect label15Needed{514, 224, 34, 18};
+inline constexpr QRect label7BalanceCaption{550, 224, 62, 18};
+inline constexpr QRect label13Balance{612, 224, 38, 18};
 
 // Signature toggle (skin 14, 90 x 24) and the signature list.
 inline constexpr QRect image14{380, 248, 90, 24};
