@@ -1,0 +1,435 @@
+#include "RecipientGrid.h"
+
+#include "Dialogs.h"
+#include "Text.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kNoWidth = 33;
+constexpr int kMarkWidth = 33;
+constexpr int kEditorIndent = 10;
+
+bool isControl(QChar c) {
+    return c.category() == QChar::Other_Control;
+}
+
+bool isNumberCharacter(QChar c) {
+    return (c >= u'0' && c <= u'9') || c == u'+';
+}
+
+bool isNameCharacter(QChar c) {
+    return !isControl(c);
+}
+
+// Drops the characters a cell does not take from whatever reaches the editor (typing, pasting,
+// dropping, the input method), keeping the caret after the characters that stay.
+class CharacterFilter : public QValidator {
+public:
+    CharacterFilter(bool (*keep)(QChar), QObject *parent)
+        : QValidator(parent)
+        , m_keep(keep) {}
+
+    State validate(QString &input, int &pos) const override {
+        if (std::all_of(input.cbegin(), input.cend(), m_keep))
+            return Acceptable;
+        QString kept;
+        kept.reserve(input.size());
+        int caret = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (m_keep(input.at(i)))
+                kept += input.at(i);
+            else if (i < pos)
+                --caret;
+        }
+        input = kept;
+        pos = caret;
+        return Acceptable;
+    }
+
+private:
+    bool (*m_keep)(QChar);
+};
+
+} // namespace
+
+RecipientGrid::RecipientGrid(QWidget *parent)
+    : QWidget(parent)
+    , m_model(new RecipientModel(this))
+    , m_view(new QTableView(this)) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    m_view->setModel(m_model);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setTabKeyNavigation(false);
+    m_view->setWordWrap(false);
+    m_view->setCornerButtonEnabled(false);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    // Fixed row heights and column widths: the view never measures contents, so scrolling and
+    // inserting stay cheap however long the list gets.
+    QHeaderView *rows = m_view->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(fontMetrics().height() + 6);
+    QHeaderView *columns = m_view->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    columns->setStretchLastSection(false);
+    columns->setSectionsClickable(false);
+    columns->setHighlightSections(false);
+    columns->setMouseTracking(true);
+    columns->installEventFilter(this);
+
+    m_view->viewport()->setMouseTracking(true);
+    m_view->viewport()->installEventFilter(this);
+
+    m_text1 = new QLineEdit(m_view->viewport());
+    m_text1->setObjectName(u"Text1"_s);
+    m_text1->setFrame(false);
+    m_text1->setMouseTracking(true);
+    m_text1->hide();
+    m_text1->installEventFilter(this);
+    m_numberFilter = new CharacterFilter(isNumberCharacter, this);
+    m_nameFilter = new CharacterFilter(isNameCharacter, this);
+
+    connect(m_text1, &QLineEdit::textChanged, this, &RecipientGrid::onEditorTextChanged);
+    connect(m_view, &QTableView::clicked, this, &RecipientGrid::onCellClicked);
+    // A move of the current cell or of the view that the editor did not make itself leaves the
+    // editor behind, so it is put away.
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!m_navigating)
+            hideEditor();
+    });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_navigating)
+            hideEditor();
+    });
+    connect(columns, &QHeaderView::sectionResized, this, [this] { placeEditor(); });
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        hideEditor();
+        m_edited = true;
+    });
+
+    layoutColumns();
+}
+
+void RecipientGrid::setTexts(const QString &emptyNumberMessage, const QString &duplicateMessage) {
+    m_emptyNumberMessage = emptyNumberMessage;
+    m_duplicateMessage = duplicateMessage;
+}
+
+void RecipientGrid::focusInputRow() {
+    m_model->markInputRow();
+    recount();
+    TE位(m_model->lastRow(), RecipientModel::ColNumber);
+}
+
+int RecipientGrid::recount() {
+    setCount(m_model->RECNT());
+    return m_count;
+}
+
+void RecipientGrid::selectAll() {
+    hideEditor();
+    m_model->selectAll();
+    recount();
+}
+
+void RecipientGrid::selectNone() {
+    hideEditor();
+    m_model->selectNone();
+    recount();
+}
+
+void RecipientGrid::reverseSelection() {
+    hideEditor();
+    m_model->reverseSelection();
+    recount();
+}
+
+void RecipientGrid::deleteSelected() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_model->deleteSelected();
+    QApplication::restoreOverrideCursor();
+    recount();
+}
+
+void RecipientGrid::removeRows(const std::vector<int> &rows) {
+    m_model->removeRows(rows);
+    recount();
+}
+
+bool RecipientGrid::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_text1) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                switch (key->key()) {
+                case Qt::Key_Escape:
+                    toggleMarkAt(m_row);
+                    return true;
+                case Qt::Key_Left:
+                case Qt::Key_Right:
+                case Qt::Key_Up:
+                case Qt::Key_Down:
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                case Qt::Key_Backspace:
+                    if (navigate(key->key()))
+                        return true;
+                    break;
+                default:
+                    break;
+                }
+            }
+            // A refused character is dropped with its key, so a selection it would have replaced
+            // stays. Shortcuts (Ctrl+V) pass; what they paste is filtered by the validator.
+            const bool typed =
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+            if (typed && m_column == RecipientModel::ColNumber && dropsTypedText(key->text()))
+                return true;
+            break;
+        }
+        case QEvent::FocusOut:
+            // The editor's own context menu (paste) takes the focus for a moment; keep it then.
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+                hideEditor();
+            break;
+        case QEvent::MouseMove:
+            Q_EMIT hovered(true);
+            break;
+        default:
+            break;
+        }
+    } else if (watched == m_view->viewport()) {
+        if (event->type() == QEvent::MouseMove)
+            Q_EMIT hovered(false);
+        else if (event->type() == QEvent::Resize)
+            layoutColumns();
+    } else if (watched == m_view->horizontalHeader()) {
+        if (event->type() == QEvent::MouseMove)
+            Q_EMIT hovered(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// TE位: lays the editor over a number or name cell with the cell's trimmed text, all selected.
+void RecipientGrid::TE位(int row, int column) {
+    row = std::clamp(row, 0, m_model->lastRow());
+    m_row = m_savedRow = row;
+    m_column = m_savedColumn = column;
+    const QModelIndex cell = m_model->index(row, column);
+    {
+        const QScopedValueRollback navigating(m_navigating, true);
+        m_view->setCurrentIndex(cell);
+        m_view->scrollTo(cell);
+    }
+    {
+        // The cell's text goes in unfiltered; only what the user adds is filtered.
+        const QScopedValueRollback settingText(m_settingText, true);
+        m_text1->setValidator(nullptr);
+        m_text1->setText(text::trimBlanks(m_model->text(row, column)));
+        m_text1->setValidator(column == RecipientModel::ColNumber ? m_numberFilter
+                                                                  : m_nameFilter);
+    }
+    placeEditor();
+    m_text1->show();
+    m_text1->setFocus(Qt::OtherFocusReason);
+    m_text1->selectAll();
+}
+
+void RecipientGrid::placeEditor() {
+    const QRect cell = m_view->visualRect(m_model->index(m_row, m_column));
+    // Indented from the cell's left edge, and kept off the grid lines at its right and bottom.
+    m_text1->setGeometry(cell.adjusted(kEditorIndent, 0, -1, -1));
+}
+
+void RecipientGrid::hideEditor() {
+    if (!m_text1->isHidden())
+        m_text1->hide();
+}
+
+void RecipientGrid::onCellClicked(const QModelIndex &index) {
+    if (!index.isValid())
+        return;
+    if (!m_edited) {
+        // The number of an earlier row was emptied: back to it before anything else.
+        dialogs::message(this, m_emptyNumberMessage);
+        TE位(m_savedRow, RecipientModel::ColNumber);
+        return;
+    }
+    switch (index.column()) {
+    case RecipientModel::ColNumber:
+    case RecipientModel::ColName:
+        TE位(index.row(), index.column());
+        break;
+    case RecipientModel::ColMark:
+        hideEditor();
+        toggleMarkAt(index.row());
+        break;
+    default:
+        break;
+    }
+}
+
+void RecipientGrid::onEditorTextChanged(const QString &text) {
+    if (m_settingText)
+        return;
+    const QString trimmed = text::trimBlanks(text);
+    m_model->setText(m_row, m_column, trimmed);
+    m_edited = !(m_column == RecipientModel::ColNumber && trimmed.isEmpty() &&
+                 m_row != m_model->lastRow());
+}
+
+// Left, Right, Up, Down, Enter and Backspace in the editor. Returns false for a key that only
+// moves the caret or edits inside the text, which the editor then handles itself.
+bool RecipientGrid::navigate(int key) {
+    using Col = RecipientModel::Column;
+    const int row = m_row;
+    const int column = m_column;
+    const int last = m_model->lastRow();
+    m_savedRow = row;
+    m_savedColumn = column;
+
+    const bool caretAtStart = !m_text1->hasSelectedText() && m_text1->cursorPosition() == 0;
+    const bool caretAtEnd =
+        !m_text1->hasSelectedText() && m_text1->cursorPosition() == m_text1->text().size();
+
+    int toRow = row;
+    int toColumn = column;
+    bool forward = false; // Enter, Right and Down: the keys refused on the last row too
+    bool enterInNumber = false;
+    switch (key) {
+    case Qt::Key_Backspace:
+        if (!m_text1->text().isEmpty())
+            return false;
+        [[fallthrough]];
+    case Qt::Key_Left:
+        if (key == Qt::Key_Left && !caretAtStart)
+            return false;
+        if (column == Col::ColName) {
+            toColumn = Col::ColNumber;
+        } else {
+            if (row == 0)
+                return true;
+            toRow = row - 1;
+            toColumn = Col::ColName;
+        }
+        break;
+    case Qt::Key_Right:
+        if (!caretAtEnd)
+            return false;
+        forward = true;
+        if (column == Col::ColNumber) {
+            toColumn = Col::ColName;
+        } else {
+            toRow = row + 1;
+            toColumn = Col::ColNumber;
+        }
+        break;
+    case Qt::Key_Up:
+        if (row == 0)
+            return true;
+        toRow = row - 1;
+        break;
+    case Qt::Key_Down:
+        forward = true;
+        toRow = row + 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        forward = true;
+        if (column == Col::ColNumber) {
+            toColumn = Col::ColName;
+            enterInNumber = true;
+        } else {
+            toRow = row + 1;
+            toColumn = Col::ColNumber;
+        }
+        break;
+    default:
+        return false;
+    }
+
+    // A row may not be left without a number; going into its own number cell to fill it in is
+    // always allowed. On the input row only the forward keys are held back.
+    const bool numberEmpty = text::trimBlanks(m_model->text(row, Col::ColNumber)).isEmpty();
+    const bool intoOwnNumber = toRow == row && toColumn == Col::ColNumber;
+    if (numberEmpty && ((row != last && !intoOwnNumber) || (row == last && forward))) {
+        dialogs::message(this, m_emptyNumberMessage);
+        TE位(m_savedRow, m_savedColumn);
+        return true;
+    }
+
+    if (enterInNumber && movetz()) {
+        // The editor stays over the typed number, and the current cell is that row again.
+        TE位(row, Col::ColNumber);
+        return true;
+    }
+
+    if (row == last && (toRow > last || enterInNumber))
+        m_model->addInputRow();
+
+    recount();
+    TE位(toRow, toColumn);
+    return true;
+}
+
+// movetz: whether the number in the editor is already on another row; tells the user if so.
+bool RecipientGrid::movetz() {
+    const QString typed = text::trimBlanks(m_text1->text());
+    const int last = m_model->lastRow();
+    for (int row = 0; row <= last; ++row) {
+        if (row != m_row &&
+            text::trimBlanks(m_model->text(row, RecipientModel::ColNumber)) == typed) {
+            dialogs::message(this, m_duplicateMessage);
+            return true;
+        }
+    }
+    return false;
+}
+
+void RecipientGrid::toggleMarkAt(int row) {
+    if (row < 0 || row > m_model->lastRow())
+        return;
+    const bool marked = m_model->toggleMark(row);
+    setCount(m_count + (marked ? 1 : -1));
+}
+
+void RecipientGrid::setCount(int count) {
+    m_count = std::max(0, count);
+    Q_EMIT recipientCountChanged(m_count);
+}
+
+void RecipientGrid::layoutColumns() {
+    QHeaderView *columns = m_view->horizontalHeader();
+    const int rest = std::max(0, m_view->viewport()->width() - kNoWidth - kMarkWidth);
+    columns->resizeSection(RecipientModel::ColNo, kNoWidth);
+    columns->resizeSection(RecipientModel::ColMark, kMarkWidth);
+    columns->resizeSection(RecipientModel::ColNumber, rest / 2);
+    columns->resizeSection(RecipientModel::ColName, rest - rest / 2);
+}
+
+bool RecipientGrid::dropsTypedText(const QString &typed) const {
+    return std::any_of(typed.cbegin(), typed.cend(),
+                       [](QChar c) { return !isControl(c) && !isNumberCharacter(c); });
+}
