@@ -24,13 +24,14 @@ RIM = "#072533"
 CHROME_TOP = "#1A5C73"
 CHROME_MID = "#124457"
 CHROME_BOTTOM = "#0D3444"
-SIDEBAR = "#0E3B4D"
-PANE = "#F7FAFB"
+SIDEBAR_TOP = "#0C3546"
+SIDEBAR_BOTTOM = "#0F3F52"
+PANE_TOP = "#FFFFFF"
+PANE_BOTTOM = "#EEF3F6"
 PANE_EDGE = "#9DB6C1"
 STRIP_TOP = "#E3EEF2"
 STRIP_BOTTOM = "#D0E1E8"
 INK = "#16495C"
-INK_SOFT = "#5B7A87"
 ON_DARK = "#FFFFFF"
 ON_DARK_SOFT = "#9ED2DE"
 AMBER = "#F4A73B"
@@ -533,7 +534,7 @@ def side_button(svg, caption, icon, look, state, badge=False):
 
 def service_button(svg, caption, icon, look, state, badge=False):
     """A button of the main window's bottom row, 64 x 38."""
-    ink, icon_ink, tint = face(svg, 1.5, 1, 61, 34, 7, look, state, on_dark=True)
+    ink, icon_ink, _ = face(svg, 1.5, 1, 61, 34, 7, look, state, on_dark=True)
     svg.icon(icon, 32, 12, 15, icon_ink, weight=2.2)
     fit(caption, 11, 58, caption)
     svg.text(32, 31, caption, 11, ink, shadow=(ink == ON_DARK))
@@ -574,11 +575,12 @@ def check_button(svg, caption, on, state):
 def send_button(svg, caption, ready, state):
     """The send button, 62 x 56: accent colour when ready, muted otherwise."""
     look = "send" if ready else "muted"
-    ink, icon_ink, _ = face(svg, 1.5, 1.5, 59, 51, 10, look, state, on_dark=False)
+    ink, _, _ = face(svg, 1.5, 1.5, 59, 51, 10, look, state, on_dark=False)
     if ready:
         svg.icon("plane", 31.5, 19.5, 24, "#FFFFFF")
-        svg.path("M8.2 14.3L21.6 3.1", stroke="#E9652A", width=1.1,
-                 extra=' transform="translate(19.5,7.5) scale(1)" opacity="0.6"')
+        # The fold of the paper plane, on the icon's own grid.
+        svg.path("M8.2 14.3L21.6 3.1", stroke="#E9652A", width=1.1, opacity=0.6,
+                 extra=' transform="translate(19.5,7.5)"')
     else:
         svg.icon("plane", 31.5, 19.5, 24, "#FFFFFF", opacity=0.75)
     fit(caption, 14, 54, caption)
@@ -604,7 +606,12 @@ def tab_button(svg, width, caption, icon, active, state):
 
 
 def chrome(svg, shape, height):
-    """The window body: a dark rim on the exact outline, then the chrome gradient inside it."""
+    """The window body: a dark rim, then the chrome gradient inside it.
+
+    The rim reaches two pixels past the outline. Qt builds an ellipse region from a polygon that
+    strays a pixel or two from the true curve, and the window shows every pixel of its region, so
+    the artwork overlaps the edge rather than leave see-through pixels; the mask trims the rest.
+    """
     svg.path(outline(shape, -2.0), fill=RIM)
     fill = svg.linear([(0, CHROME_TOP), (0.22, CHROME_MID), (1, CHROME_BOTTOM)], 0, 0, 0,
                       height, user=True)
@@ -652,7 +659,7 @@ def brand(svg, x, y, lang, big=False):
 def pane(svg, x, y, w, h, r=6):
     """A light pane sunk into the chrome."""
     svg.path(rounded(x - 1, y - 1, w + 2, h + 2, r + 1), fill="#04202B", opacity=0.35)
-    svg.path(rounded(x, y, w, h, r), fill=svg.linear([(0, "#FFFFFF"), (1, "#EEF3F6")]),
+    svg.path(rounded(x, y, w, h, r), fill=svg.linear([(0, PANE_TOP), (1, PANE_BOTTOM)]),
              stroke=PANE_EDGE, width=1)
 
 
@@ -689,7 +696,7 @@ def main_background(lang):
 
     # Left column under buttons 01, 04, 07, 08, 09 (x 14..144, y 84..346).
     svg.path(rounded(8.5, 79.5, 141, 273, 10), fill="#04202B", opacity=0.30)
-    svg.path(rounded(9, 80, 140, 272, 10), fill=svg.linear([(0, "#0C3546"), (1, "#0F3F52")]),
+    svg.path(rounded(9, 80, 140, 272, 10), fill=svg.linear([(0, SIDEBAR_TOP), (1, SIDEBAR_BOTTOM)]),
              stroke="#1F5F75", width=1)
 
     # Recipient list pane (caption strip 152,80 220x18; the right 54 px stay free).
