@@ -1,0 +1,276 @@
+// The exchange-file readers on sample files written in each edition's code page: recipients,
+// the message, the user's own data and the batch of complete messages.
+
+#include "ExchangeFiles.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The sample's bytes as another program would leave them: the edition's code page, made here
+// with the converter by name rather than through the program's own code.
+QByteArray inCodePage(const QString &text, const QString &edition) {
+    QStringEncoder encoder(edition == u"GB2" ? "GBK" : "Big5");
+    const QByteArray bytes = encoder.encode(text);
+    return encoder.hasError() ? QByteArray() : bytes;
+}
+
+QStringList recipientRows(const QList<QPair<QString, QString>> &rows) {
+    QStringList out;
+    for (const auto &[name, number] : rows)
+        out << name + u'|' + number;
+    return out;
+}
+
+QStringList batchRows(const std::vector<exchange::FileRow> &rows) {
+    QStringList out;
+    for (const exchange::FileRow &r : rows)
+        out << r.name + u'|' + r.number + u'|' + r.date + u'|' + r.time + u'|' + r.message;
+    return out;
+}
+
+} // namespace
+
+class ExchangeFilesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        qputenv("VOKA_HOME", m_home.path().toUtf8());
+    }
+
+    void recipients_data();
+    void recipients();
+    void message_data();
+    void message();
+    void user_data();
+    void user();
+    void batch_data();
+    void batch();
+    void leadingZero_data();
+    void leadingZero();
+    void unsentBatchReadsBack();
+    void missingFileGivesNothing();
+
+private:
+    // Writes the sample in the edition's code page and reads it back through the readers' file
+    // access, which deletes it.
+    bool throughFile(const QString &text, const QString &edition, QString *read);
+
+    QTemporaryDir m_home;
+};
+
+bool ExchangeFilesTest::throughFile(const QString &text, const QString &edition, QString *read) {
+    const QByteArray bytes = inCodePage(text, edition);
+    if (bytes.isEmpty() != text.isEmpty()) {
+        qWarning("the sample cannot be written in the edition's code page");
+        return false;
+    }
+    const QString path = m_home.filePath(u"vokaSAMPLE.TXT"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    const std::optional<QString> taken = exchange::takeFile(path, edition);
+    if (!taken) {
+        qWarning("the sample was not read");
+        return false;
+    }
+    if (QFile::exists(path)) {
+        qWarning("the file was not deleted after reading");
+        return false;
+    }
+    *read = *taken;
+    return true;
+}
+
+void ExchangeFilesTest::recipients_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected"); // name|number
+
+    // 許, 功 and 蓋 end in the byte of a backslash in Big5; they must come through whole.
+    QTest::newRow("big5: fields, quoted comma, line breaks")
+        << u"BIG5"_s << u"陳大文 0912345678,\"許功蓋,經理 912345678\"\r\n王小明 0933000111\r\n"_s
+        << QStringList{u"陳大文|0912345678"_s, u"許功蓋,經理|0912345678"_s, u"王小明|0933000111"_s};
+    QTest::newRow("gbk: fields, quoted comma, line breaks")
+        << u"GB2"_s << u"陈大文 0912345678,\"许功盖,经理 912345678\"\r\n王小明 0933000111\r\n"_s
+        << QStringList{u"陈大文|0912345678"_s, u"许功盖,经理|0912345678"_s, u"王小明|0933000111"_s};
+    QTest::newRow("big5: blanks around fields, empty fields")
+        << u"BIG5"_s << u"  林志玲   0922333444  ,, ,張三 0911000222,\r\n\r\n"_s
+        << QStringList{u"林志玲|0922333444"_s, u"張三|0911000222"_s};
+    QTest::newRow("gbk: a field without a blank is a number without a name")
+        << u"GB2"_s << u"912345678,李四 0955666777"_s
+        << QStringList{u"|0912345678"_s, u"李四|0955666777"_s};
+    QTest::newRow("big5: the name is cut at the first blank")
+        << u"BIG5"_s << u"歐陽 小明 0912345678"_s << QStringList{u"歐陽|小明 0912345678"_s};
+    QTest::newRow("gbk: unix line ends") << u"GB2"_s << u"赵六 0911111111\n钱七 0922222222\n"_s
+                                         << QStringList{u"赵六|0911111111"_s, u"钱七|0922222222"_s};
+    QTest::newRow("big5: empty file") << u"BIG5"_s << QString() << QStringList{};
+}
+
+void ExchangeFilesTest::recipients() {
+    QFETCH(QString, edition);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QString read;
+    QVERIFY(throughFile(text, edition, &read));
+    QCOMPARE(read, text);
+    QCOMPARE(recipientRows(exchange::parseRecipients(read)), expected);
+}
+
+void ExchangeFilesTest::message_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("big5: quoted text keeps its commas")
+        << u"BIG5"_s << u"\"明天下午三點, 會議室見, 許先生\",其他"_s << true
+        << u"明天下午三點, 會議室見, 許先生"_s;
+    QTest::newRow("gbk: quoted text keeps its commas")
+        << u"GB2"_s << u"\"明天下午三点, 会议室见\",其他\r\n"_s << true
+        << u"明天下午三点, 会议室见"_s;
+    QTest::newRow("big5: cut at an unquoted comma")
+        << u"BIG5"_s << u"明天下午三點, 會議室見"_s << true << u"明天下午三點"_s;
+    QTest::newRow("gbk: cut at an unquoted comma")
+        << u"GB2"_s << u"明天下午三点, 会议室见"_s << true << u"明天下午三点"_s;
+    QTest::newRow("big5: a full-width comma is text")
+        << u"BIG5"_s << u"您好，％％％ 先生"_s << true << u"您好，％％％ 先生"_s;
+    QTest::newRow("gbk: only the first line")
+        << u"GB2"_s << u"  第一行  \r\n第二行\r\n"_s << true << u"第一行"_s;
+    QTest::newRow("big5: empty first field") << u"BIG5"_s << u",後面的字"_s << false << QString();
+    QTest::newRow("gbk: empty file") << u"GB2"_s << QString() << false << QString();
+}
+
+void ExchangeFilesTest::message() {
+    QFETCH(QString, edition);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QFETCH(QString, expected);
+    QString read;
+    QVERIFY(throughFile(text, edition, &read));
+    const std::optional<QString> message = exchange::parseMessage(read);
+    QCOMPARE(message.has_value(), found);
+    if (found)
+        QCOMPARE(*message, expected);
+}
+
+void ExchangeFilesTest::user_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // name|address|mobile, "" for nothing
+
+    QTest::newRow("big5: three parts") << u"BIG5"_s << u"陳大文 台北市信義路五段 0912345678\r\n"_s
+                                       << u"陳大文|台北市信義路五段|0912345678"_s;
+    QTest::newRow("gbk: three parts, number regains its zero")
+        << u"GB2"_s << u"陈大文 北京市朝阳区 912345678"_s << u"陈大文|北京市朝阳区|0912345678"_s;
+    QTest::newRow("big5: two parts change nothing")
+        << u"BIG5"_s << u"陳大文 台北市信義路五段\r\n"_s << QString();
+    QTest::newRow("gbk: two parts change nothing")
+        << u"GB2"_s << u"陈大文 0912345678"_s << QString();
+    QTest::newRow("big5: quotes removed")
+        << u"BIG5"_s << u"\"許功蓋\" \"高雄市\" \"0987654321\""_s << u"許功蓋|高雄市|0987654321"_s;
+    QTest::newRow("gbk: the last usable line wins")
+        << u"GB2"_s << u"张三 上海 0911000111\r\n李四 广州 0922000222\r\n王五 深圳\r\n"_s
+        << u"李四|广州|0922000222"_s;
+    QTest::newRow("big5: two blanks leave the address empty")
+        << u"BIG5"_s << u"陳大文  台北 0912345678"_s << QString();
+    QTest::newRow("gbk: the number is the rest of the line")
+        << u"GB2"_s << u"张三 上海 0911 000 111  "_s << u"张三|上海|0911 000 111"_s;
+}
+
+void ExchangeFilesTest::user() {
+    QFETCH(QString, edition);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QString read;
+    QVERIFY(throughFile(text, edition, &read));
+    const std::optional<exchange::UserData> user = exchange::parseUser(read);
+    QCOMPARE(user ? user->name + u'|' + user->address + u'|' + user->mobile : QString(), expected);
+}
+
+void ExchangeFilesTest::batch_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected"); // name|number|date|time|message
+
+    QTest::newRow("big5: the fifth field is the rest of the line")
+        << u"BIG5"_s << QChar(u' ')
+        << u"陳大文 0912345678 2026/12/24 09:30:00 聖誕快樂, 記得 來吃飯\r\n"_s
+        << QStringList{u"陳大文|0912345678|2026/12/24|09:30:00|聖誕快樂, 記得 來吃飯"_s};
+    QTest::newRow("gbk: nine digits starting with 9 gain their zero")
+        << u"GB2"_s << QChar(u' ') << u"陈大文 912345678 2026/12/24 09:30:00 圣诞快乐"_s
+        << QStringList{u"陈大文|0912345678|2026/12/24|09:30:00|圣诞快乐"_s};
+    QTest::newRow("big5: fewer than five fields are not sent")
+        << u"BIG5"_s << QChar(u' ')
+        << u"陳大文 0912345678 2026/12/24 09:30:00\r\n王小明 0933000111\r\n許功蓋\r\n"
+           "林志玲 0922333444 2026/12/25 10:00:00 早安\r\n"_s
+        << QStringList{u"林志玲|0922333444|2026/12/25|10:00:00|早安"_s};
+    QTest::newRow("gbk: an empty number or text is not sent")
+        << u"GB2"_s << QChar(u' ')
+        << u"陈大文  2026/12/24 09:30:00 圣诞快乐\r\n王小明 0933000111 2026/12/24 09:30:00 \r\n"_s
+        << QStringList{};
+    QTest::newRow("big5: blank date and time, quotes removed")
+        << u"BIG5"_s << QChar(u' ') << u"\"許功蓋\" \"0912345678\" \"\" \"\" \"您好, 許先生\""_s
+        << QStringList{u"許功蓋|0912345678|||您好, 許先生"_s};
+    QTest::newRow("gbk: tab separated")
+        << u"GB2"_s << QChar(u'\t')
+        << u"陈大文\t912345678\t2026/12/24\t09:30\t圣诞 快乐\r\n李四 0955666777 a b c\r\n"_s
+        << QStringList{u"陈大文|0912345678|2026/12/24|09:30|圣诞 快乐"_s};
+    QTest::newRow("big5: tab separated")
+        << u"BIG5"_s << QChar(u'\t') << u"王小明\t0933000111\t\t\t您好\t再見"_s
+        << QStringList{u"王小明|0933000111|||您好\t再見"_s};
+}
+
+void ExchangeFilesTest::batch() {
+    QFETCH(QString, edition);
+    QFETCH(QChar, separator);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QString read;
+    QVERIFY(throughFile(text, edition, &read));
+    QCOMPARE(batchRows(exchange::parseBatch(read, separator)), expected);
+}
+
+void ExchangeFilesTest::leadingZero_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nine digits from 9") << u"912345678"_s << u"0912345678"_s;
+    QTest::newRow("already with zero") << u"0912345678"_s << u"0912345678"_s;
+    QTest::newRow("other first digit") << u"812345678"_s << u"812345678"_s;
+    QTest::newRow("a lone 9") << u"9"_s << u"09"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("not a number") << u"abc"_s << u"abc"_s;
+}
+
+void ExchangeFilesTest::leadingZero() {
+    QFETCH(QString, number);
+    QFETCH(QString, expected);
+    QCOMPARE(exchange::withLeadingZero(number), expected);
+}
+
+// The file that keeps a failed batch's messages is in the batch form, so the program that made
+// the batch can hand it over again as it stands.
+void ExchangeFilesTest::unsentBatchReadsBack() {
+    const std::vector<exchange::FileRow> rows{
+        {u"陳大文"_s, u"0912345678"_s, u"2026/12/24"_s, u"09:30:00"_s, u"聖誕快樂, 記得 來"_s},
+        {u"許功蓋"_s, u"0922333444"_s, QString(), QString(), u"早安"_s}};
+    QString read;
+    QVERIFY(throughFile(exchange::formatBatch(rows), u"BIG5"_s, &read));
+    QCOMPARE(batchRows(exchange::parseBatch(read, u' ')), batchRows(rows));
+}
+
+void ExchangeFilesTest::missingFileGivesNothing() {
+    QVERIFY(!exchange::takeFile(m_home.filePath(u"vokaNONE.TXT"_s), u"BIG5"_s).has_value());
+}
+
+QTEST_GUILESS_MAIN(ExchangeFilesTest)
+#include "ExchangeFilesTest.moc"
