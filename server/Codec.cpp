@@ -4,8 +4,7 @@ namespace Codec {
 
 namespace {
 
-int hexValue(char c)
-{
+int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'A' && c <= 'F')
@@ -19,8 +18,7 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 } // namespace
 
-QByteArray percentDecode(QByteArrayView text, bool plusIsBlank)
-{
+QByteArray percentDecode(QByteArrayView text, bool plusIsBlank) {
     QByteArray out;
     out.reserve(text.size());
     const qsizetype size = text.size();
@@ -28,8 +26,8 @@ QByteArray percentDecode(QByteArrayView text, bool plusIsBlank)
         const char c = text[i];
         if (c == '+' && plusIsBlank) {
             out.append(' ');
-        } else if (c == '%' && i + 2 < size && hexValue(text[i + 1]) >= 0
-                   && hexValue(text[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < size && hexValue(text[i + 1]) >= 0 &&
+                   hexValue(text[i + 2]) >= 0) {
             out.append(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
             i += 2;
         } else {
@@ -39,14 +37,13 @@ QByteArray percentDecode(QByteArrayView text, bool plusIsBlank)
     return out;
 }
 
-QByteArray percentEncode(QByteArrayView bytes)
-{
+QByteArray percentEncode(QByteArrayView bytes) {
     QByteArray out;
     out.reserve(bytes.size() * 3);
     for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-'
-            || u == '.' || u == '_' || u == '~') {
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+            u == '-' || u == '.' || u == '_' || u == '~') {
             out.append(c);
         } else {
             out.append('%');
@@ -57,8 +54,7 @@ QByteArray percentEncode(QByteArrayView bytes)
     return out;
 }
 
-QString htmlEscape(QStringView text)
-{
+QString htmlEscape(QStringView text) {
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
@@ -85,8 +81,7 @@ QString htmlEscape(QStringView text)
     return out;
 }
 
-QByteArray jsonEscapeBytes(QByteArrayView bytes)
-{
+QByteArray jsonEscapeBytes(QByteArrayView bytes) {
     QByteArray out;
     out.reserve(bytes.size() + 16);
     for (const char c : bytes) {
@@ -102,8 +97,7 @@ QByteArray jsonEscapeBytes(QByteArrayView bytes)
     return out;
 }
 
-QByteArray asciiLower(QByteArrayView bytes)
-{
+QByteArray asciiLower(QByteArrayView bytes) {
     QByteArray out(bytes.data(), bytes.size());
     for (char &c : out) {
         if (c >= 'A' && c <= 'Z')

@@ -4,8 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-bool FaultPlan::add(const QString &rule, QString *error)
-{
+bool FaultPlan::add(const QString &rule, QString *error) {
     const auto fail = [&](const QString &why) {
         if (error)
             *error = u"bad fault \""_s + rule + u"\": "_s + why;
@@ -52,8 +51,7 @@ bool FaultPlan::add(const QString &rule, QString *error)
     return true;
 }
 
-FaultPlan::Fault FaultPlan::next(const QByteArray &path)
-{
+FaultPlan::Fault FaultPlan::next(const QByteArray &path) {
     if (m_rules.isEmpty())
         return {};
     const Rule *chosen = nullptr;

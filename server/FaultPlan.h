@@ -7,13 +7,11 @@
 
 /// Faults the emulator plays on chosen pages, so that tests can see how the client copes with a
 /// refused connection, a silent close, a server error, a slow answer or an empty one.
-class FaultPlan
-{
+class FaultPlan {
 public:
     enum class Mode { None, Refuse, Close, ServerError, Delay, Empty };
 
-    struct Fault
-    {
+    struct Fault {
         Mode mode = Mode::None;
         int delayMs = 0;
     };
@@ -28,8 +26,7 @@ public:
     Fault next(const QByteArray &path);
 
 private:
-    struct Rule
-    {
+    struct Rule {
         QByteArray page;
         Fault fault;
         qint64 from = 1;

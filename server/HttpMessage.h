@@ -6,8 +6,7 @@
 #include <QString>
 
 /// One parsed request head.
-struct HttpRequest
-{
+struct HttpRequest {
     QByteArray method;
     QByteArray target; ///< the request target exactly as received
     QByteArray path;   ///< percent-decoded path, lower-case, without the query
@@ -18,12 +17,10 @@ struct HttpRequest
 };
 
 /// What the server does with a request: answer it, or drop the connection for a fault.
-struct HttpReply
-{
+struct HttpReply {
     enum class Action { Answer, Reset, Close };
 
-    static HttpReply text(int status, QByteArray contentType, QByteArray body)
-    {
+    static HttpReply text(int status, QByteArray contentType, QByteArray body) {
         HttpReply reply;
         reply.status = status;
         reply.contentType = std::move(contentType);

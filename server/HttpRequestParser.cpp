@@ -4,8 +4,7 @@
 
 namespace {
 
-bool isTokenChar(char c)
-{
+bool isTokenChar(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
     switch (c) {
@@ -30,8 +29,7 @@ bool isTokenChar(char c)
     }
 }
 
-bool isToken(QByteArrayView text)
-{
+bool isToken(QByteArrayView text) {
     if (text.isEmpty())
         return false;
     for (const char c : text) {
@@ -42,8 +40,7 @@ bool isToken(QByteArrayView text)
 }
 
 // Bytes >= 0x80 are let through: the client may put raw code-page bytes into a target.
-bool isTargetValid(QByteArrayView target)
-{
+bool isTargetValid(QByteArrayView target) {
     if (target.isEmpty())
         return false;
     for (const char c : target) {
@@ -54,8 +51,7 @@ bool isTargetValid(QByteArrayView target)
     return true;
 }
 
-bool isFieldValueValid(QByteArrayView value)
-{
+bool isFieldValueValid(QByteArrayView value) {
     for (const char c : value) {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && u != '\t') || u == 0x7F)
@@ -64,8 +60,7 @@ bool isFieldValueValid(QByteArrayView value)
     return true;
 }
 
-QByteArrayView trimmedOws(QByteArrayView text)
-{
+QByteArrayView trimmedOws(QByteArrayView text) {
     while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t'))
         text = text.sliced(1);
     while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t'))
@@ -73,8 +68,7 @@ QByteArrayView trimmedOws(QByteArrayView text)
     return text;
 }
 
-bool hasToken(QByteArrayView list, QByteArrayView token)
-{
+bool hasToken(QByteArrayView list, QByteArrayView token) {
     const QByteArray lower = Codec::asciiLower(list);
     for (const QByteArray &item : lower.split(',')) {
         if (trimmedOws(item) == token)
@@ -84,8 +78,7 @@ bool hasToken(QByteArrayView list, QByteArrayView token)
 }
 
 // Splits "origin-form" or "absolute-form" targets into path and query.
-bool splitTarget(QByteArrayView target, HttpRequest &request)
-{
+bool splitTarget(QByteArrayView target, HttpRequest &request) {
     QByteArrayView rest = target;
     if (!rest.startsWith('/')) {
         const qsizetype scheme = rest.indexOf("://");
@@ -106,8 +99,7 @@ bool splitTarget(QByteArrayView target, HttpRequest &request)
 
 } // namespace
 
-HttpRequestParser::Result HttpRequestParser::parse(QByteArrayView buffer)
-{
+HttpRequestParser::Result HttpRequestParser::parse(QByteArrayView buffer) {
     Result result;
     qsizetype pos = 0;
     // Empty lines before the request line are ignored.
@@ -158,8 +150,8 @@ HttpRequestParser::Result HttpRequestParser::parse(QByteArrayView buffer)
                 result.status = Status::Bad;
                 return result;
             }
-            if (version.size() != 8 || !version.startsWith("HTTP/") || version[6] != '.'
-                || version[5] < '0' || version[5] > '9' || version[7] < '0' || version[7] > '9') {
+            if (version.size() != 8 || !version.startsWith("HTTP/") || version[6] != '.' ||
+                version[5] < '0' || version[5] > '9' || version[7] < '0' || version[7] > '9') {
                 result.status = Status::Bad;
                 return result;
             }
@@ -228,8 +220,9 @@ HttpRequestParser::Result HttpRequestParser::parse(QByteArrayView buffer)
         result.status = Status::BodyTooLarge;
         return result;
     }
-    result.request.keepAlive =
-        result.request.minorVersion >= 1 ? !connectionClose : connectionKeepAlive && !connectionClose;
+    result.request.keepAlive = result.request.minorVersion >= 1
+                                   ? !connectionClose
+                                   : connectionKeepAlive && !connectionClose;
     result.status = Status::Complete;
     return result;
 }

@@ -5,8 +5,7 @@
 #include <QByteArrayView>
 
 /// Parses a request head (request line and header lines) from the front of a receive buffer.
-class HttpRequestParser
-{
+class HttpRequestParser {
 public:
     /// Largest request head accepted, blank line included.
     static constexpr qsizetype kMaxHeadSize = 16 * 1024;
@@ -15,8 +14,7 @@ public:
 
     enum class Status { Incomplete, Complete, Bad, VersionNotSupported, BodyTooLarge };
 
-    struct Result
-    {
+    struct Result {
         Status status = Status::Incomplete;
         HttpRequest request;
         qsizetype headSize = 0; ///< bytes of the head, blank line included

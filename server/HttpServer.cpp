@@ -17,8 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray reasonPhrase(int status)
-{
+QByteArray reasonPhrase(int status) {
     switch (status) {
     case 200:
         return "OK"_ba;
@@ -41,8 +40,7 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-QString hostPort(const QHostAddress &address, quint16 port)
-{
+QString hostPort(const QHostAddress &address, quint16 port) {
     if (address.protocol() == QAbstractSocket::IPv6Protocol)
         return u'[' + address.toString() + u"]:" + QString::number(port);
     return address.toString() + u':' + QString::number(port);
@@ -51,14 +49,12 @@ QString hostPort(const QHostAddress &address, quint16 port)
 // One accepted connection: gathers bytes, parses request heads, hands each request to the
 // handler and writes the answers in order. It owns its socket and deletes itself when the
 // socket is gone.
-class HttpConnection : public QObject
-{
+class HttpConnection : public QObject {
 public:
     HttpConnection(QTcpSocket *socket, const HttpServer::Handler &handler, QString listener)
         : m_socket(socket)
         , m_handler(handler)
-        , m_listener(std::move(listener))
-    {
+        , m_listener(std::move(listener)) {
         m_socket->setParent(this);
         // Answers are small and the client waits for each: no Nagle delay.
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -71,8 +67,7 @@ public:
     }
 
 private:
-    void onReadyRead()
-    {
+    void onReadyRead() {
         if (m_closing) {
             m_socket->readAll();
             return;
@@ -81,8 +76,7 @@ private:
         process();
     }
 
-    void process()
-    {
+    void process() {
         while (!m_waiting && !m_closing) {
             const HttpRequestParser::Result parsed = HttpRequestParser::parse(m_buffer);
             switch (parsed.status) {
@@ -119,8 +113,7 @@ private:
         }
     }
 
-    void dispatch(const HttpRequest &request, const HttpReply &reply)
-    {
+    void dispatch(const HttpRequest &request, const HttpReply &reply) {
         switch (reply.action) {
         case HttpReply::Action::Reset:
             reset();
@@ -145,14 +138,13 @@ private:
         write(request, reply);
     }
 
-    void write(const HttpRequest &request, const HttpReply &reply)
-    {
+    void write(const HttpRequest &request, const HttpReply &reply) {
         const bool keepAlive = request.keepAlive;
         QByteArray out;
         out.reserve(160 + reply.body.size());
-        out += "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
-               + "\r\nContent-Type: " + reply.contentType
-               + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        out += "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) +
+               "\r\nContent-Type: " + reply.contentType +
+               "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         if (!keepAlive)
             out += "Connection: close\r\n";
         else if (request.minorVersion == 0)
@@ -171,8 +163,7 @@ private:
         }
     }
 
-    void fail(int status, const QByteArray &body)
-    {
+    void fail(int status, const QByteArray &body) {
         HttpRequest request;
         request.keepAlive = false;
         write(request, HttpReply::text(status, "text/plain; charset=us-ascii"_ba, body));
@@ -181,8 +172,7 @@ private:
 
     // Drops the connection with a TCP reset: a zero linger time makes the close send RST
     // instead of FIN, which is how a refused or crashed server looks to the client.
-    void reset()
-    {
+    void reset() {
         m_closing = true;
         const qintptr fd = m_socket->socketDescriptor();
         if (fd != -1) {
@@ -208,14 +198,11 @@ private:
 
 HttpServer::HttpServer(Handler handler, QObject *parent)
     : QObject(parent)
-    , m_handler(std::move(handler))
-{
-}
+    , m_handler(std::move(handler)) {}
 
 HttpServer::~HttpServer() = default;
 
-bool HttpServer::listen(const QHostAddress &address, quint16 port, QString *error)
-{
+bool HttpServer::listen(const QHostAddress &address, quint16 port, QString *error) {
     auto *server = new QTcpServer(this);
     if (!server->listen(address, port)) {
         if (error)
@@ -230,16 +217,14 @@ bool HttpServer::listen(const QHostAddress &address, quint16 port, QString *erro
     return true;
 }
 
-QStringList HttpServer::listeners() const
-{
+QStringList HttpServer::listeners() const {
     QStringList list;
     for (const auto &entry : m_servers)
         list.append(entry.second);
     return list;
 }
 
-void HttpServer::acceptConnections(QTcpServer *server, const QString &listener)
-{
+void HttpServer::acceptConnections(QTcpServer *server, const QString &listener) {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
         auto *connection = new HttpConnection(socket, m_handler, listener);
         // Connections live under the server so that they end with it.

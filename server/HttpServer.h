@@ -13,8 +13,7 @@ class QTcpServer;
 /// A small single-threaded HTTP/1.1 server. Connections stay open for any number of requests
 /// unless the client asks otherwise; requests on one connection are answered strictly in order.
 /// A malformed request is answered with 400 and its connection closed.
-class HttpServer : public QObject
-{
+class HttpServer : public QObject {
     Q_OBJECT
 
 public:

@@ -10,44 +10,37 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray plainType(Edition edition)
-{
+QByteArray plainType(Edition edition) {
     return "text/plain; charset=" + Editions::charset(edition);
 }
 
-QByteArray htmlType(Edition edition)
-{
+QByteArray htmlType(Edition edition) {
     return "text/html; charset=" + Editions::charset(edition);
 }
 
-HttpReply plain(const QString &text, Edition edition, int status = 200)
-{
+HttpReply plain(const QString &text, Edition edition, int status = 200) {
     return HttpReply::text(status, plainType(edition), Editions::encode(text, edition));
 }
 
-HttpReply notFound()
-{
+HttpReply notFound() {
     return HttpReply::text(404, "text/plain; charset=us-ascii"_ba, "not found\n"_ba);
 }
 
-QString defaultNotice(Edition edition)
-{
+QString defaultNotice(Edition edition) {
     return edition == Edition::Gb ? u"欢迎使用短信服务，祝您顺心如意！"_s
                                   : u"歡迎使用簡訊服務，祝您順心如意！"_s;
 }
 
 // The reply form the phrase window splits: a heading paragraph, then one paragraph per item
 // with nothing between one "</P>" and the next "<P>".
-HttpReply paragraphs(const QString &heading, const QStringList &items, Edition edition)
-{
+HttpReply paragraphs(const QString &heading, const QStringList &items, Edition edition) {
     QString body = u"<P>"_s + heading + u"</P>"_s;
     for (const QString &item : items)
         body += u"<P>"_s + item + u"</P>"_s;
     return HttpReply::text(200, htmlType(edition), Editions::encode(body, edition));
 }
 
-HttpReply registration(Store &store, const QueryParams &params)
-{
+HttpReply registration(Store &store, const QueryParams &params) {
     const Edition edition = params.edition();
     Store::Registration r;
     r.yhy = params.text("yhy", edition);
@@ -70,8 +63,7 @@ HttpReply registration(Store &store, const QueryParams &params)
     return plain(QString::number(*balance), edition);
 }
 
-HttpReply send(Store &store, const QueryParams &params)
-{
+HttpReply send(Store &store, const QueryParams &params) {
     const Edition edition = params.edition();
     Store::Outgoing m;
     m.yhy = params.text("yhy", edition);
@@ -94,8 +86,8 @@ HttpReply send(Store &store, const QueryParams &params)
     case Store::SendResult::Status::Stored:
         return plain(u"OK:"_s + QString::number(result.id), edition);
     case Store::SendResult::Status::NoBalance:
-        return plain(u"ERR:balance too low (balance "_s + QString::number(result.balance)
-                         + u", the message needs "_s + QString::number(m.parts) + u')',
+        return plain(u"ERR:balance too low (balance "_s + QString::number(result.balance) +
+                         u", the message needs "_s + QString::number(m.parts) + u')',
                      edition);
     case Store::SendResult::Status::Failed:
         break;
@@ -104,8 +96,7 @@ HttpReply send(Store &store, const QueryParams &params)
     return plain(u"ERR:server error"_s, edition, 500);
 }
 
-HttpReply phrases(const QueryParams &params)
-{
+HttpReply phrases(const QueryParams &params) {
     const Edition edition = params.edition();
     const QString wanted = params.text("ewx1", edition).trimmed();
     QStringList items;
@@ -118,8 +109,7 @@ HttpReply phrases(const QueryParams &params)
     return paragraphs(wanted, items, edition);
 }
 
-HttpReply categories(const QueryParams &params)
-{
+HttpReply categories(const QueryParams &params) {
     const Edition edition = params.edition();
     QStringList names;
     for (const PhraseLibrary::Category &category : PhraseLibrary::categories(edition))
@@ -128,8 +118,7 @@ HttpReply categories(const QueryParams &params)
 }
 
 // "/voka_web/up_exe/<n>/voka.exe" and ".../voka_cn.exe": a small stand-in for the installer.
-HttpReply download(const QByteArray &path, const QString &version)
-{
+HttpReply download(const QByteArray &path, const QString &version) {
     static constexpr QByteArrayView prefix = "/voka_web/up_exe/";
     const QByteArrayView rest = QByteArrayView(path).sliced(prefix.size());
     const qsizetype slash = rest.indexOf('/');
@@ -139,8 +128,8 @@ HttpReply download(const QByteArray &path, const QString &version)
     if (file != "voka.exe" && file != "voka_cn.exe")
         return notFound();
     HttpReply reply = HttpReply::text(200, "application/octet-stream"_ba,
-                                      "voka " + version.toUtf8()
-                                          + " update placeholder from the service emulator\n");
+                                      "voka " + version.toUtf8() +
+                                          " update placeholder from the service emulator\n");
     reply.headers.append(
         {"Content-Disposition"_ba, "attachment; filename=\"" + file.toByteArray() + '"'});
     return reply;
@@ -150,12 +139,9 @@ HttpReply download(const QByteArray &path, const QString &version)
 
 Pages::Pages(Store &store, Settings settings)
     : m_store(store)
-    , m_settings(std::move(settings))
-{
-}
+    , m_settings(std::move(settings)) {}
 
-HttpReply Pages::handle(const HttpRequest &request)
-{
+HttpReply Pages::handle(const HttpRequest &request) {
     const QByteArray &path = request.path;
     if (path.startsWith("/voka_web/up_exe/"))
         return download(path, m_settings.version);

@@ -8,11 +8,9 @@ class Store;
 
 /// The service's pages: the plain-text exchanges of the client, the public phrases, the web
 /// pages of an installation and the update downloads. Paths match in any case.
-class Pages
-{
+class Pages {
 public:
-    struct Settings
-    {
+    struct Settings {
         QString sendHost;
         QString version;
         QString notice; ///< empty: the edition's own default notice

@@ -4,15 +4,13 @@ using namespace Qt::StringLiterals;
 
 namespace PhraseLibrary {
 
-const QList<Category> &categories(Edition edition)
-{
+const QList<Category> &categories(Edition edition) {
     static const QList<Category> traditional = {
         {u"節日祝福"_s,
          {u"新年快樂！祝您在新的一年裡身體健康、萬事如意。"_s,
           u"恭喜發財，紅包拿來！祝您新春愉快、闔家平安。"_s,
           u"月圓人團圓，祝您中秋節快樂，花好月圓。"_s,
-          u"端午佳節，粽香四溢，祝您和家人平安喜樂。"_s,
-          u"聖誕快樂！願平安與喜樂常伴您左右。"_s}},
+          u"端午佳節，粽香四溢，祝您和家人平安喜樂。"_s, u"聖誕快樂！願平安與喜樂常伴您左右。"_s}},
         {u"生日 祝福"_s,
          {u"祝您生日快樂，年年有今日，歲歲有今朝！"_s,
           u"今天是您的生日，願您心想事成、笑口常開。"_s,
@@ -26,10 +24,8 @@ const QList<Category> &categories(Edition edition)
           u"您的帳單已經寄出，如有疑問請與客服人員聯絡。"_s,
           u"本公司電話號碼已經變更，新號碼請見官方網站。"_s}},
         {u"溫馨提醒"_s,
-         {u"天氣轉涼，請記得添加衣物，小心著涼。"_s,
-          u"明天上午十點有約，請記得準時赴約。"_s,
-          u"颱風即將來襲，請做好防颱準備，注意安全。"_s,
-          u"提醒您按時服藥，多喝水，早日康復。"_s,
+         {u"天氣轉涼，請記得添加衣物，小心著涼。"_s, u"明天上午十點有約，請記得準時赴約。"_s,
+          u"颱風即將來襲，請做好防颱準備，注意安全。"_s, u"提醒您按時服藥，多喝水，早日康復。"_s,
           u"您的會員資格即將到期，請記得辦理續約。"_s}},
     };
     static const QList<Category> simplified = {
@@ -37,8 +33,7 @@ const QList<Category> &categories(Edition edition)
          {u"新年快乐！祝您在新的一年里身体健康、万事如意。"_s,
           u"恭喜发财，红包拿来！祝您新春愉快、阖家平安。"_s,
           u"月圆人团圆，祝您中秋节快乐，花好月圆。"_s,
-          u"端午佳节，粽香四溢，祝您和家人平安喜乐。"_s,
-          u"圣诞快乐！愿平安与喜乐常伴您左右。"_s}},
+          u"端午佳节，粽香四溢，祝您和家人平安喜乐。"_s, u"圣诞快乐！愿平安与喜乐常伴您左右。"_s}},
         {u"生日 祝福"_s,
          {u"祝您生日快乐，年年有今日，岁岁有今朝！"_s,
           u"今天是您的生日，愿您心想事成、笑口常开。"_s,
@@ -52,22 +47,18 @@ const QList<Category> &categories(Edition edition)
           u"您的账单已经寄出，如有疑问请与客服人员联系。"_s,
           u"本公司电话号码已经变更，新号码请见官方网站。"_s}},
         {u"温馨提醒"_s,
-         {u"天气转凉，请记得添加衣物，小心着凉。"_s,
-          u"明天上午十点有约，请记得准时赴约。"_s,
-          u"台风即将来袭，请做好防台准备，注意安全。"_s,
-          u"提醒您按时服药，多喝水，早日康复。"_s,
+         {u"天气转凉，请记得添加衣物，小心着凉。"_s, u"明天上午十点有约，请记得准时赴约。"_s,
+          u"台风即将来袭，请做好防台准备，注意安全。"_s, u"提醒您按时服药，多喝水，早日康复。"_s,
           u"您的会员资格即将到期，请记得办理续约。"_s}},
     };
     return edition == Edition::Gb ? simplified : traditional;
 }
 
-QString defaultCategory(Edition edition)
-{
+QString defaultCategory(Edition edition) {
     return categories(edition).constFirst().name;
 }
 
-QString heading(Edition edition)
-{
+QString heading(Edition edition) {
     return edition == Edition::Gb ? u"公用词库"_s : u"公用詞庫"_s;
 }
 

@@ -10,8 +10,7 @@
 /// installations and in Simplified text for GB ones.
 namespace PhraseLibrary {
 
-struct Category
-{
+struct Category {
     QString name;
     QStringList phrases;
 };

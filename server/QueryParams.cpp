@@ -2,8 +2,7 @@
 
 #include "Codec.h"
 
-QueryParams QueryParams::parse(QByteArrayView query)
-{
+QueryParams QueryParams::parse(QByteArrayView query) {
     QueryParams params;
     qsizetype start = 0;
     while (start <= query.size()) {
@@ -23,8 +22,7 @@ QueryParams QueryParams::parse(QByteArrayView query)
     return params;
 }
 
-const QByteArray *QueryParams::find(QByteArrayView name) const
-{
+const QByteArray *QueryParams::find(QByteArrayView name) const {
     const QByteArray lower = Codec::asciiLower(name);
     for (const auto &item : m_items) {
         if (item.first == lower)
@@ -33,24 +31,20 @@ const QByteArray *QueryParams::find(QByteArrayView name) const
     return nullptr;
 }
 
-bool QueryParams::contains(QByteArrayView name) const
-{
+bool QueryParams::contains(QByteArrayView name) const {
     return find(name) != nullptr;
 }
 
-QByteArray QueryParams::bytes(QByteArrayView name) const
-{
+QByteArray QueryParams::bytes(QByteArrayView name) const {
     const QByteArray *value = find(name);
     return value ? *value : QByteArray();
 }
 
-QString QueryParams::text(QByteArrayView name, Edition edition) const
-{
+QString QueryParams::text(QByteArrayView name, Edition edition) const {
     const QByteArray *value = find(name);
     return value ? Editions::decode(*value, edition) : QString();
 }
 
-Edition QueryParams::edition() const
-{
+Edition QueryParams::edition() const {
     return Editions::of(bytes("vw2a"), bytes("sms_mv"));
 }

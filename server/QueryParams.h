@@ -10,8 +10,7 @@
 /// name in different cases on different pages); values are percent-decoded to bytes and "+" is a
 /// blank, then decoded in the installation's code page when read as text. The first of repeated
 /// names wins.
-class QueryParams
-{
+class QueryParams {
 public:
     static QueryParams parse(QByteArrayView query);
 

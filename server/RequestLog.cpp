@@ -4,8 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-bool RequestLog::open(const QString &path, QString *error)
-{
+bool RequestLog::open(const QString &path, QString *error) {
     m_file.setFileName(path);
     // The targets carry the subscribers' data: the file is for its owner only.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append,
@@ -18,13 +17,12 @@ bool RequestLog::open(const QString &path, QString *error)
 }
 
 void RequestLog::write(const QString &listener, const QByteArray &method,
-                       const QByteArray &target)
-{
+                       const QByteArray &target) {
     if (!m_file.isOpen())
         return;
-    const QByteArray line = "{\"listener\":\"" + Codec::jsonEscapeBytes(listener.toUtf8())
-                            + "\",\"target\":\"" + Codec::jsonEscapeBytes(target)
-                            + "\",\"method\":\"" + Codec::jsonEscapeBytes(method) + "\"}\n";
+    const QByteArray line = "{\"listener\":\"" + Codec::jsonEscapeBytes(listener.toUtf8()) +
+                            "\",\"target\":\"" + Codec::jsonEscapeBytes(target) +
+                            "\",\"method\":\"" + Codec::jsonEscapeBytes(method) + "\"}\n";
     m_file.write(line);
     m_file.flush();
 }

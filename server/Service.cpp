@@ -8,8 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-struct Service::Private
-{
+struct Service::Private {
     ServiceConfig config;
     Store store;
     FaultPlan faults;
@@ -17,8 +16,7 @@ struct Service::Private
     std::unique_ptr<Pages> pages;
     HttpServer *server = nullptr;
 
-    HttpReply handle(const HttpRequest &request)
-    {
+    HttpReply handle(const HttpRequest &request) {
         log.write(request.listener, request.method, request.target);
         const FaultPlan::Fault fault = faults.next(request.path);
         switch (fault.mode) {
@@ -49,8 +47,7 @@ struct Service::Private
     }
 
     // Port 0 in the send host stands for the real port of the listener on that host.
-    QString resolveSendHost() const
-    {
+    QString resolveSendHost() const {
         const QStringList real = server->listeners();
         if (config.sendHost.isEmpty())
             return real.value(0);
@@ -68,15 +65,13 @@ struct Service::Private
 
 Service::Service(ServiceConfig config, QObject *parent)
     : QObject(parent)
-    , d(std::make_unique<Private>())
-{
+    , d(std::make_unique<Private>()) {
     d->config = std::move(config);
 }
 
 Service::~Service() = default;
 
-bool Service::start(QString *error)
-{
+bool Service::start(QString *error) {
     for (const QString &rule : std::as_const(d->config.faults)) {
         if (!d->faults.add(rule, error))
             return false;
@@ -86,8 +81,8 @@ bool Service::start(QString *error)
     if (!d->config.logFile.isEmpty() && !d->log.open(d->config.logFile, error))
         return false;
 
-    d->server = new HttpServer([this](const HttpRequest &request) { return d->handle(request); },
-                               this);
+    d->server =
+        new HttpServer([this](const HttpRequest &request) { return d->handle(request); }, this);
     for (const ListenAddress &listen : std::as_const(d->config.listen)) {
         if (!d->server->listen(listen.address, listen.port, error))
             return false;
@@ -97,7 +92,6 @@ bool Service::start(QString *error)
     return true;
 }
 
-QStringList Service::listeners() const
-{
+QStringList Service::listeners() const {
     return d->server ? d->server->listeners() : QStringList();
 }

@@ -8,8 +8,7 @@
 #include <memory>
 
 /// The whole emulator: its store, pages, faults, request log and HTTP listeners.
-class Service : public QObject
-{
+class Service : public QObject {
     Q_OBJECT
 
 public:

@@ -16,8 +16,7 @@ using namespace Qt::StringLiterals;
 #error "VOKA_PROJECT_VERSION must give the project version"
 #endif
 
-bool ServiceConfig::parseListen(const QString &text, ListenAddress *out, QString *error)
-{
+bool ServiceConfig::parseListen(const QString &text, ListenAddress *out, QString *error) {
     const auto fail = [&](const QString &why) {
         if (error)
             *error = u"bad address \""_s + text + u"\": "_s + why;
@@ -45,8 +44,7 @@ bool ServiceConfig::parseListen(const QString &text, ListenAddress *out, QString
     return true;
 }
 
-ServiceConfig::ParseResult ServiceConfig::fromArguments(const QStringList &arguments)
-{
+ServiceConfig::ParseResult ServiceConfig::fromArguments(const QStringList &arguments) {
     const QString defaultListen = QString::fromUtf8(VOKA_DEFAULT_LISTEN);
     const QString defaultSendHost = QString::fromUtf8(VOKA_DEFAULT_SEND_HOST);
 
@@ -56,29 +54,27 @@ ServiceConfig::ParseResult ServiceConfig::fromArguments(const QStringList &argum
     const QCommandLineOption help({u"h"_s, u"help"_s}, u"Shows this help."_s);
     const QCommandLineOption listen(
         u"listen"_s,
-        u"Listens on HOST:PORT; repeatable. Port 0 takes a free port. Default: "_s
-            + QString(defaultListen).replace(u',', u' ') + u'.',
+        u"Listens on HOST:PORT; repeatable. Port 0 takes a free port. Default: "_s +
+            QString(defaultListen).replace(u',', u' ') + u'.',
         u"HOST:PORT"_s);
     const QCommandLineOption sendHost(
         u"send-host"_s,
         u"What /STANDARD/SMSIP.ASP answers. Port 0 stands for the real port of the listener on "
-        "that host. Default: "_s
-            + defaultSendHost + u" with the default listeners, else the first listener."_s,
+        "that host. Default: "_s +
+            defaultSendHost + u" with the default listeners, else the first listener."_s,
         u"HOST:PORT"_s);
-    const QCommandLineOption data(u"data"_s,
-                                  u"Folder of service.db. Default: "_s
-                                      + QStandardPaths::writableLocation(
-                                          QStandardPaths::GenericDataLocation)
-                                      + u"/voka-service."_s,
-                                  u"DIR"_s);
-    const QCommandLineOption balance(u"balance"_s,
-                                     u"Balance of a new installation (default 100)."_s, u"N"_s,
-                                     u"100"_s);
-    const QCommandLineOption version(
-        u"version"_s,
-        u"Version text the version page answers (default "_s + QString::fromUtf8(VOKA_PROJECT_VERSION)
-            + u")."_s,
-        u"TEXT"_s, QString::fromUtf8(VOKA_PROJECT_VERSION));
+    const QCommandLineOption data(
+        u"data"_s,
+        u"Folder of service.db. Default: "_s +
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+            u"/voka-service."_s,
+        u"DIR"_s);
+    const QCommandLineOption balance(
+        u"balance"_s, u"Balance of a new installation (default 100)."_s, u"N"_s, u"100"_s);
+    const QCommandLineOption version(u"version"_s,
+                                     u"Version text the version page answers (default "_s +
+                                         QString::fromUtf8(VOKA_PROJECT_VERSION) + u")."_s,
+                                     u"TEXT"_s, QString::fromUtf8(VOKA_PROJECT_VERSION));
     const QCommandLineOption notice(
         u"notice"_s, u"Notice text (default: a short greeting in the edition's script)."_s,
         u"TEXT"_s);
@@ -117,8 +113,8 @@ ServiceConfig::ParseResult ServiceConfig::fromArguments(const QStringList &argum
         // The endpoint variables may name one address twice; it is bound once.
         const bool duplicate = std::any_of(
             config.listen.cbegin(), config.listen.cend(), [&](const ListenAddress &known) {
-                return known.port != 0 && known.address == address.address
-                       && known.port == address.port;
+                return known.port != 0 && known.address == address.address &&
+                       known.port == address.port;
             });
         if (!duplicate)
             config.listen.append(address);
@@ -131,8 +127,8 @@ ServiceConfig::ParseResult ServiceConfig::fromArguments(const QStringList &argum
 
     config.dataDir = parser.isSet(data)
                          ? parser.value(data)
-                         : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                               + u"/voka-service"_s;
+                         : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                               u"/voka-service"_s;
     if (config.dataDir.isEmpty())
         config.dataDir = QDir::homePath() + u"/.local/share/voka-service"_s;
 

@@ -6,16 +6,14 @@
 #include <QStringList>
 
 /// One address to listen on.
-struct ListenAddress
-{
+struct ListenAddress {
     QString host; ///< as written, e.g. 127.0.0.1 or [::1]
     QHostAddress address;
     quint16 port = 0; ///< 0: a free port chosen by the system
 };
 
 /// Everything the emulator is started with.
-struct ServiceConfig
-{
+struct ServiceConfig {
     QList<ListenAddress> listen;
     /// What the send-host page answers. A port of 0 stands for the real port of the listener on
     /// that host; empty means the first listener.
@@ -37,8 +35,7 @@ struct ServiceConfig
     static bool parseListen(const QString &text, ListenAddress *out, QString *error);
 };
 
-struct ServiceConfig::ParseResult
-{
+struct ServiceConfig::ParseResult {
     Parse status = Parse::Error;
     ServiceConfig config;
     QString message; ///< the error, or the help text

@@ -14,24 +14,20 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Times are stored as seconds since the epoch and shown in local time.
-qint64 now()
-{
+qint64 now() {
     return QDateTime::currentSecsSinceEpoch();
 }
 
-QDateTime fromStamp(const QVariant &stamp)
-{
+QDateTime fromStamp(const QVariant &stamp) {
     return QDateTime::fromSecsSinceEpoch(stamp.toLongLong());
 }
 
 // A null QString binds as SQL NULL; the columns hold text, so absent values are stored empty.
-QVariant text(const QString &value)
-{
+QVariant text(const QString &value) {
     return value.isNull() ? QVariant(u""_s) : QVariant(value);
 }
 
-QString describe(const QSqlQuery &query)
-{
+QString describe(const QSqlQuery &query) {
     return u"database: "_s + query.lastError().text();
 }
 
@@ -53,13 +49,10 @@ const char *const kSchema[] = {
 
 } // namespace
 
-struct Store::Private
-{
+struct Store::Private {
     QString connectionName;
     QString fileName;
     qint64 defaultBalance = 100;
-    int ckptEvery = 0;
-    int sinceCkpt = 0;
     QSqlDatabase db;
     // Prepared once and reused: the send path runs thousands of times a second.
     std::optional<QSqlQuery> createInstallation;
@@ -68,8 +61,7 @@ struct Store::Private
     std::optional<QSqlQuery> readBalance;
     std::optional<QSqlQuery> upsertRegistration;
 
-    bool prepare(std::optional<QSqlQuery> &query, const QString &sql, QString *error)
-    {
+    bool prepare(std::optional<QSqlQuery> &query, const QString &sql, QString *error) {
         query.emplace(db);
         if (!query->prepare(sql)) {
             if (error)
@@ -81,8 +73,7 @@ struct Store::Private
 
     // Creates the installation with the default balance when it does not exist yet.
     bool ensureInstallation(const QString &yhy, const QString &vw2a, const QString &rvg2c,
-                            const QString &dc2a, qint64 stamp)
-    {
+                            const QString &dc2a, qint64 stamp) {
         QSqlQuery &q = *createInstallation;
         q.bindValue(0, text(yhy));
         q.bindValue(1, text(vw2a));
@@ -96,8 +87,7 @@ struct Store::Private
 
     // Takes parts from the balance when it covers them; the new balance, or nullopt when the
     // installation is unknown, the balance too small or the statement failed.
-    std::optional<qint64> take(const QString &yhy, const QString &vw2a, int parts)
-    {
+    std::optional<qint64> take(const QString &yhy, const QString &vw2a, int parts) {
         QSqlQuery &q = *takeBalance;
         q.bindValue(0, parts);
         q.bindValue(1, text(yhy));
@@ -112,8 +102,7 @@ struct Store::Private
         return balance;
     }
 
-    std::optional<qint64> balanceOf(const QString &yhy, const QString &vw2a)
-    {
+    std::optional<qint64> balanceOf(const QString &yhy, const QString &vw2a) {
         QSqlQuery &q = *readBalance;
         q.bindValue(0, text(yhy));
         q.bindValue(1, text(vw2a));
@@ -128,13 +117,11 @@ struct Store::Private
 };
 
 Store::Store()
-    : d(std::make_unique<Private>())
-{
+    : d(std::make_unique<Private>()) {
     d->connectionName = u"voka-service-store-"_s + QString::number(quintptr(this), 16);
 }
 
-Store::~Store()
-{
+Store::~Store() {
     if (d->db.isValid()) {
         d->createInstallation.reset();
         d->takeBalance.reset();
@@ -147,18 +134,15 @@ Store::~Store()
     }
 }
 
-QString Store::fileName() const
-{
+QString Store::fileName() const {
     return d->fileName;
 }
 
-qint64 Store::defaultBalance() const
-{
+qint64 Store::defaultBalance() const {
     return d->defaultBalance;
 }
 
-bool Store::open(const QString &folder, qint64 defaultBalance, QString *error)
-{
+bool Store::open(const QString &folder, qint64 defaultBalance, QString *error) {
     d->defaultBalance = defaultBalance;
     const QDir dir(folder);
     if (!dir.exists()) {
@@ -167,8 +151,8 @@ bool Store::open(const QString &folder, qint64 defaultBalance, QString *error)
                 *error = folder + u": cannot create the folder"_s;
             return false;
         }
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
     }
     d->fileName = dir.absoluteFilePath(u"service.db"_s);
     if (!QFileInfo::exists(d->fileName)) {
@@ -207,48 +191,38 @@ bool Store::open(const QString &folder, qint64 defaultBalance, QString *error)
         }
     }
     setup.finish();
-    {
-        const QByteArray exp = qgetenv("H1EXP");
-        if (!exp.isEmpty()) {
-            for (const QByteArray &sql : exp.split(';'))
-                setup.exec(QString::fromLatin1(sql));
-            setup.finish();
-        }
-        d->ckptEvery = qEnvironmentVariableIntValue("H1CKPT");
-    }
 
     return d->prepare(d->createInstallation,
                       u"INSERT OR IGNORE INTO installation (yhy, vw2a, rvg2c, dc2a, balance, "
                       "created, updated) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
-                      error)
-           && d->prepare(d->takeBalance,
-                         u"UPDATE installation SET balance = balance - ? "
-                         "WHERE yhy = ? AND vw2a = ? AND balance >= ? RETURNING balance"_s,
-                         error)
-           && d->prepare(d->insertMessage,
-                         u"INSERT INTO message (yhy, vw2a, rvg2c, dc2a, movetel, name, bf, text, "
-                         "sms_auto, sms_mv, sms_yu, parts, created) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                         error)
-           && d->prepare(d->readBalance,
-                         u"SELECT balance FROM installation WHERE yhy = ? AND vw2a = ?"_s, error)
-           && d->prepare(d->upsertRegistration,
-                         u"INSERT INTO installation (yhy, vw2a, rvg2c, cuvv, jdid, dc2a, at, "
-                         "address, vmove, tel, email, balance, created, updated) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                         "ON CONFLICT (yhy, vw2a) DO UPDATE SET rvg2c = excluded.rvg2c, "
-                         "cuvv = excluded.cuvv, jdid = excluded.jdid, dc2a = excluded.dc2a, "
-                         "at = excluded.at, address = excluded.address, vmove = excluded.vmove, "
-                         "tel = excluded.tel, email = excluded.email, "
-                         "updated = excluded.updated"_s,
-                         error);
+                      error) &&
+           d->prepare(d->takeBalance,
+                      u"UPDATE installation SET balance = balance - ? "
+                      "WHERE yhy = ? AND vw2a = ? AND balance >= ? RETURNING balance"_s,
+                      error) &&
+           d->prepare(d->insertMessage,
+                      u"INSERT INTO message (yhy, vw2a, rvg2c, dc2a, movetel, name, bf, text, "
+                      "sms_auto, sms_mv, sms_yu, parts, created) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                      error) &&
+           d->prepare(d->readBalance,
+                      u"SELECT balance FROM installation WHERE yhy = ? AND vw2a = ?"_s, error) &&
+           d->prepare(d->upsertRegistration,
+                      u"INSERT INTO installation (yhy, vw2a, rvg2c, cuvv, jdid, dc2a, at, "
+                      "address, vmove, tel, email, balance, created, updated) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                      "ON CONFLICT (yhy, vw2a) DO UPDATE SET rvg2c = excluded.rvg2c, "
+                      "cuvv = excluded.cuvv, jdid = excluded.jdid, dc2a = excluded.dc2a, "
+                      "at = excluded.at, address = excluded.address, vmove = excluded.vmove, "
+                      "tel = excluded.tel, email = excluded.email, "
+                      "updated = excluded.updated"_s,
+                      error);
 }
 
-std::optional<qint64> Store::registerInstallation(const Registration &r, QString *error)
-{
+std::optional<qint64> Store::registerInstallation(const Registration &r, QString *error) {
     const qint64 stamp = now();
     QSqlQuery &q = *d->upsertRegistration;
-    const QString *values[] = {&r.yhy, &r.vw2a, &r.rvg2c, &r.cuvv, &r.jdid, &r.dc2a,
+    const QString *values[] = {&r.yhy, &r.vw2a,    &r.rvg2c, &r.cuvv, &r.jdid, &r.dc2a,
                                &r.at,  &r.address, &r.vmove, &r.tel,  &r.email};
     int index = 0;
     for (const QString *value : values)
@@ -267,8 +241,7 @@ std::optional<qint64> Store::registerInstallation(const Registration &r, QString
     return balance;
 }
 
-Store::SendResult Store::send(const Outgoing &m)
-{
+Store::SendResult Store::send(const Outgoing &m) {
     SendResult result;
     if (!d->db.transaction()) {
         result.error = u"database: "_s + d->db.lastError().text();
@@ -300,8 +273,8 @@ Store::SendResult Store::send(const Outgoing &m)
     }
 
     QSqlQuery &insert = *d->insertMessage;
-    const QString *values[] = {&m.yhy,  &m.vw2a, &m.rvg2c,   &m.dc2a,  &m.movetel, &m.name,
-                               &m.bf,   &m.text, &m.smsAuto, &m.smsMv, &m.smsYu};
+    const QString *values[] = {&m.yhy, &m.vw2a, &m.rvg2c,   &m.dc2a,  &m.movetel, &m.name,
+                               &m.bf,  &m.text, &m.smsAuto, &m.smsMv, &m.smsYu};
     int index = 0;
     for (const QString *value : values)
         insert.bindValue(index++, text(*value));
@@ -312,11 +285,6 @@ Store::SendResult Store::send(const Outgoing &m)
     const qint64 id = insert.lastInsertId().toLongLong();
     if (!d->db.commit())
         return rollback(u"database: "_s + d->db.lastError().text());
-    if (d->ckptEvery && ++d->sinceCkpt >= d->ckptEvery) {
-        d->sinceCkpt = 0;
-        QSqlQuery c(d->db);
-        c.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
-    }
     result.status = SendResult::Status::Stored;
     result.id = id;
     result.balance = *balance;
@@ -324,8 +292,7 @@ Store::SendResult Store::send(const Outgoing &m)
 }
 
 std::optional<Store::Installation> Store::installation(const QString &yhy, const QString &vw2a,
-                                                       QString *error)
-{
+                                                       QString *error) {
     QSqlQuery q(d->db);
     q.prepare(u"SELECT rvg2c, cuvv, jdid, dc2a, at, address, vmove, tel, email, balance, "
               "created, updated FROM installation WHERE yhy = ? AND vw2a = ?"_s);
@@ -342,8 +309,8 @@ std::optional<Store::Installation> Store::installation(const QString &yhy, const
     Registration &r = found.registration;
     r.yhy = yhy;
     r.vw2a = vw2a;
-    QString *values[] = {&r.rvg2c, &r.cuvv, &r.jdid, &r.dc2a, &r.at,
-                         &r.address, &r.vmove, &r.tel, &r.email};
+    QString *values[] = {&r.rvg2c,   &r.cuvv,  &r.jdid, &r.dc2a, &r.at,
+                         &r.address, &r.vmove, &r.tel,  &r.email};
     int index = 0;
     for (QString *value : values)
         *value = q.value(index++).toString();
@@ -354,8 +321,7 @@ std::optional<Store::Installation> Store::installation(const QString &yhy, const
 }
 
 std::optional<qint64> Store::topUp(const QString &yhy, const QString &vw2a, qint64 amount,
-                                   QString *error)
-{
+                                   QString *error) {
     const auto fail = [&](const QString &why) -> std::optional<qint64> {
         d->db.rollback();
         if (error)
@@ -398,8 +364,7 @@ std::optional<qint64> Store::topUp(const QString &yhy, const QString &vw2a, qint
 }
 
 QList<Store::Message> Store::messages(const QString &yhy, const QString &vw2a, bool scheduled,
-                                      int offset, int limit, QString *error)
-{
+                                      int offset, int limit, QString *error) {
     QList<Message> list;
     QSqlQuery q(d->db);
     q.prepare(scheduled ? u"SELECT id, created, movetel, name, bf, text, parts FROM message "
@@ -432,12 +397,10 @@ QList<Store::Message> Store::messages(const QString &yhy, const QString &vw2a, b
 }
 
 qint64 Store::messageCount(const QString &yhy, const QString &vw2a, bool scheduled,
-                           QString *error)
-{
+                           QString *error) {
     QSqlQuery q(d->db);
-    q.prepare(scheduled
-                  ? u"SELECT count(*) FROM message WHERE yhy = ? AND vw2a = ? AND bf <> ''"_s
-                  : u"SELECT count(*) FROM message WHERE yhy = ? AND vw2a = ? AND bf = ''"_s);
+    q.prepare(scheduled ? u"SELECT count(*) FROM message WHERE yhy = ? AND vw2a = ? AND bf <> ''"_s
+                        : u"SELECT count(*) FROM message WHERE yhy = ? AND vw2a = ? AND bf = ''"_s);
     q.addBindValue(text(yhy));
     q.addBindValue(text(vw2a));
     if (!q.exec() || !q.next()) {

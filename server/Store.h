@@ -9,31 +9,26 @@
 
 /// The emulator's accounts and messages in one SQLite file, service.db. An installation is
 /// keyed by its identifier (YHY) and VW2A. Every change is one transaction; all values are bound.
-class Store
-{
+class Store {
 public:
     /// The values an installation registers with.
-    struct Registration
-    {
+    struct Registration {
         QString yhy, vw2a, rvg2c, cuvv, jdid, dc2a, at, address, vmove, tel, email;
     };
 
-    struct Installation
-    {
+    struct Installation {
         Registration registration;
         qint64 balance = 0;
         QDateTime created, updated;
     };
 
     /// One message to store. bf is the schedule: empty for at once.
-    struct Outgoing
-    {
+    struct Outgoing {
         QString yhy, vw2a, rvg2c, dc2a, movetel, name, bf, text, smsAuto, smsMv, smsYu;
         int parts = 1;
     };
 
-    struct SendResult
-    {
+    struct SendResult {
         enum class Status { Stored, NoBalance, Failed };
         Status status = Status::Failed;
         qint64 id = 0;      ///< the new message's id when stored
@@ -41,8 +36,7 @@ public:
         QString error;
     };
 
-    struct Message
-    {
+    struct Message {
         qint64 id = 0;
         QDateTime created;
         QString movetel, name, bf, text;
