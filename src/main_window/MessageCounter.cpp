@@ -19,8 +19,7 @@ int characters(const QString &s) {
 QString leftCharacters(const QString &s, int count) {
     qsizetype end = 0;
     for (int n = 0; end < s.size() && n < count; ++n) {
-        end += (s.at(end).isHighSurrogate() && end + 1 < s.size() &&
-                s.at(end + 1).isLowSurrogate())
+        end += (s.at(end).isHighSurrogate() && end + 1 < s.size() && s.at(end + 1).isLowSurrogate())
                    ? 2
                    : 1;
     }
@@ -43,8 +42,8 @@ MessageCounter::Result MessageCounter::count(const Input &input) {
     r.sendImage = (r.effectiveText.isEmpty() ? u"12_0_D"_s : u"12_1_D"_s) + input.resSuffix;
     r.topUpImage =
         (double(r.needed) >= input.balance ? u"03_1_D"_s : u"03_0_D"_s) + input.resSuffix;
-    r.toolTip = previewToolTip(input.toolTipPrefix, r.effectiveText, input.signatureOn,
-                               input.signature);
+    r.toolTip =
+        previewToolTip(input.toolTipPrefix, r.effectiveText, input.signatureOn, input.signature);
     return r;
 }
 

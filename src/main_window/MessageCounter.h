@@ -10,26 +10,26 @@
 class MessageCounter {
 public:
     struct Input {
-        QString message;        ///< Text2
-        QString firstName;      ///< name of recipient row 1
+        QString message;   ///< Text2
+        QString firstName; ///< name of recipient row 1
         bool signatureOn = false;
-        QString signature;      ///< Combo1
-        QString edition;        ///< "BIG5" or "GB2"
-        qint64 recipients = 0;  ///< Label14
-        double balance = 0;     ///< Label13 as a number
-        QString resSuffix;      ///< bitmap suffix of the edition
-        QString toolTipPrefix;  ///< "5UA" text 29
+        QString signature;     ///< Combo1
+        QString edition;       ///< "BIG5" or "GB2"
+        qint64 recipients = 0; ///< Label14
+        double balance = 0;    ///< Label13 as a number
+        QString resSuffix;     ///< bitmap suffix of the edition
+        QString toolTipPrefix; ///< "5UA" text 29
     };
 
     struct Result {
-        QString effectiveText;        ///< Label17
-        int characters = 0;           ///< Label5
+        QString effectiveText; ///< Label17
+        int characters = 0;    ///< Label5
         int messagesPerRecipient = 0;
-        qint64 needed = 0;            ///< Label15
-        bool overOneMessage = false;  ///< the text no longer fits in one message
-        QString sendImage;            ///< resting image of the send button
-        QString topUpImage;           ///< resting image of the top-up button
-        QString toolTip;              ///< preview tool tip of Text2
+        qint64 needed = 0;           ///< Label15
+        bool overOneMessage = false; ///< the text no longer fits in one message
+        QString sendImage;           ///< resting image of the send button
+        QString topUpImage;          ///< resting image of the top-up button
+        QString toolTip;             ///< preview tool tip of Text2
     };
 
     /// Label5 while the text fits in one message, and when it does not.

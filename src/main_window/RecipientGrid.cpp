@@ -248,8 +248,7 @@ void RecipientGrid::TE位(int row, int column) {
         const QScopedValueRollback settingText(m_settingText, true);
         m_text1->setValidator(nullptr);
         m_text1->setText(text::trimBlanks(m_model->text(row, column)));
-        m_text1->setValidator(column == RecipientModel::ColNumber ? m_numberFilter
-                                                                  : m_nameFilter);
+        m_text1->setValidator(column == RecipientModel::ColNumber ? m_numberFilter : m_nameFilter);
     }
     placeEditor();
     m_text1->show();

@@ -79,11 +79,11 @@ private:
     QString m_emptyNumberMessage;
     QString m_duplicateMessage;
 
-    int m_row = 0;       ///< cell under the editor
+    int m_row = 0; ///< cell under the editor
     int m_column = RecipientModel::ColNumber;
-    int m_savedRow = 0;  ///< cell to go back to after a refusal
+    int m_savedRow = 0; ///< cell to go back to after a refusal
     int m_savedColumn = RecipientModel::ColNumber;
-    bool m_edited = true; ///< false while a number cell above the last row has been emptied
+    bool m_edited = true;      ///< false while a number cell above the last row has been emptied
     bool m_navigating = false; ///< the editor itself moves the current cell or the view
     bool m_settingText = false;
     int m_count = 0;

@@ -95,8 +95,7 @@ void RecipientModel::appendMany(const QList<QPair<QString, QString>> &rows) {
 
     // The first recipient goes on the input row unless the user has typed something there.
     const int inputRow = lastRow();
-    const bool writeOnInputRow =
-        inputRowIsEmpty(m_rows.back().number, m_rows.back().name);
+    const bool writeOnInputRow = inputRowIsEmpty(m_rows.back().number, m_rows.back().name);
     const qsizetype onNewRows = writeOnInputRow ? rows.size() - 1 : rows.size();
     const int first = inputRow + 1;
     const int last = inputRow + int(onNewRows) + 1; // the recipients, then the new input row
@@ -112,8 +111,8 @@ void RecipientModel::appendMany(const QList<QPair<QString, QString>> &rows) {
     beginInsertRows({}, first, last);
     m_rows.reserve(size_t(last) + 1);
     for (qsizetype i = writeOnInputRow ? 1 : 0; i < rows.size(); ++i)
-        m_rows.push_back({rows[i].first, rows[i].second, int(m_rows.size()) + 1, true,
-                          MarkColour::None});
+        m_rows.push_back(
+            {rows[i].first, rows[i].second, int(m_rows.size()) + 1, true, MarkColour::None});
     // The new input row carries its number and mark like every input row, so a number typed into
     // it later is sent without the user having to tick it first.
     m_rows.push_back({{}, {}, int(m_rows.size()) + 1, true, MarkColour::None});

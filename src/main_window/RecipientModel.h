@@ -40,8 +40,8 @@ public:
 
     /// Appends one recipient: the trailing input row gets its number, "V", the mobile number and
     /// the name, and a new numbered input row marked "V" follows. Texts only: the colours come
-    /// with the next recount. When the input row already holds something the user typed, the recipient goes on
-    /// a new row below it instead, so nothing typed is overwritten.
+    /// with the next recount. When the input row already holds something the user typed, the
+    /// recipient goes on a new row below it instead, so nothing typed is overwritten.
     void append(const QString &number, const QString &name);
 
     /// append() for a whole batch (number, name), with one row insertion for the batch.
