@@ -2,11 +2,16 @@
 
 #include "RegistryFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +26,24 @@ RegistryFile load() {
     if (!file.open(QIODevice::ReadOnly))
         return RegistryFile();
     return RegistryFile(file.readAll());
+}
+
+// A key word or value name with a line break would write lines of its own into the file.
+bool fitsOneLine(const QString &s) {
+    return std::none_of(s.begin(), s.end(), [](QChar c) { return c < u' '; });
+}
+
+// QLockFile's own wait backs off to seconds between attempts, so another program that writes
+// many values in a row would keep this write out until it gave up. Short, uneven pauses get a
+// turn between the other program's writes.
+bool takeLock(QLockFile &lock) {
+    const QDeadlineTimer deadline(10000);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(2 + QRandomGenerator::global()->bounded(8));
+    }
+    return true;
 }
 
 } // namespace
@@ -45,6 +68,8 @@ QString GetRegValue(const QString &keyWord, const QString &valueName) {
 }
 
 bool saveRegValueChecked(const QString &keyWord, const QString &valueName, const QString &text) {
+    if (!fitsOneLine(keyWord) || !fitsOneLine(valueName))
+        return false;
     const QString home = vokaHome();
     if (!QDir().mkpath(home))
         return false;
@@ -52,7 +77,7 @@ bool saveRegValueChecked(const QString &keyWord, const QString &valueName, const
 
     QLockFile lock(home + u"/registry.reg.lock"_s);
     lock.setStaleLockTime(10000);
-    if (!lock.tryLock(5000))
+    if (!takeLock(lock))
         return false;
 
     RegistryFile file = load();

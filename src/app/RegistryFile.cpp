@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cctype>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +78,14 @@ QString dataOf(const QString &text) {
     return out;
 }
 
+// Whether a line carries on the hex data of a value above it ("  41,00,42,00,\").
+bool isContinuation(const QByteArray &line) {
+    const QByteArray t = line.trimmed();
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](char c) {
+        return std::isxdigit(uchar(c)) || c == ',' || c == ' ' || c == '\\';
+    });
+}
+
 bool sameName(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -112,13 +121,22 @@ RegistryFile::RegistryFile(const QByteArray &contents) {
         m_lineEnd = "\r\n";
     else if (contents.contains('\n'))
         m_lineEnd = "\n";
-    m_lines = contents.split('\n');
-    for (QByteArray &line : m_lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    // Each line keeps its own line end, so a file with mixed ends is written back as it was.
+    qsizetype start = 0;
+    while (start < contents.size()) {
+        const qsizetype newline = contents.indexOf('\n', start);
+        qsizetype end = newline < 0 ? contents.size() : newline;
+        if (newline >= 0 && end > start && contents.at(end - 1) == '\r')
+            --end;
+        m_lines.append(contents.mid(start, end - start));
+        m_ends.append(newline < 0 ? QByteArray() : contents.mid(end, newline + 1 - end));
+        start = newline < 0 ? contents.size() : newline + 1;
     }
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+}
+
+void RegistryFile::insertLine(qsizetype at, const QByteArray &line) {
+    m_lines.insert(at, line);
+    m_ends.insert(at, m_lineEnd);
 }
 
 RegistryFile::Located RegistryFile::locate(const QString &keyPath, const QString &name) const {
@@ -126,10 +144,11 @@ RegistryFile::Located RegistryFile::locate(const QString &keyPath, const QString
     bool inSection = false;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const QString line = lineText(m_lines[i]);
-        const QString section = sectionOf(line);
+        // A header whose name is not UTF-8 still starts a section, one that no key path names.
+        const QString section = sectionOf(line.isNull() ? QString::fromUtf8(m_lines[i]) : line);
         if (!section.isNull()) {
             if (inSection)
-                return found; // the first section of that name is the one in use
+                break; // the first section of that name is the one in use
             inSection = sameName(section, keyPath);
             if (inSection) {
                 found.sectionLine = i;
@@ -142,8 +161,8 @@ RegistryFile::Located RegistryFile::locate(const QString &keyPath, const QString
         if (!line.trimmed().isEmpty())
             found.sectionEnd = i + 1;
         if (found.valueLine >= 0 && found.valueEnd < 0) {
-            // continuation lines of a long hex value end with a backslash
-            if (!m_lines[i - 1].trimmed().endsWith('\\'))
+            // a long hex value goes on over lines of hex data after a line ending in a backslash
+            if (!m_lines[i - 1].trimmed().endsWith('\\') || !isContinuation(m_lines[i]))
                 found.valueEnd = i;
         }
         const QString t = line.trimmed();
@@ -158,7 +177,8 @@ RegistryFile::Located RegistryFile::locate(const QString &keyPath, const QString
     }
     if (found.valueLine >= 0 && found.valueEnd < 0) {
         qsizetype end = found.valueLine + 1;
-        while (end < m_lines.size() && m_lines[end - 1].trimmed().endsWith('\\'))
+        while (end < m_lines.size() && m_lines[end - 1].trimmed().endsWith('\\') &&
+               isContinuation(m_lines[end]))
             ++end;
         found.valueEnd = end;
     }
@@ -213,25 +233,27 @@ void RegistryFile::setText(const QString &keyPath, const QString &name, const QS
     if (at.valueLine >= 0) {
         m_lines[at.valueLine] = line;
         m_lines.remove(at.valueLine + 1, at.valueEnd - at.valueLine - 1);
+        m_ends.remove(at.valueLine + 1, at.valueEnd - at.valueLine - 1);
         return;
     }
     if (at.sectionLine >= 0) {
-        m_lines.insert(at.sectionEnd, line);
+        insertLine(at.sectionEnd, line);
         return;
     }
     if (m_lines.isEmpty())
-        m_lines.append(header);
+        insertLine(0, header);
     if (!m_lines.last().trimmed().isEmpty())
-        m_lines.append(QByteArray());
-    m_lines.append((u'[' + keyPath + u']').toUtf8());
-    m_lines.append(line);
+        insertLine(m_lines.size(), QByteArray());
+    insertLine(m_lines.size(), (u'[' + keyPath + u']').toUtf8());
+    insertLine(m_lines.size(), line);
 }
 
 QByteArray RegistryFile::contents() const {
     QByteArray out;
-    for (const QByteArray &line : m_lines) {
-        out += line;
-        out += m_lineEnd;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        out += m_lines[i];
+        // a last line without an end gets one when lines follow it now
+        out += m_ends[i].isEmpty() && i + 1 < m_lines.size() ? m_lineEnd : m_ends[i];
     }
     return out;
 }

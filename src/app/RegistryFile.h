@@ -40,7 +40,9 @@ private:
         qsizetype sectionEnd = -1;  ///< one past the section's last non-blank line
     };
     Located locate(const QString &keyPath, const QString &name) const;
+    void insertLine(qsizetype at, const QByteArray &line);
 
-    QList<QByteArray> m_lines; ///< lines without their line ends
-    QByteArray m_lineEnd = "\r\n";
+    QList<QByteArray> m_lines;     ///< lines without their line ends
+    QList<QByteArray> m_ends;      ///< each line's own line end, "" for a last line without one
+    QByteArray m_lineEnd = "\r\n"; ///< line end of lines this class adds
 };
