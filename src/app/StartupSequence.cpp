@@ -93,8 +93,13 @@ StartupOutcome StartupSequence::run() {
         g.gVW2A = g.gEdition == u"GB2" ? u"VOKASER-CH"_s : u"VOKASERVER"_s;
 
     LoadProfile();
-    if (text::trimBlanks(g.gYHYC).isEmpty())
+    QString made; // an identifier made in this run, with the VW2A it belongs to
+    QString madeFor;
+    if (text::trimBlanks(g.gYHYC).isEmpty()) {
         TG5C();
+        made = g.gYHYC;
+        madeFor = g.gVW2A;
+    }
 
     // A one-time hand-over of another installation's identity, left by another program.
     const QString handOverKey = program.name + u"TEMP"_s;
@@ -118,5 +123,10 @@ StartupOutcome StartupSequence::run() {
 
     g.gDriveSerial = platform::volumeSerial(program.folder);
     LoadProfile();
-    return g.gUserPw.isEmpty() ? StartupOutcome::ShowMainWindow : StartupOutcome::AskPassword;
+    // When the settings refused the new identifier, it still serves this run; the next start
+    // makes another.
+    if (g.gYHYC.isEmpty() && !made.isEmpty() && g.gVW2A == madeFor)
+        g.gYHYC = made;
+    return text::trimBlanks(g.gUserPw).isEmpty() ? StartupOutcome::ShowMainWindow
+                                                 : StartupOutcome::AskPassword;
 }

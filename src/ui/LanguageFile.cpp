@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace language {
@@ -42,6 +43,20 @@ QByteArray stripBlanks(const QByteArray &b) {
     return b.mid(begin, end - begin);
 }
 
+// Whether the bytes read as text of the code page. The code-page converters report only broken
+// sequences as errors; codes the code page leaves undefined come back as C1 controls or
+// private-use characters, which no language text holds, so those count as foreign too.
+bool readsAs(const QByteArray &contents, const char *codePage) {
+    QStringDecoder decoder(codePage, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(contents);
+    if (decoder.hasError())
+        return false;
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x80 && u <= 0x9F) || (u >= 0xE000 && u <= 0xF8FF) || u == 0xFFFD;
+    });
+}
+
 ParsedFile parse(const QString &path, const QString &edition) {
     ParsedFile parsed;
     const QFileInfo info(path);
@@ -53,9 +68,7 @@ ParsedFile parse(const QString &path, const QString &edition) {
         return parsed;
     }
     const QByteArray contents = file.readAll();
-    QStringDecoder check(codepage::nameFor(edition), QStringConverter::Flag::Stateless);
-    (void)check.decode(contents);
-    if (check.hasError()) {
+    if (!readsAs(contents, codepage::nameFor(edition))) {
         warn(QStringLiteral("language file %1 is not in the %2 code page; captions stay empty")
                  .arg(path, QLatin1StringView(codepage::nameFor(edition))));
         return parsed;
