@@ -5,7 +5,16 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char *argv[]) {
+#ifdef __GLIBC__
+    // SQLite takes and frees a 64 KiB buffer for every send; with the default trim threshold the
+    // heap top is given back and faulted in again each time, which costs more than the send.
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("voka-service"));
 
