@@ -16,7 +16,7 @@ namespace {
 
 // Long enough that waiting for the server's answer cannot be mistaken for the time-out.
 constexpr int serverDelayMs = 8000;
-constexpr HttpTimeouts shortTimeouts{1000, 1000};
+constexpr HttpTimeouts shortTimeouts{2000, 2000};
 
 } // namespace
 
