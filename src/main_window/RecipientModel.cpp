@@ -4,6 +4,8 @@
 
 #include <QBrush>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -109,7 +111,11 @@ void RecipientModel::appendMany(const QList<QPair<QString, QString>> &rows) {
     }
 
     beginInsertRows({}, first, last);
-    m_rows.reserve(size_t(last) + 1);
+    // Room for the whole batch at once, but never an exact fit: appending row by row must
+    // keep the vector's doubling, or every append would copy the whole list.
+    const size_t needed = size_t(last) + 1;
+    if (needed > m_rows.capacity())
+        m_rows.reserve(std::max(needed, 2 * m_rows.capacity()));
     for (qsizetype i = writeOnInputRow ? 1 : 0; i < rows.size(); ++i)
         m_rows.push_back(
             {rows[i].first, rows[i].second, int(m_rows.size()) + 1, true, MarkColour::None});
