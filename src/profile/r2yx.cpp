@@ -23,8 +23,8 @@ namespace layout {
 constexpr QRect label1{518, 12, 24, 24};
 
 constexpr int rowHeight = 24;
-constexpr int rowPitch = 30;
-constexpr int firstRow = 60;
+constexpr int rowPitch = 28;
+constexpr int firstRow = 58;
 constexpr int rowTop(int row) {
     return firstRow + row * rowPitch;
 }
@@ -36,20 +36,20 @@ constexpr int leftBoxX = 118;
 constexpr int leftBoxWidth = 148;
 constexpr int requiredX = 270;
 constexpr int requiredWidth = 38;
-constexpr QRect label3{30, 222, 276, 76};
+constexpr QRect label3{30, 206, 276, 76};
 
 // Right column: three signatures, the password note, the two password boxes and their notes.
 constexpr int rightLabelX = 318;
-constexpr int rightLabelWidth = 70;
-constexpr int rightBoxX = 392;
-constexpr int rightBoxWidth = 180;
-constexpr QRect passwordNote{318, 150, 254, 54};
-constexpr int passwordRow = 206;
-constexpr int passwordAgainRow = 236;
-constexpr QRect passwordSetNote{318, 264, 254, 18};
-constexpr QRect forgottenNote{318, 282, 254, 38};
+constexpr int rightLabelWidth = 84;
+constexpr int rightBoxX = 406;
+constexpr int rightBoxWidth = 160;
+constexpr QRect passwordNote{318, 142, 248, 50};
+constexpr int passwordRow = 194;
+constexpr int passwordAgainRow = 222;
+constexpr QRect passwordSetNote{318, 249, 248, 18};
+constexpr QRect forgottenNote{318, 268, 248, 38};
 
-constexpr QRect command1{259, 328, 100, 28};
+constexpr QRect command1{259, 314, 100, 28};
 } // namespace layout
 
 // Boxes that stop typing at a length: the limit of each.
@@ -64,8 +64,7 @@ bool simplified() {
 }
 
 QString passwordSetText() {
-    return simplified() ? u"已设定密码。不变更请保留原样；两栏都清空即取消密码。"_s
-                        : u"已設定密碼。不變更請保留原樣；兩欄都清空即取消密碼。"_s;
+    return simplified() ? u"已设定密码（清空两栏即取消）"_s : u"已設定密碼（清空兩欄即取消）"_s;
 }
 
 QString saveFailedText() {
@@ -102,6 +101,7 @@ QLineEdit *makeBox(QWidget *parent, const QString &objectName, const QRect &geom
 void setLimitedText(QLineEdit *box, int limit, const QString &text) {
     box->setMaxLength(qMax(limit, int(text.size())));
     box->setText(text);
+    box->home(false);
 }
 
 } // namespace
@@ -253,6 +253,8 @@ void r2yx::fillFromShared() {
     Text6->setText(e.signature1);
     Text9->setText(e.signature2);
     Text10->setText(e.signature3);
+    for (QLineEdit *signature : {Text6, Text9, Text10})
+        signature->home(false); // the start of a long text is what tells it apart
     Text7->setText(e.password.value_or(storedPasswordMask()));
     Text8->setText(e.passwordAgain.value_or(storedPasswordMask()));
     m_passwordSetNote->setText(passwordSetText());

@@ -96,7 +96,14 @@ bool PunctuationFilter::retypeKey(QObject *watched, QKeyEvent *event) {
 bool PunctuationFilter::showContextMenu(QContextMenuEvent *event) {
     QMenu *menu = nullptr;
     if (auto *line = qobject_cast<QLineEdit *>(m_editor)) {
+        // The line edit's Paste entry cannot be told apart from the others, so the paste it
+        // makes is recognised afterwards: exactly the clipboard text in place of the selection.
         menu = line->createStandardContextMenu();
+        const EditPoint before{
+            line->text(), line->hasSelectedText() ? line->selectionStart() : line->cursorPosition(),
+            int(line->selectedText().size())};
+        connect(line, &QLineEdit::textEdited, menu,
+                [this, line, before] { convertPaste(line, before); });
     } else {
         QWidget *viewport = viewportOf(m_editor);
         const QPoint at = viewport->mapFromGlobal(event->globalPos());
@@ -104,20 +111,36 @@ bool PunctuationFilter::showContextMenu(QContextMenuEvent *event) {
             menu = plain->createStandardContextMenu(at);
         else if (auto *rich = qobject_cast<QTextEdit *>(m_editor))
             menu = rich->createStandardContextMenu(at);
-    }
-    if (!menu)
-        return false;
-    const QList<QAction *> actions = menu->actions();
-    for (QAction *action : actions) {
-        if (action->objectName() != u"edit-paste"_s)
-            continue;
-        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this] { pasteFrom(QClipboard::Clipboard); });
+        if (!menu)
+            return false;
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *action : actions) {
+            if (action->objectName() != u"edit-paste"_s)
+                continue;
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this,
+                    [this] { pasteFrom(QClipboard::Clipboard); });
+        }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
     event->accept();
     return true;
+}
+
+void PunctuationFilter::convertPaste(QLineEdit *line, const EditPoint &before) {
+    const QString clip = QGuiApplication::clipboard()->text();
+    const qsizetype room = line->maxLength() - (before.text.size() - before.selected);
+    const QString pasted = clip.left(qMax<qsizetype>(0, room));
+    const QString afterPaste =
+        before.text.left(before.start) + pasted + before.text.mid(before.start + before.selected);
+    if (pasted.isEmpty() || line->text() != afterPaste)
+        return;
+    const QString replaced = converted(pasted);
+    if (replaced == pasted)
+        return;
+    line->setSelection(before.start, int(pasted.size()));
+    line->insert(replaced);
 }
 
 bool PunctuationFilter::drop(QObject *watched, QDropEvent *event) {

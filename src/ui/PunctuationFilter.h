@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QContextMenuEvent;
 class QDropEvent;
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
 /// Replaces ASCII punctuation by the edition's full-width character (punctuation::substitute)
@@ -24,10 +26,18 @@ protected:
 private:
     explicit PunctuationFilter(QWidget *editor);
 
+    // A line edit's text and selection when its context menu opened.
+    struct EditPoint {
+        QString text;
+        int start = 0;
+        int selected = 0;
+    };
+
     bool retypeKey(QObject *watched, QKeyEvent *event);
     void insert(const QString &text);
     void pasteFrom(int clipboardMode);
     bool showContextMenu(QContextMenuEvent *event);
+    void convertPaste(QLineEdit *line, const EditPoint &before);
     bool drop(QObject *watched, QDropEvent *event);
     bool readOnly() const;
 
