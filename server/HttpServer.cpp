@@ -2,7 +2,6 @@
 
 #include "HttpRequestParser.h"
 
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>

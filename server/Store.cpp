@@ -60,6 +60,18 @@ struct Store::Private {
     std::optional<QSqlQuery> insertMessage;
     std::optional<QSqlQuery> readBalance;
     std::optional<QSqlQuery> upsertRegistration;
+    std::optional<QSqlQuery> begin;
+    std::optional<QSqlQuery> commit;
+    std::optional<QSqlQuery> rollback;
+
+    // The send path's own transaction statements, prepared once. BEGIN IMMEDIATE takes the
+    // write lock at once instead of upgrading a read lock halfway through.
+    bool run(std::optional<QSqlQuery> &statement) {
+        if (!statement->exec())
+            return false; // keeps the error for the caller
+        statement->finish();
+        return true;
+    }
 
     bool prepare(std::optional<QSqlQuery> &query, const QString &sql, QString *error) {
         query.emplace(db);
@@ -93,7 +105,9 @@ struct Store::Private {
         q.bindValue(1, text(yhy));
         q.bindValue(2, text(vw2a));
         q.bindValue(3, parts);
-        if (!q.exec() || !q.next()) {
+        if (!q.exec())
+            return std::nullopt; // the error stays readable through lastError()
+        if (!q.next()) {
             q.finish();
             return std::nullopt;
         }
@@ -128,6 +142,9 @@ Store::~Store() {
         d->insertMessage.reset();
         d->readBalance.reset();
         d->upsertRegistration.reset();
+        d->begin.reset();
+        d->commit.reset();
+        d->rollback.reset();
         d->db.close();
         d->db = QSqlDatabase();
         QSqlDatabase::removeDatabase(d->connectionName);
@@ -216,7 +233,10 @@ bool Store::open(const QString &folder, qint64 defaultBalance, QString *error) {
                       "at = excluded.at, address = excluded.address, vmove = excluded.vmove, "
                       "tel = excluded.tel, email = excluded.email, "
                       "updated = excluded.updated"_s,
-                      error);
+                      error) &&
+           d->prepare(d->begin, u"BEGIN IMMEDIATE"_s, error) &&
+           d->prepare(d->commit, u"COMMIT"_s, error) &&
+           d->prepare(d->rollback, u"ROLLBACK"_s, error);
 }
 
 std::optional<qint64> Store::registerInstallation(const Registration &r, QString *error) {
@@ -243,12 +263,12 @@ std::optional<qint64> Store::registerInstallation(const Registration &r, QString
 
 Store::SendResult Store::send(const Outgoing &m) {
     SendResult result;
-    if (!d->db.transaction()) {
-        result.error = u"database: "_s + d->db.lastError().text();
+    if (!d->run(d->begin)) {
+        result.error = describe(*d->begin);
         return result;
     }
     const auto rollback = [&](const QString &why) {
-        d->db.rollback();
+        d->run(d->rollback);
         result.error = why;
         return result;
     };
@@ -283,8 +303,8 @@ Store::SendResult Store::send(const Outgoing &m) {
     if (!insert.exec())
         return rollback(describe(insert));
     const qint64 id = insert.lastInsertId().toLongLong();
-    if (!d->db.commit())
-        return rollback(u"database: "_s + d->db.lastError().text());
+    if (!d->run(d->commit))
+        return rollback(describe(*d->commit));
     result.status = SendResult::Status::Stored;
     result.id = id;
     result.balance = *balance;
