@@ -1,0 +1,103 @@
+// A batch of 10,000 marked recipients sent through the real main window to the service
+// emulator on loopback: messages per second, against what `wrk` gets from the same send page
+// over one connection in the same run, and the longest pause of the event loop during the batch
+// (a 5 ms timer notes the gaps between its ticks; the window must keep painting).
+
+#include "FormYU.h"
+#include "MainWindowHarness.h"
+#include "RecipientModel.h"
+#include "SharedValues.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRows = 10000;
+
+// wrk's requests per second over one connection for five seconds; 0 when it cannot run.
+double wrkRate(const QByteArray &url) {
+    QProcess wrk;
+    wrk.start(u"wrk"_s, {u"-t1"_s, u"-c1"_s, u"-d5s"_s, QString::fromLatin1(url)});
+    if (!wrk.waitForStarted(5000) || !wrk.waitForFinished(30000)) {
+        std::fprintf(stderr, "wrk did not run: %s\n", qPrintable(wrk.errorString()));
+        return 0;
+    }
+    const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
+    const QRegularExpressionMatch m =
+        QRegularExpression(u"Requests/sec:\\s*([0-9.]+)"_s).match(out);
+    if (!m.hasMatch()) {
+        std::fprintf(stderr, "no rate in wrk's output:\n%s\n", qPrintable(out));
+        return 0;
+    }
+    return m.captured(1).toDouble();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    MainWindowHarness harness;
+    MainWindowHarness::Setup setup;
+    setup.balance = 2 * kRows;
+    if (!harness.start(setup)) {
+        std::fprintf(stderr, "cannot start: %s\n", qPrintable(harness.error()));
+        return 1;
+    }
+    FormYU *window = harness.load();
+    QList<QPair<QString, QString>> rows;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i)
+        rows.append({u"09%1"_s.arg(i, 8, 10, QChar(u'0')), u"客戶%1"_s.arg(i)});
+    window->recipients()->appendMany(rows);
+    shared().gListHandOver = 1;
+    window->Form_Activate();
+    window->setMessageText(u"親愛的％％％您好，本週末全館八折。"_s);
+
+    qint64 longestPauseMs = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, &app,
+                     [&] { longestPauseMs = std::max(longestPauseMs, sinceTick.restart()); });
+
+    const qsizetype before = harness.requestCount();
+    int sent = 0;
+    QObject::connect(window, &FormYU::batchFinished, &app, [&](int count) { sent = count; });
+    QElapsedTimer clock;
+    sinceTick.start();
+    ticker.start();
+    clock.start();
+    window->Image12_Click();
+    const qint64 elapsedMs = std::max<qint64>(1, clock.elapsed());
+    ticker.stop();
+
+    const QList<QByteArray> sends = harness.targetsSince(before, "/STANDARD/SMS.ASP");
+    if (sent != kRows || sends.size() != kRows) {
+        std::fprintf(stderr, "the batch sent %d (%lld reached the service) of %d\n", sent,
+                     qint64(sends.size()), kRows);
+        return 1;
+    }
+    const double clientRate = 1000.0 * kRows / double(elapsedMs);
+    std::printf("batch: %d messages in %lld ms: %.0f messages/s\n", kRows, elapsedMs, clientRate);
+    std::printf("longest event-loop pause during the batch: %lld ms\n", longestPauseMs);
+    std::fflush(stdout);
+
+    const QByteArray url = "http://" + harness.sendHost().toLatin1() + sends.last();
+    const double baseline = wrkRate(url);
+    if (baseline <= 0)
+        return 1;
+    std::printf("wrk -t1 -c1 -d5s on the same send page: %.0f requests/s\n", baseline);
+    std::printf("ratio client / wrk: %.2f\n", clientRate / baseline);
+    return 0;
+}

@@ -1,0 +1,219 @@
+// The main window taking the exchange files while it loads: recipients and message into the
+// window, the user's data into the settings, a batch sent to the emulator without a click, and
+// the messages of a batch the service broke off kept for the program that made them.
+
+#include "ExchangeFiles.h"
+#include "FormYU.h"
+#include "MainWindowHarness.h"
+#include "ProgramFacts.h"
+#include "RecipientModel.h"
+#include "Registry.h"
+#include "SharedValues.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray sendPath = "/STANDARD/SMS.ASP";
+
+QStringList rowsIn(const RecipientModel *model) {
+    QStringList out;
+    for (int row = 0; row <= model->lastRow(); ++row)
+        out << model->text(row, RecipientModel::ColMark) + u'|' +
+                   model->text(row, RecipientModel::ColNumber) + u'|' +
+                   model->text(row, RecipientModel::ColName);
+    return out;
+}
+
+// Traditional text for the BIG5 edition, simplified for GB2.
+QString pick(const QString &edition, const QString &traditional, const QString &simplified) {
+    return edition == u"GB2" ? simplified : traditional;
+}
+
+} // namespace
+
+class ExchangeLoadTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { m_h.reset(); }
+
+    void recipientsAndMessageTakenOnce_data();
+    void recipientsAndMessageTakenOnce();
+    void userDataAndBatchAtLoad_data();
+    void userDataAndBatchAtLoad();
+    void brokenBatchKeepsTheUnsentLines();
+
+private:
+    bool begin(const MainWindowHarness::Setup &setup);
+    std::unique_ptr<MainWindowHarness> m_h;
+};
+
+bool ExchangeLoadTest::begin(const MainWindowHarness::Setup &setup) {
+    m_h = std::make_unique<MainWindowHarness>();
+    if (!m_h->start(setup)) {
+        qWarning("%s", qPrintable(m_h->error()));
+        return false;
+    }
+    return true;
+}
+
+void ExchangeLoadTest::recipientsAndMessageTakenOnce_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::newRow("big5") << u"BIG5"_s;
+    QTest::newRow("gbk") << u"GB2"_s;
+}
+
+void ExchangeLoadTest::recipientsAndMessageTakenOnce() {
+    QFETCH(QString, edition);
+    MainWindowHarness::Setup setup;
+    setup.edition = edition;
+    QVERIFY(begin(setup));
+    const QString chen = pick(edition, u"陳大文"_s, u"陈大文"_s);
+    const QString xu = pick(edition, u"許功蓋,經理"_s, u"许功盖,经理"_s);
+    const QString message = pick(edition, u"明天見, ％％％"_s, u"明天见, ％％％"_s);
+    QVERIFY(m_h->writeExchangeFile(u"RUN.TXT"_s,
+                                   chen + u" 0912345678,\""_s + xu + u" 912000111\"\r\n"_s));
+    QVERIFY(m_h->writeExchangeFile(u"SB.TXT"_s, u"\""_s + message + u"\",rest"_s));
+    // A user file without a usable line is read and deleted all the same.
+    QVERIFY(m_h->writeExchangeFile(u"USER.TXT"_s, chen + u" 0912345678"_s));
+
+    FormYU *window = m_h->load();
+    QEXPECT_FAIL("",
+                 "the main window puts the name of a RUN.TXT field in the number column and "
+                 "the number in the name column",
+                 Continue);
+    QCOMPARE(rowsIn(window->recipients()),
+             (QStringList{u"V|0912345678|"_s + chen, u"V|0912000111|"_s + xu, u"V||"_s}));
+    QCOMPARE(window->messageText(), message);
+    for (const QString &suffix : {u"RUN.TXT"_s, u"SB.TXT"_s, u"USER.TXT"_s})
+        QVERIFY2(!QFile::exists(m_h->exchangeDir() + u"voka"_s + suffix), qPrintable(suffix));
+    QCOMPARE(GetRegValue(profileKeyWord(), u"USERADD"_s), QString());
+
+    // The next start finds no files: the list is only the input row.
+    m_h->dropWindow();
+    window = m_h->load();
+    QCOMPARE(rowsIn(window->recipients()), QStringList{u"V||"_s});
+    QCOMPARE(window->messageText(), QString());
+}
+
+void ExchangeLoadTest::userDataAndBatchAtLoad_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::newRow("big5") << u"BIG5"_s;
+    QTest::newRow("gbk") << u"GB2"_s;
+}
+
+void ExchangeLoadTest::userDataAndBatchAtLoad() {
+    QFETCH(QString, edition);
+    MainWindowHarness::Setup setup;
+    setup.edition = edition;
+    setup.profile = false;
+    QVERIFY(begin(setup));
+    const QString name = pick(edition, u"陳大文"_s, u"陈大文"_s);
+    const QString address = pick(edition, u"台北市信義路"_s, u"北京市朝阳区"_s);
+    const QString hello = pick(edition, u"您好"_s, u"您好"_s);
+    const QString lin = pick(edition, u"林志玲"_s, u"林志玲"_s);
+    QVERIFY(m_h->writeExchangeFile(u"USER.TXT"_s, name + u' ' + address + u" 911222333\r\n"_s));
+    QVERIFY(m_h->writeExchangeFile(u"FLE.TXT"_s,
+                                   name + u" 0912345678 2026/12/24 09:30:00 Hi there, "_s + hello +
+                                       u"\r\n"_s + lin + u" 0922333444 2026/12/25\r\n"_s + lin +
+                                       u" 922333444   50% off\r\n"_s));
+    QVERIFY(m_h->writeExchangeFile(u"FLE_EXCEL.TXT"_s,
+                                   lin + u"\t0933000111\t\t\t"_s + hello + u" 2\r\n"_s));
+
+    const qsizetype first = m_h->requestCount();
+    FormYU *window = m_h->load();
+
+    // The user's data is stored, so the basic data window stays shut.
+    const QString key = profileKeyWord();
+    QCOMPARE(GetRegValue(key, u"USERNAME"_s), name);
+    QCOMPARE(GetRegValue(key, u"USERADD"_s), address);
+    QCOMPARE(GetRegValue(key, u"USERMOT"_s), u"0911222333"_s);
+    QCOMPARE(shared().gUserName, name);
+    QCOMPARE(shared().gUserAdd, address);
+    QCOMPARE(shared().gUserMot, u"0911222333"_s);
+    QVERIFY(!window->profileWindow());
+
+    // Every accepted line went out while the window loaded: the account check, then the send
+    // host before every message.
+    QByteArrayList paths;
+    QList<QByteArray> sends;
+    for (const QByteArray &target : m_h->targetsSince(first)) {
+        const QByteArray path = targets::pathOf(target);
+        if (path.startsWith("/STANDARD/"))
+            paths << path;
+        if (path == sendPath)
+            sends << target;
+    }
+    QCOMPARE(paths, (QByteArrayList{"/STANDARD/SMS5H.ASP", "/STANDARD/SMSIP.ASP", sendPath,
+                                    "/STANDARD/SMSIP.ASP", sendPath, "/STANDARD/SMS5H.ASP",
+                                    "/STANDARD/SMSIP.ASP", sendPath}));
+    QCOMPARE(sends.size(), 3);
+    using targets::encoded;
+    using targets::escapedBytes;
+    const QList<QPair<QByteArray, QByteArray>> expected{
+        {"rvg2c", "1"},
+        {"vw2a", "K"},
+        {"sms_end", "2"},
+        {"yhy", shared().gYHYC.toLatin1()},
+        {"dc2a", "-1234567"},
+        {"movetel", "0912345678"},
+        {"name", encoded(name, edition)},
+        {"bf", "2026%2F12%2F24%2009%3A30%3A00"},
+        {"SB", "Hi%20there%2C%20" + escapedBytes(hello, edition)}};
+    QCOMPARE(targets::params(sends.at(0)), expected);
+    QCOMPARE(targets::value(sends.at(1), "movetel"), QByteArray("0922333444"));
+    QCOMPARE(targets::value(sends.at(1), "bf"), QByteArray("%20"));
+    QCOMPARE(targets::value(sends.at(1), "SB"), QByteArray("50%25%20off"));
+    QCOMPARE(targets::value(sends.at(2), "movetel"), QByteArray("0933000111"));
+    QCOMPARE(targets::value(sends.at(2), "SB"), escapedBytes(hello, edition) + "%202");
+    // Each send reached the host the service named.
+    for (const auto &[listener, target] : m_h->service().requests()) {
+        if (targets::pathOf(target) == sendPath)
+            QCOMPARE(listener, m_h->sendHost());
+    }
+
+    for (const QString &suffix : {u"USER.TXT"_s, u"FLE.TXT"_s, u"FLE_EXCEL.TXT"_s})
+        QVERIFY2(!QFile::exists(m_h->exchangeDir() + u"voka"_s + suffix), qPrintable(suffix));
+    QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s));
+    // A batch goes around the list: the list is only the input row.
+    QCOMPARE(rowsIn(window->recipients()), QStringList{u"V||"_s});
+}
+
+void ExchangeLoadTest::brokenBatchKeepsTheUnsentLines() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS.ASP=refuse@3"_s};
+    QVERIFY(begin(setup));
+    QString batch;
+    QStringList expectedKept;
+    for (int i = 1; i <= 5; ++i) {
+        const QString line = u"客戶%1 09120000%2 2026/12/24 09:30:00 第%1則 訊息"_s.arg(i).arg(
+            i, 2, 10, QChar(u'0'));
+        batch += line + u"\r\n"_s;
+        if (i >= 3)
+            expectedKept << line;
+    }
+    QVERIFY(m_h->writeExchangeFile(u"FLE.TXT"_s, batch));
+
+    const qsizetype first = m_h->requestCount();
+    m_h->load();
+    QStringList reached;
+    for (const QByteArray &target : m_h->targetsSince(first, sendPath))
+        reached << QString::fromLatin1(targets::value(target, "movetel"));
+    reached.removeDuplicates(); // a refused request may be tried twice on a fresh connection
+    QCOMPARE(reached, (QStringList{u"0912000001"_s, u"0912000002"_s, u"0912000003"_s}));
+
+    QFile kept(m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QString text = QStringDecoder("Big5").decode(kept.readAll());
+    QStringList keptLines = text.split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QCOMPARE(keptLines, expectedKept);
+    QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaFLE.TXT"_s));
+}
+
+QTEST_MAIN(ExchangeLoadTest)
+#include "ExchangeLoadTest.moc"

@@ -1,0 +1,404 @@
+// The send button of the main window against the real service emulator: the request of each
+// recipient as it reaches the service, the send-host queries of a batch, the refusals before a
+// batch, the night-hours question, and a batch the service breaks off part-way.
+
+#include "FormYU.h"
+#include "MainWindowHarness.h"
+#include "ProgramFacts.h"
+#include "RecipientGrid.h"
+#include "RecipientModel.h"
+#include "Registry.h"
+#include "SharedValues.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray sendPath = "/STANDARD/SMS.ASP";
+const QByteArray hostPath = "/STANDARD/SMSIP.ASP";
+
+QList<QPair<QString, QString>> numbered(int count) {
+    QList<QPair<QString, QString>> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.append({u"09120000%1"_s.arg(i, 2, 10, QChar(u'0')), u"客戶%1"_s.arg(i)});
+    return rows;
+}
+
+// Rows handed over the way the picker and import windows do it: appended, then the activation
+// of the main window recounts.
+void handOver(FormYU *window, const QList<QPair<QString, QString>> &rows) {
+    window->recipients()->appendMany(rows);
+    shared().gListHandOver = 1;
+    window->Form_Activate();
+}
+
+QStringList numbersIn(const RecipientModel *model) {
+    QStringList out;
+    for (int row = 0; row <= model->lastRow(); ++row)
+        out << model->text(row, RecipientModel::ColNumber);
+    return out;
+}
+
+QStringList movetels(const QList<QByteArray> &sends) {
+    QStringList out;
+    for (const QByteArray &target : sends)
+        out << QString::fromLatin1(targets::value(target, "movetel"));
+    return out;
+}
+
+} // namespace
+
+class SendWorkflowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { m_h.reset(); }
+
+    void sendParameters_data();
+    void sendParameters();
+    void scheduledSendCarriesDateAndTime();
+    void batchAsksForTheSendHostEveryTenMessages();
+    void onlyTickedRowsWithANumberAreSent();
+    void noTickedRow();
+    void balanceCheck_data();
+    void balanceCheck();
+    void nightHours_data();
+    void nightHours();
+    void scheduledTimeAlreadyPast();
+    void batchBrokenOffPartWay();
+
+private:
+    bool begin(const MainWindowHarness::Setup &setup = {});
+    std::unique_ptr<MainWindowHarness> m_h;
+};
+
+bool SendWorkflowTest::begin(const MainWindowHarness::Setup &setup) {
+    m_h = std::make_unique<MainWindowHarness>();
+    if (!m_h->start(setup)) {
+        qWarning("%s", qPrintable(m_h->error()));
+        return false;
+    }
+    return true;
+}
+
+void SendWorkflowTest::sendParameters_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("nameParam");
+    QTest::addColumn<QByteArray>("sb");
+    QTest::addColumn<QByteArray>("charsets"); // sms_auto|sms_mv|sms_yu
+
+    const QString b = u"BIG5"_s;
+    const QString g = u"GB2"_s;
+    using targets::encoded;
+    const auto sbOf = targets::escapedBytes;
+    QTest::newRow("placeholder filled, blanks as plus, punctuation escaped")
+        << b << 1 << QString() << u"陳大文"_s << u"Hi there ％％％ & 50%=ok"_s
+        << encoded(u"陳大文"_s, b) << "Hi+there+" + sbOf(u"陳大文"_s, b) + "+%26+50%25%3Dok"
+        << QByteArray("BIG5||");
+    QTest::newRow("empty name: the number as name, placeholder removed")
+        << b << 1 << QString() << QString() << u"您好％％％，明天見"_s << QByteArray("0912000001")
+        << sbOf(u"您好，明天見"_s, b) << QByteArray("BIG5||");
+    QTest::newRow("line break as one %0A")
+        << b << 1 << QString() << u"林"_s << u"第一行\n第二行"_s << encoded(u"林"_s, b)
+        << sbOf(u"第一行"_s, b) + "%0A" + sbOf(u"第二行"_s, b) << QByteArray("BIG5||");
+    QTest::newRow("option 2 forces the edition, signature appended")
+        << b << 2 << u"王經理"_s << u"A&B=C #1"_s << u"OK"_s << QByteArray("A%26B%3DC%20%231")
+        << "OK+" + sbOf(u"王經理"_s, b) << QByteArray("|BIG5|");
+    QTest::newRow("option 3 in the traditional edition sends as GB2")
+        << b << 3 << QString() << u"陳"_s << u"好"_s << encoded(u"陳"_s, b) << sbOf(u"好"_s, b)
+        << QByteArray("||GB2");
+    QTest::newRow("option 3 in the simplified edition sends as BIG5")
+        << g << 3 << QString() << u"张三"_s << u"%%%你好"_s << encoded(u"张三"_s, g)
+        << sbOf(u"张三你好"_s, g) << QByteArray("||BIG5");
+    QTest::newRow("option 1 in the simplified edition")
+        << g << 1 << QString() << u"李四"_s << u"再见 ！"_s << encoded(u"李四"_s, g)
+        << sbOf(u"再见"_s, g) + "+" + sbOf(u"！"_s, g) << QByteArray("GB2||");
+}
+
+void SendWorkflowTest::sendParameters() {
+    QFETCH(QString, edition);
+    QFETCH(int, option);
+    QFETCH(QString, signature);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, nameParam);
+    QFETCH(QByteArray, sb);
+    QFETCH(QByteArray, charsets);
+
+    MainWindowHarness::Setup setup;
+    setup.edition = edition;
+    QVERIFY(begin(setup));
+    shared().gUserFa = signature;
+    FormYU *window = m_h->load();
+    handOver(window, {{u"0912000001"_s, name}});
+    window->setMessageText(message);
+    window->option(option)->setChecked(true);
+
+    const qsizetype before = m_h->requestCount();
+    QSignalSpy finished(window, &FormYU::batchFinished);
+    window->Image12_Click();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), 1);
+    QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(69)});
+
+    const QList<QByteArray> sends = m_h->targetsSince(before, sendPath);
+    QCOMPARE(sends.size(), 1);
+    const QList<QByteArray> parts = charsets.split('|');
+    const QList<QPair<QByteArray, QByteArray>> expected{{"rvg2c", "1"},
+                                                        {"vw2a", "K"},
+                                                        {"sms_auto", parts.at(0)},
+                                                        {"sms_mv", parts.at(1)},
+                                                        {"sms_yu", parts.at(2)},
+                                                        {"sms_end", "2"},
+                                                        {"yhy", shared().gYHYC.toLatin1()},
+                                                        {"dc2a", "-1234567"},
+                                                        {"movetel", "0912000001"},
+                                                        {"name", nameParam},
+                                                        {"bf", ""},
+                                                        {"SB", sb}};
+    QCOMPARE(targets::params(sends.first()), expected);
+    // The send goes to the host the service named, not to the public server.
+    const auto all = m_h->service().requests();
+    for (const auto &[listener, target] : all) {
+        if (targets::pathOf(target) == sendPath)
+            QCOMPARE(listener, m_h->sendHost());
+    }
+}
+
+void SendWorkflowTest::scheduledSendCarriesDateAndTime() {
+    QVERIFY(begin());
+    FormYU *window = m_h->load();
+    handOver(window, numbered(1));
+    window->setMessageText(u"明天見"_s);
+    window->clickImage(10); // scheduled
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    window->datePicker()->setDate(tomorrow);
+    window->timePicker()->setTime(QTime(10, 5, 9));
+
+    const qsizetype before = m_h->requestCount();
+    window->Image12_Click();
+    QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(74)});
+    const QList<QByteArray> sends = m_h->targetsSince(before, sendPath);
+    QCOMPARE(sends.size(), 1);
+    const QString bf = targets::decoded(targets::value(sends.first(), "bf"), u"BIG5"_s);
+    // The short date form follows the regional settings; it carries the year, month and day.
+    const QRegularExpression form(u"^(\\d{2,4})\\D(\\d{1,2})\\D(\\d{1,2}) 10:05:09$"_s);
+    const QRegularExpressionMatch match = form.match(bf);
+    QVERIFY2(match.hasMatch(), qPrintable(bf));
+    QCOMPARE(match.captured(1).toInt() % 100, tomorrow.year() % 100);
+    QCOMPARE(match.captured(2).toInt(), tomorrow.month());
+    QCOMPARE(match.captured(3).toInt(), tomorrow.day());
+}
+
+void SendWorkflowTest::batchAsksForTheSendHostEveryTenMessages() {
+    QVERIFY(begin());
+    FormYU *window = m_h->load();
+    const auto rows = numbered(25);
+    handOver(window, rows);
+    window->setMessageText(u"會員通知"_s);
+
+    const qsizetype before = m_h->requestCount();
+    window->Image12_Click();
+
+    QByteArrayList paths;
+    for (const QByteArray &target : m_h->targetsSince(before)) {
+        const QByteArray path = targets::pathOf(target);
+        if (path == sendPath || path == hostPath)
+            paths << path;
+    }
+    QByteArrayList expected{hostPath};
+    for (int i = 1; i <= 25; ++i) {
+        if (i % 10 == 1)
+            expected << hostPath;
+        expected << sendPath;
+    }
+    QCOMPARE(paths, expected);
+    QCOMPARE(std::count(paths.cbegin(), paths.cend(), hostPath), 4);
+
+    QStringList numbers;
+    for (const auto &row : rows)
+        numbers << row.first;
+    QCOMPARE(movetels(m_h->targetsSince(before, sendPath)), numbers);
+    QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(69)});
+    // Every ticked row left the list; the input row is back.
+    QCOMPARE(numbersIn(window->recipients()), QStringList{QString()});
+}
+
+void SendWorkflowTest::onlyTickedRowsWithANumberAreSent() {
+    QVERIFY(begin());
+    FormYU *window = m_h->load();
+    handOver(window, {{u"0912000001"_s, u"甲"_s},
+                      {QString(), u"沒有號碼"_s},
+                      {u"0912000003"_s, u"丙"_s},
+                      {u"0912000004"_s, u"丁"_s}});
+    window->recipients()->toggleMark(3); // 丁 is not ticked
+    window->grid()->recount();
+    window->setMessageText(u"你好"_s);
+
+    const qsizetype before = m_h->requestCount();
+    QSignalSpy finished(window, &FormYU::batchFinished);
+    window->Image12_Click();
+    QCOMPARE(movetels(m_h->targetsSince(before, sendPath)),
+             (QStringList{u"0912000001"_s, u"0912000003"_s}));
+    QCOMPARE(finished.first().first().toInt(), 2);
+    // The service's balance, less one per message sent.
+    QCOMPARE(window->labelText(13), u"98"_s);
+    QVERIFY(numbersIn(window->recipients()).contains(u"0912000004"_s));
+}
+
+void SendWorkflowTest::noTickedRow() {
+    QVERIFY(begin());
+    FormYU *window = m_h->load();
+    handOver(window, numbered(3));
+    window->grid()->selectNone();
+    window->setMessageText(u"你好"_s);
+
+    const qsizetype before = m_h->requestCount();
+    window->Image12_Click();
+    QVERIFY(m_h->targetsSince(before, sendPath).isEmpty());
+    QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(73)});
+    QCOMPARE(window->recipients()->lastRow(), 3); // unticked rows stay, with the input row
+}
+
+void SendWorkflowTest::balanceCheck_data() {
+    QTest::addColumn<int>("overBalance"); // balance = needed messages - overBalance
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("needed equal to the balance goes ahead") << 0 << true;
+    QTest::newRow("needed above the balance refuses") << 1 << false;
+}
+
+void SendWorkflowTest::balanceCheck() {
+    QFETCH(int, overBalance);
+    QFETCH(bool, sent);
+    QVERIFY(begin());
+    const auto rows = numbered(3);
+
+    // What the list needs, as the window counts it.
+    FormYU *window = m_h->load();
+    handOver(window, rows);
+    window->setMessageText(u"你好"_s);
+    const int needed = window->labelText(15).toInt();
+    QVERIFY(needed >= 3);
+    m_h->dropWindow();
+
+    SaveRegValue(profileKeyWord(), u"QWGMK"_s, QString::number(needed - overBalance));
+    window = m_h->load();
+    handOver(window, rows);
+    window->setMessageText(u"你好"_s);
+    QCOMPARE(window->labelText(15).toInt(), needed);
+    QCOMPARE(window->labelText(13).toInt(), needed - overBalance);
+
+    const qsizetype before = m_h->requestCount();
+    window->Image12_Click();
+    const QList<QByteArray> sends = m_h->targetsSince(before, sendPath);
+    if (sent) {
+        QCOMPARE(sends.size(), 3);
+        QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(69)});
+    } else {
+        // Refused before anything: no request at all, list and balance untouched.
+        QCOMPARE(m_h->requestCount(), before);
+        QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(43)});
+        QCOMPARE(window->recipients()->lastRow(), 3);
+        QCOMPARE(window->labelText(13).toInt(), needed - overBalance);
+    }
+}
+
+void SendWorkflowTest::nightHours_data() {
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("07:00 asks, No") << QTime(7, 0, 30) << true << false;
+    QTest::newRow("21:00 asks, No") << QTime(21, 0) << true << false;
+    QTest::newRow("00:00 asks, No") << QTime(0, 0) << true << false;
+    QTest::newRow("21:00 asks, Yes sends") << QTime(21, 0) << true << true;
+    QTest::newRow("07:01 does not ask") << QTime(7, 1) << false << false;
+    QTest::newRow("20:59 does not ask") << QTime(20, 59, 59) << false << false;
+}
+
+void SendWorkflowTest::nightHours() {
+    QFETCH(QTime, now);
+    QFETCH(bool, asks);
+    QFETCH(bool, yes);
+    QVERIFY(begin());
+    m_h->setClock(QDateTime(QDate::currentDate(), now));
+    m_h->answerYes = yes;
+    FormYU *window = m_h->load();
+    handOver(window, numbered(2));
+    window->setMessageText(u"晚安"_s);
+
+    const qsizetype before = m_h->requestCount();
+    window->Image12_Click();
+    if (asks) {
+        QCOMPARE(m_h->questions(),
+                 QStringList{m_h->text5UA(45) + now.toString(u"hh:mm"_s) + m_h->text5UA(46)});
+        QCOMPARE(m_h->boxes.first().title, m_h->text5UA(47));
+    } else {
+        QVERIFY(m_h->questions().isEmpty());
+    }
+    const bool goesAhead = !asks || yes;
+    QCOMPARE(m_h->targetsSince(before, sendPath).size(), goesAhead ? 2 : 0);
+    if (!goesAhead) {
+        QCOMPARE(m_h->requestCount(), before);
+        QCOMPARE(window->recipients()->lastRow(), 2);
+        QVERIFY(m_h->messages().isEmpty());
+    }
+}
+
+void SendWorkflowTest::scheduledTimeAlreadyPast() {
+    QVERIFY(begin());
+    m_h->setClock(QDateTime(QDate::currentDate(), QTime(12, 0, 0)));
+    FormYU *window = m_h->load();
+    handOver(window, numbered(2));
+    window->setMessageText(u"會議提醒"_s);
+    window->clickImage(10);
+    window->datePicker()->setDate(QDate::currentDate());
+    window->timePicker()->setTime(QTime(11, 59, 59));
+
+    const qsizetype before = m_h->requestCount();
+    window->Image12_Click();
+    QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(49)});
+    QCOMPARE(m_h->requestCount(), before);
+    QCOMPARE(window->recipients()->lastRow(), 2);
+}
+
+void SendWorkflowTest::batchBrokenOffPartWay() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS.ASP=close@5"_s};
+    QVERIFY(begin(setup));
+    FormYU *window = m_h->load();
+    const auto rows = numbered(10);
+    handOver(window, rows);
+    window->setMessageText(u"通知"_s);
+
+    QSignalSpy finished(window, &FormYU::batchFinished);
+    window->Image12_Click();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), 4);
+
+    // Rows 5 to 10 are still there to be sent again, in order, with the input row after them.
+    QStringList left;
+    for (qsizetype i = 4; i < rows.size(); ++i)
+        left << rows.at(i).first;
+    left << QString();
+    QCOMPARE(numbersIn(window->recipients()), left);
+    QCOMPARE(window->labelText(13), u"96"_s);
+    QCOMPARE(m_h->messages().size(), 1);
+    const QString told = m_h->messages().first();
+    QVERIFY2(told.contains(u" 4 "_s), qPrintable(told));
+    QVERIFY(told != m_h->text5UA(69));
+}
+
+QTEST_MAIN(SendWorkflowTest)
+#include "SendWorkflowTest.moc"
