@@ -87,6 +87,7 @@ private Q_SLOTS:
     void sendBeyondBalanceStoresNothing();
     void sendWithoutNumberIsRefused();
     void registrationStoresAndUpdatesValues();
+    void storeOutlivesARestart();
 
     void phrases_data();
     void phrases();
@@ -375,6 +376,24 @@ void EmulatorPagesTest::registrationStoresAndUpdatesValues() {
     QCOMPARE(q.value(4).toString(), u"a@b.c"_s);
     QCOMPARE(q.value(5).toString(), u"0A1B2C3D4E5F"_s);
     QCOMPARE(q.value(6).toInt(), 99);
+}
+
+void EmulatorPagesTest::storeOutlivesARestart() {
+    QVERIFY(get(sendTarget("RESTART00001", "K", "kept")));
+    m_service->stop();
+
+    ServiceProcess restarted;
+    ServiceProcess::Options options;
+    options.dataDir = m_service->dataDir();
+    QVERIFY2(restarted.start(options), qPrintable(restarted.error()));
+    const auto left = RawHttpClient::get(restarted.address(), registerTarget("RESTART00001", "K"));
+    QVERIFY(left);
+    QCOMPARE(left->body, "99"_ba);
+    const auto sent = RawHttpClient::get(
+        restarted.address(),
+        "/STANDARD/TVRVRE_A.ASP?VPN=&VW2A=K&rvg2c=1&YHY=RESTART00001&DC2A=1&sms_mv=BIG5");
+    QVERIFY(sent);
+    QVERIFY(decode(sent->body, "Big5").contains(u"kept"_s));
 }
 
 void EmulatorPagesTest::phrases_data() {

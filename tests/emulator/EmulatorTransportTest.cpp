@@ -80,6 +80,7 @@ private Q_SLOTS:
     void faultStartsAtNthRequestOfItsPage();
 
     void logKeepsRawTargetAndListener();
+    void serviceProcessReportsAFailedStart();
     void startupErrorsExitWithCode1_data();
     void startupErrorsExitWithCode1();
 
@@ -409,6 +410,17 @@ void EmulatorTransportTest::logKeepsRawTargetAndListener() {
     QCOMPARE(requests.at(1).first, service.address(1));
     QCOMPARE(requests.at(1).second, raw);
     QCOMPARE(service.targets(), (QList<QByteArray>{escaped, raw}));
+}
+
+void EmulatorTransportTest::serviceProcessReportsAFailedStart() {
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    ServiceProcess service;
+    ServiceProcess::Options options;
+    options.listen = {u"127.0.0.1:0"_s, u"127.0.0.1:"_s + QString::number(taken.serverPort())};
+    QVERIFY(!service.start(options));
+    QVERIFY2(service.error().contains(u"already in use"_s), qPrintable(service.error()));
+    QVERIFY(service.address().isEmpty() || !RawHttpClient::get(service.address(), "/", 500));
 }
 
 void EmulatorTransportTest::startupErrorsExitWithCode1_data() {
