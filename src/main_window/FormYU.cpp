@@ -34,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -329,10 +330,19 @@ void FormYU::Form_Activate() {
     SharedValues &g = shared();
     Command3->show();
     if (!g.gPickedPhrase.isEmpty()) {
-        Text2->setFocus();
-        Text2->insertPlainText(g.gPickedPhrase);
+        // The picked phrase is pasted at the caret, as Ctrl+V would, so the box's length limit
+        // and any selected text are treated the same way as for a phrase the user pastes.
+        QClipboard *clipboard = QApplication::clipboard();
+        if (clipboard->text() != g.gPickedPhrase)
+            clipboard->setText(g.gPickedPhrase);
+        auto *focused = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+        if (!focused) {
+            Text2->setFocus();
+            focused = Text2;
+        }
+        focused->paste();
         g.gPickedPhrase.clear();
-        QApplication::clipboard()->clear();
+        clipboard->clear();
         return;
     }
     m_busy = false;

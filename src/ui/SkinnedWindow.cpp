@@ -44,7 +44,9 @@ void SkinnedWindow::mousePressEvent(QMouseEvent *event) {
 void SkinnedWindow::mouseMoveEvent(QMouseEvent *event) {
     if (m_dragging && (event->buttons() & Qt::LeftButton))
         move(event->globalPosition().toPoint() - m_dragOffset);
-    Q_EMIT backgroundHovered();
+    // Moves that a control let pass up to the window are not moves over the background.
+    if (!childAt(event->position().toPoint()))
+        Q_EMIT backgroundHovered();
     QWidget::mouseMoveEvent(event);
 }
 
