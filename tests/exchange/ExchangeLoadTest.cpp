@@ -213,6 +213,11 @@ void ExchangeLoadTest::brokenBatchKeepsTheUnsentLines() {
     QStringList keptLines = text.split(u"\r\n"_s, Qt::SkipEmptyParts);
     QCOMPARE(keptLines, expectedKept);
     QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaFLE.TXT"_s));
+
+    // The user who started the program with the batch is told that it stopped.
+    QEXPECT_FAIL("", "a batch that fails while the main window loads is reported on stderr only",
+                 Continue);
+    QCOMPARE(m_h->messages().size(), 1);
 }
 
 QTEST_MAIN(ExchangeLoadTest)

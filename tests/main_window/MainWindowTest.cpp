@@ -9,6 +9,8 @@
 #include "SharedValues.h"
 #include "r2yx.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTest>
@@ -90,7 +92,12 @@ void MainWindowTest::sigtermStoresMessageAndBalance() {
     program.setArguments({m_h->exchangeDir()});
     program.start();
     QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
-    QTest::qWait(3000);
+    QElapsedTimer running;
+    running.start();
+    // The message file is the last one the window takes while it loads; on a busy machine that
+    // can take longer than the three seconds the program is given.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_h->exchangeDir() + u"vokaSB.TXT"_s), 30000);
+    QTest::qWait(int(std::max<qint64>(0, 3000 - running.elapsed())));
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate(); // SIGTERM
     QVERIFY(program.waitForFinished(15000));
@@ -99,7 +106,6 @@ void MainWindowTest::sigtermStoresMessageAndBalance() {
 
     QCOMPARE(GetRegValue(key, u"TEXT2"_s), u"新的訊息, 請回覆"_s);
     QCOMPARE(GetRegValue(key, u"QWGMK"_s), u"42.5"_s);
-    QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaSB.TXT"_s));
 }
 
 void MainWindowTest::basicDataWindowOnFirstStart_data() {
