@@ -1096,15 +1096,18 @@ void FormYU::SMS(const std::vector<exchange::FileRow> &rows) {
         file.write(codepage::encode(exchange::formatBatch(unsent), g.gEdition));
     std::fprintf(stderr, "voka: batch send stopped (%d:%s); %zu messages kept in %s\n",
                  failure.errorNumber, qPrintable(failure.error), unsent.size(), qPrintable(path));
-    if (isVisible())
-        showFailure(failure);
+    showFailure(failure);
 }
 
 void FormYU::CBTXT() {
     const auto contents = exchange::takeFile(exchange::pathOf(u"RUN.TXT"_s), shared().gEdition);
     if (!contents)
         return;
-    Grid1->model()->appendMany(exchange::parseRecipients(*contents));
+    // The file gives (name, number); the list takes (number, name).
+    QList<QPair<QString, QString>> rows = exchange::parseRecipients(*contents);
+    for (auto &row : rows)
+        std::swap(row.first, row.second);
+    Grid1->model()->appendMany(rows);
 }
 
 void FormYU::CBTXTS() {

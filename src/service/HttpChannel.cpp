@@ -200,17 +200,19 @@ HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
     const QByteArray request = "GET " + safeTarget(target) + " HTTP/1.1\r\nHost: " + host +
                                "\r\nAccept: */*\r\nConnection: keep-alive\r\n\r\n";
     m_busy = true;
-    bool retryable = false;
-    HttpReply reply = attempt(host, port, request, timeouts, retryable);
-    if (!reply.ok && retryable) // a kept-alive connection the server had closed meanwhile
-        reply = attempt(host, port, request, timeouts, retryable);
+    // A request is never sent twice: a server that took it and then dropped the connection may
+    // have acted on it (a message sent), so the failure is reported instead.
+    HttpReply reply = attempt(host, port, request, timeouts);
     m_busy = false;
     return reply;
 }
 
 HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByteArray &request,
-                               Timeouts timeouts, bool &retryable) {
-    retryable = false;
+                               Timeouts timeouts) {
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
+        // Notices a kept-alive connection that the server closed while it stood idle.
+        m_socket->waitForReadyRead(0);
+    }
     const bool reuse = m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
                        m_connectedHost == host && m_connectedPort == port;
     if (!reuse) {
@@ -303,7 +305,6 @@ HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByte
             r = failure(CannotConnect, u"The server %1 cannot be reached: %2"_s.arg(
                                            QString::fromLatin1(host), socket->errorString()));
         } else {
-            retryable = reuse && exchange.buffer.isEmpty() && !exchange.headerDone;
             r = failure(ConnectionAborted,
                         u"The server closed the connection without answering."_s);
         }

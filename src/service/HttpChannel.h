@@ -65,7 +65,7 @@ public:
 private:
     struct Exchange;
     HttpReply attempt(const QByteArray &host, quint16 port, const QByteArray &request,
-                      Timeouts timeouts, bool &retryable);
+                      Timeouts timeouts);
 
     QTcpSocket *m_socket = nullptr;
     QByteArray m_connectedHost;

@@ -83,10 +83,6 @@ void ExchangeLoadTest::recipientsAndMessageTakenOnce() {
     QVERIFY(m_h->writeExchangeFile(u"USER.TXT"_s, chen + u" 0912345678"_s));
 
     FormYU *window = m_h->load();
-    QEXPECT_FAIL("",
-                 "the main window puts the name of a RUN.TXT field in the number column and "
-                 "the number in the name column",
-                 Continue);
     QCOMPARE(rowsIn(window->recipients()),
              (QStringList{u"V|0912345678|"_s + chen, u"V|0912000111|"_s + xu, u"V||"_s}));
     QCOMPARE(window->messageText(), message);
@@ -215,8 +211,6 @@ void ExchangeLoadTest::brokenBatchKeepsTheUnsentLines() {
     QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaFLE.TXT"_s));
 
     // The user who started the program with the batch is told that it stopped.
-    QEXPECT_FAIL("", "a batch that fails while the main window loads is reported on stderr only",
-                 Continue);
     QCOMPARE(m_h->messages().size(), 1);
 }
 
