@@ -209,18 +209,25 @@ HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
 
 HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByteArray &request,
                                Timeouts timeouts) {
+    // One kept-alive connection per server: a batch that alternates between the web server and
+    // the send host does not reconnect each time.
+    const QByteArray key = host + ':' + QByteArray::number(port);
+    m_socket = m_sockets.value(key);
     if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
         // Notices a kept-alive connection that the server closed while it stood idle.
         m_socket->waitForReadyRead(0);
     }
-    const bool reuse = m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
-                       m_connectedHost == host && m_connectedPort == port;
+    const bool reuse = m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
     if (!reuse) {
+        m_sockets.remove(key);
         delete m_socket;
+        if (m_sockets.size() >= 8) {
+            qDeleteAll(m_sockets);
+            m_sockets.clear();
+        }
         m_socket = new QTcpSocket(this);
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_connectedHost = host;
-        m_connectedPort = port;
+        m_sockets.insert(key, m_socket);
         ++m_connectionsOpened;
     }
     QPointer<QTcpSocket> socket = m_socket;
@@ -274,10 +281,11 @@ HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByte
             exchange.feed(socket->readAll());
     }
 
-    auto dropConnection = [this] {
+    auto dropConnection = [this, &key] {
         if (m_socket) {
             m_socket->abort();
             m_socket->deleteLater();
+            m_sockets.remove(key);
             m_socket = nullptr;
         }
     };

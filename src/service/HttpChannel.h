@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -59,7 +60,7 @@ public:
     /// Whether a request is running (a nested call is refused with Busy).
     bool busy() const { return m_busy; }
 
-    /// Number of TCP connections opened so far (keep-alive shows as one for many requests).
+    /// Number of TCP connections opened so far (keep-alive shows as one per server).
     int connectionsOpened() const { return m_connectionsOpened; }
 
 private:
@@ -67,9 +68,8 @@ private:
     HttpReply attempt(const QByteArray &host, quint16 port, const QByteArray &request,
                       Timeouts timeouts);
 
-    QTcpSocket *m_socket = nullptr;
-    QByteArray m_connectedHost;
-    quint16 m_connectedPort = 0;
+    QHash<QByteArray, QTcpSocket *> m_sockets; ///< kept-alive connections by "host:port"
+    QTcpSocket *m_socket = nullptr;            ///< the connection of the running request
     bool m_busy = false;
     int m_connectionsOpened = 0;
 };
