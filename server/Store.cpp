@@ -1,5 +1,7 @@
 #include "Store.h"
 
+#include "Checkpointer.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -50,6 +52,7 @@ const char *const kSchema[] = {
 } // namespace
 
 struct Store::Private {
+    std::unique_ptr<Checkpointer> checkpointer;
     QString connectionName;
     QString fileName;
     qint64 defaultBalance = 100;
@@ -63,6 +66,12 @@ struct Store::Private {
     std::optional<QSqlQuery> begin;
     std::optional<QSqlQuery> commit;
     std::optional<QSqlQuery> rollback;
+
+    bool startCheckpointer() {
+        checkpointer = std::make_unique<Checkpointer>(fileName);
+        checkpointer->start();
+        return true;
+    }
 
     // The send path's own transaction statements, prepared once. BEGIN IMMEDIATE takes the
     // write lock at once instead of upgrading a read lock halfway through.
@@ -136,6 +145,7 @@ Store::Store()
 }
 
 Store::~Store() {
+    d->checkpointer.reset();
     if (d->db.isValid()) {
         d->createInstallation.reset();
         d->takeBalance.reset();
@@ -191,8 +201,11 @@ bool Store::open(const QString &folder, qint64 defaultBalance, QString *error) {
         return false;
     }
     QSqlQuery setup(d->db);
+    // Checkpoints run on the checkpointer's thread; the writer's own automatic checkpoint is
+    // only a backstop that bounds the log when sends come faster than that thread keeps up.
     const char *const pragmas[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                                   "PRAGMA busy_timeout=5000"};
+                                   "PRAGMA busy_timeout=5000", "PRAGMA wal_autocheckpoint=10000",
+                                   "PRAGMA journal_size_limit=8388608"};
     for (const char *sql : pragmas) {
         if (!setup.exec(QString::fromLatin1(sql))) {
             if (error)
@@ -236,7 +249,7 @@ bool Store::open(const QString &folder, qint64 defaultBalance, QString *error) {
                       error) &&
            d->prepare(d->begin, u"BEGIN IMMEDIATE"_s, error) &&
            d->prepare(d->commit, u"COMMIT"_s, error) &&
-           d->prepare(d->rollback, u"ROLLBACK"_s, error);
+           d->prepare(d->rollback, u"ROLLBACK"_s, error) && d->startCheckpointer();
 }
 
 std::optional<qint64> Store::registerInstallation(const Registration &r, QString *error) {
@@ -255,6 +268,7 @@ std::optional<qint64> Store::registerInstallation(const Registration &r, QString
             *error = describe(q);
         return std::nullopt;
     }
+    d->checkpointer->written();
     const std::optional<qint64> balance = d->balanceOf(r.yhy, r.vw2a);
     if (!balance && error)
         *error = describe(*d->readBalance);
@@ -305,6 +319,7 @@ Store::SendResult Store::send(const Outgoing &m) {
     const qint64 id = insert.lastInsertId().toLongLong();
     if (!d->run(d->commit))
         return rollback(describe(*d->commit));
+    d->checkpointer->written();
     result.status = SendResult::Status::Stored;
     result.id = id;
     result.balance = *balance;
@@ -380,6 +395,7 @@ std::optional<qint64> Store::topUp(const QString &yhy, const QString &vw2a, qint
         return fail(describe(record));
     if (!d->db.commit())
         return fail(u"database: "_s + d->db.lastError().text());
+    d->checkpointer->written();
     return balance;
 }
 

@@ -1,5 +1,6 @@
 #include "Service.h"
 #include "ServiceConfig.h"
+#include "ShutdownSignals.h"
 
 #include <QCoreApplication>
 
@@ -34,6 +35,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "voka-service: %s\n", qPrintable(error));
         return 1;
     }
+    quitOnShutdownSignals(&app);
     // Whoever started the emulator waits for these lines before it sends a request.
     for (const QString &listener : service.listeners())
         std::printf("listening on %s\n", qPrintable(listener));
