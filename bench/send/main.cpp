@@ -49,7 +49,9 @@ int main(int argc, char *argv[]) {
 
     MainWindowHarness harness;
     MainWindowHarness::Setup setup;
-    setup.balance = 2 * kRows;
+    // Both the batch and wrk's run are stored and paid for; with a balance that ran out, wrk
+    // would time only the emulator's cheap refusal and the ratio would mean nothing.
+    setup.balance = 2000000000;
     if (!harness.start(setup)) {
         std::fprintf(stderr, "cannot start: %s\n", qPrintable(harness.error()));
         return 1;

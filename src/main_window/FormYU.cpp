@@ -725,10 +725,13 @@ void FormYU::Image14_Click() {
 // Service: account exchange, send host, notices, pages, balance, update
 
 double FormYU::balance() const {
-    return text::leadingNumber(m_labels.value(13) ? m_labels[13]->text() : QString());
+    return m_balance;
 }
 
-void FormYU::setBalance(double value) {
+void FormYU::setBalance(double value, bool show) {
+    m_balance = value;
+    if (!show)
+        return;
     m_labels[13]->setText(text::shortestDecimal(value));
     updateTopUp();
 }
@@ -823,15 +826,16 @@ void FormYU::Image5_Click() {
 // ---------------------------------------------------------------------------------------------
 // Sending
 
-QString FormYU::rowMessage(int row) const {
-    QString message = trimBlanks(Text2->windowsText());
-    const QString name = trimBlanks(Grid1->model()->text(row, RecipientModel::ColName));
-    message.replace(u"％％％"_s, name);
-    message.replace(u"%%%"_s, name);
-    const QString signature = trimBlanks(Combo1->currentText());
-    if (m_skins.base(14).startsWith(u"14_1"_s) && !signature.isEmpty())
-        message += u' ' + signature;
-    return message;
+QString FormYU::rowMessage(const QString &message, const QString &signature, int row) const {
+    QString text = message;
+    if (text.contains(u"％％％"_s) || text.contains(u"%%%"_s)) {
+        const QString name = trimBlanks(Grid1->model()->text(row, RecipientModel::ColName));
+        text.replace(u"％％％"_s, name);
+        text.replace(u"%%%"_s, name);
+    }
+    if (!signature.isEmpty())
+        text += u' ' + signature;
+    return text;
 }
 
 QString FormYU::scheduleText() const {
@@ -954,6 +958,9 @@ void FormYU::Image12_Click() {
     } else {
         const QString dc2a = m_labels[1]->text();
         const QString bf = scheduleText();
+        const QString message = trimBlanks(Text2->windowsText());
+        const QString signature =
+            m_skins.base(14).startsWith(u"14_1"_s) ? trimBlanks(Combo1->currentText()) : QString();
         QString lastMessage;
         QByteArray lastEscaped;
         for (const int row : rows) {
@@ -974,10 +981,10 @@ void FormYU::Image12_Click() {
             QString name = trimBlanks(model->text(row, RecipientModel::ColName));
             if (name.isEmpty())
                 name = number;
-            const QString message = rowMessage(row);
-            if (message != lastMessage) {
-                lastMessage = message;
-                lastEscaped = url::escapeMessage(message, g.gEdition, url::BlankAs::Plus);
+            const QString text = rowMessage(message, signature, row);
+            if (text != lastMessage) {
+                lastMessage = text;
+                lastEscaped = url::escapeMessage(text, g.gEdition, url::BlankAs::Plus);
             }
             const HttpReply reply = Inet1.get(
                 requests::sendMessage(m_network.sendHost(), dc2a, number, name, bf, lastEscaped));
@@ -986,8 +993,11 @@ void FormYU::Image12_Click() {
                 break;
             }
             sent.push_back(row);
-            setBalance(balance() - 1);
-            if (sinceUpdate.elapsed() >= 50) {
+            // The count goes down by one a message; the label shows it a few times a second,
+            // as fast as anyone can read it.
+            const bool showNow = sinceUpdate.elapsed() >= 50;
+            setBalance(balance() - 1, showNow);
+            if (showNow) {
                 progress.setValue(int(sent.size()));
                 progress.setLabelText(
                     editionText(u"正在發送簡訊：%1 / %2"_s, u"正在发送简讯：%1 / %2"_s)
@@ -998,6 +1008,7 @@ void FormYU::Image12_Click() {
         }
     }
     progress.close();
+    setBalance(balance());
 
     m_labels[14]->setText(u"0"_s);
     showBusyNotice(false);

@@ -117,12 +117,14 @@ private:
     void pageRequest(int number);
     void Image16_Click();
     void Image5_Click();
-    void setBalance(double balance);
+    /// The balance (Label13); show false leaves the label for a moment (a batch counts fast).
+    void setBalance(double balance, bool show = true);
     double balance() const;
     bool profileMissing() const;
 
     // Sending.
-    QString rowMessage(int row) const;
+    /// The message of one row: the name placeholder filled in, the signature appended.
+    QString rowMessage(const QString &message, const QString &signature, int row) const;
     QString scheduleText() const;
     void applyCharacterSet();
     void showBusyNotice(bool busy);
@@ -167,6 +169,7 @@ private:
 
     bool m_busy = false;
     int m_perRecipient = 0;
+    double m_balance = 0; ///< the number Label13 shows
     int m_recipientCount = 0;
     bool m_loaded = false;
     bool m_stateSaved = false;

@@ -102,8 +102,11 @@ void SkinSet::add(int number, SkinButton *button) {
 }
 
 void SkinSet::setBase(int number, const QString &baseName) {
+    // Counts change many times a second during a send; an image already shown is not reloaded.
+    const bool unchanged = m_base.value(number) == baseName && m_shown.value(number) == baseName;
     m_base.insert(number, baseName);
-    show(number, baseName);
+    if (!unchanged)
+        show(number, baseName);
 }
 
 void SkinSet::show(int number, const QString &name) {
