@@ -63,6 +63,8 @@ struct Store::Private {
     std::optional<QSqlQuery> insertMessage;
     std::optional<QSqlQuery> readBalance;
     std::optional<QSqlQuery> upsertRegistration;
+    // The send path's own transaction statements. BEGIN IMMEDIATE takes the write lock at once
+    // instead of upgrading a read lock halfway through.
     std::optional<QSqlQuery> begin;
     std::optional<QSqlQuery> commit;
     std::optional<QSqlQuery> rollback;
@@ -73,8 +75,6 @@ struct Store::Private {
         return true;
     }
 
-    // The send path's own transaction statements, prepared once. BEGIN IMMEDIATE takes the
-    // write lock at once instead of upgrading a read lock halfway through.
     bool run(std::optional<QSqlQuery> &statement) {
         if (!statement->exec())
             return false; // keeps the error for the caller
