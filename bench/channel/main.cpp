@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "Wrk.h"
+
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -25,26 +27,6 @@ namespace {
 
 constexpr int kRequests = 10000;
 constexpr int kWarmUp = 100;
-
-// wrk's requests per second over one connection for five seconds; 0 when it cannot run.
-double wrkRate(const QByteArray &url) {
-    QProcess wrk;
-    wrk.start(u"wrk"_s, {u"-t1"_s, u"-c1"_s, u"-d5s"_s, QString::fromLatin1(url)});
-    if (!wrk.waitForStarted(5000) || !wrk.waitForFinished(30000)) {
-        std::fprintf(stderr, "wrk did not run: %s\n", qPrintable(wrk.errorString()));
-        return 0;
-    }
-    const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
-    const QRegularExpressionMatch m =
-        QRegularExpression(u"Requests/sec:\\s*([0-9.]+)"_s).match(out);
-    if (!m.hasMatch()) {
-        std::fprintf(stderr, "no rate in wrk's output:\n%s\n", qPrintable(out));
-        return 0;
-    }
-    if (out.contains(u"Non-2xx"_s))
-        std::fprintf(stderr, "wrk saw error answers:\n%s\n", qPrintable(out));
-    return m.captured(1).toDouble();
-}
 
 } // namespace
 

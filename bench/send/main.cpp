@@ -14,7 +14,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "Wrk.h"
 #include <algorithm>
+
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -22,24 +24,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kRows = 10000;
-
-// wrk's requests per second over one connection for five seconds; 0 when it cannot run.
-double wrkRate(const QByteArray &url) {
-    QProcess wrk;
-    wrk.start(u"wrk"_s, {u"-t1"_s, u"-c1"_s, u"-d5s"_s, QString::fromLatin1(url)});
-    if (!wrk.waitForStarted(5000) || !wrk.waitForFinished(30000)) {
-        std::fprintf(stderr, "wrk did not run: %s\n", qPrintable(wrk.errorString()));
-        return 0;
-    }
-    const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
-    const QRegularExpressionMatch m =
-        QRegularExpression(u"Requests/sec:\\s*([0-9.]+)"_s).match(out);
-    if (!m.hasMatch()) {
-        std::fprintf(stderr, "no rate in wrk's output:\n%s\n", qPrintable(out));
-        return 0;
-    }
-    return m.captured(1).toDouble();
-}
 
 } // namespace
 

@@ -560,7 +560,6 @@ bool FormYU::eventFilter(QObject *watched, QEvent *event) {
 // Buttons
 
 void FormYU::clickImage(int number) {
-    const QString s = shared().gResSuffix;
     switch (number) {
     case 1:
         if (!m_profile) {
@@ -602,7 +601,6 @@ void FormYU::clickImage(int number) {
         break;
     default:
         // The address book, picker and import windows open from here once they exist.
-        Q_UNUSED(s);
         break;
     }
 }

@@ -73,16 +73,17 @@ QByteArray registrationFromStartup(const QString &host, const QString &adapter) 
     return url::build(host, "/STANDARD/SMS5H.ASP?", &q);
 }
 
-QByteArray sendMessage(const QString &sendHost, const QString &dc2a, const QString &movetel,
-                       const QString &name, const QString &bf, const QByteArray &sb) {
+namespace {
+
+// A send request; the interactive send also carries the character-set values of its options.
+QByteArray send(const QString &sendHost, const QString &dc2a, const QString &movetel,
+                const QString &name, const QString &bf, const QByteArray &sb, bool characterSet) {
     const SharedValues &g = shared();
     url::Query q = query();
-    q.add("rvg2c", rvg2c())
-        .add("vw2a", g.gVW2A)
-        .add("sms_auto", g.gSmsAuto)
-        .add("sms_mv", g.gSmsMv)
-        .add("sms_yu", g.gSmsYu)
-        .add("sms_end", u"2"_s)
+    q.add("rvg2c", rvg2c()).add("vw2a", g.gVW2A);
+    if (characterSet)
+        q.add("sms_auto", g.gSmsAuto).add("sms_mv", g.gSmsMv).add("sms_yu", g.gSmsYu);
+    q.add("sms_end", u"2"_s)
         .add("yhy", g.gYHYC)
         .add("dc2a", trimBlanks(dc2a))
         .add("movetel", trimBlanks(movetel))
@@ -92,20 +93,16 @@ QByteArray sendMessage(const QString &sendHost, const QString &dc2a, const QStri
     return url::build(sendHost, "/STANDARD/SMS.ASP?", &q);
 }
 
+} // namespace
+
+QByteArray sendMessage(const QString &sendHost, const QString &dc2a, const QString &movetel,
+                       const QString &name, const QString &bf, const QByteArray &sb) {
+    return send(sendHost, dc2a, movetel, name, bf, sb, true);
+}
+
 QByteArray sendFileRow(const QString &sendHost, const QString &dc2a, const QString &movetel,
                        const QString &name, const QString &bf, const QByteArray &sb) {
-    const SharedValues &g = shared();
-    url::Query q = query();
-    q.add("rvg2c", rvg2c())
-        .add("vw2a", g.gVW2A)
-        .add("sms_end", u"2"_s)
-        .add("yhy", g.gYHYC)
-        .add("dc2a", trimBlanks(dc2a))
-        .add("movetel", trimBlanks(movetel))
-        .add("name", trimBlanks(name))
-        .add("bf", bf)
-        .addEscaped("SB", sb);
-    return url::build(sendHost, "/STANDARD/SMS.ASP?", &q);
+    return send(sendHost, dc2a, movetel, name, bf, sb, false);
 }
 
 QByteArray sendPassword(const QString &host, const QString &temporaryPassword) {
