@@ -4,6 +4,7 @@
 #include "ExchangeFiles.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void leadingZero();
     void unsentBatchReadsBack();
     void missingFileGivesNothing();
+    void damagedFilesAreReadWithoutHarm();
 
 private:
     // Writes the sample in the edition's code page and reads it back through the readers' file
@@ -270,6 +272,34 @@ void ExchangeFilesTest::unsentBatchReadsBack() {
 
 void ExchangeFilesTest::missingFileGivesNothing() {
     QVERIFY(!exchange::takeFile(m_home.filePath(u"vokaNONE.TXT"_s), u"BIG5"_s).has_value());
+}
+
+// Files another program got wrong: NUL bytes, the other edition's code page, a huge single
+// line, 100,000 lines. Each is read to its end; what can be used is used, nothing crashes.
+void ExchangeFilesTest::damagedFilesAreReadWithoutHarm() {
+    QString big;
+    for (int i = 0; i < 100000; ++i)
+        big += u"name%1 09%2\r\n"_s.arg(i).arg(10000000 + i);
+    const auto many = exchange::parseRecipients(big);
+    QCOMPARE(many.size(), 100000);
+    QCOMPARE(many.last().second, u"0910099999"_s);
+
+    const QString withNul = u"陳大文 0912345678"_s + QChar(0) + u",許功蓋 0922333444\r\n"_s;
+    QCOMPARE(recipientRows(exchange::parseRecipients(withNul)),
+             (QStringList{u"陳大文|0912345678"_s, u"許功蓋|0922333444"_s}));
+
+    // GBK bytes read as Big5 give other characters, but the numbers and the layout survive.
+    QStringDecoder asBig5("Big5");
+    const QString foreign =
+        asBig5.decode(inCodePage(u"张三 0912345678 2026/12/24 09:30:00 你好"_s, u"GB2"_s));
+    const auto rows = exchange::parseBatch(foreign, u' ');
+    QCOMPARE(rows.size(), std::size_t(1));
+    QCOMPARE(rows.front().number, u"0912345678"_s);
+
+    const QString longLine = u"名 0912345678 d t "_s + QString(2 * 1024 * 1024, u'x');
+    const auto longRows = exchange::parseBatch(longLine, u' ');
+    QCOMPARE(longRows.size(), std::size_t(1));
+    QCOMPARE(longRows.front().message.size(), 2 * 1024 * 1024);
 }
 
 QTEST_GUILESS_MAIN(ExchangeFilesTest)
