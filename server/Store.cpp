@@ -201,6 +201,14 @@ bool Store::open(const QString &folder, qint64 defaultBalance, QString *error) {
         return false;
     }
     QSqlQuery setup(d->db);
+    // Small pages: a send changes three pages (balance, message, index), and every changed page
+    // goes through the log whole, so 1 KiB pages write a quarter of what the default would.
+    // Takes effect only when the file is new.
+    if (!setup.exec(u"PRAGMA page_size=1024"_s)) {
+        if (error)
+            *error = d->fileName + u": "_s + setup.lastError().text();
+        return false;
+    }
     // Checkpoints run on the checkpointer's thread; the writer's own automatic checkpoint is
     // only a backstop that bounds the log when sends come faster than that thread keeps up.
     const char *const pragmas[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
