@@ -217,7 +217,9 @@ HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByte
         // Notices a kept-alive connection that the server closed while it stood idle.
         m_socket->waitForReadyRead(0);
     }
-    const bool reuse = m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    // Bytes that arrived on an idle connection answer nothing we asked: start afresh.
+    const bool reuse = m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
+                       m_socket->bytesAvailable() == 0;
     if (!reuse) {
         m_sockets.remove(key);
         delete m_socket;

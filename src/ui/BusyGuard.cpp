@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 int g_active = 0;
@@ -37,6 +38,9 @@ bool BusyGuard::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::Close: {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && m_allowed && (widget == m_allowed || m_allowed->isAncestorOf(widget)))
+            return false;
+        // Input reaches a window's native window before its widgets.
+        if (watched->isWindowType() && m_allowed && m_allowed->window()->windowHandle() == watched)
             return false;
         if (event->type() == QEvent::Close && !widget)
             return false;
