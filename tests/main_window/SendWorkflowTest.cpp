@@ -12,11 +12,13 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void nightHours();
     void scheduledTimeAlreadyPast();
     void batchBrokenOffPartWay();
+    void batchStoppedByTheUser();
 
 private:
     bool begin(const MainWindowHarness::Setup &setup = {});
@@ -398,6 +401,48 @@ void SendWorkflowTest::batchBrokenOffPartWay() {
     const QString told = m_h->messages().first();
     QVERIFY2(told.contains(u" 4 "_s), qPrintable(told));
     QVERIFY(told != m_h->text5UA(69));
+}
+
+// The user stops a long batch from its progress window: the rows already sent leave the list,
+// the others stay, and the message says how many went out.
+void SendWorkflowTest::batchStoppedByTheUser() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS.ASP=delay:40"_s};
+    setup.balance = 1000;
+    QVERIFY(begin(setup));
+    FormYU *window = m_h->load();
+    const auto rows = numbered(100);
+    handOver(window, rows);
+    window->setMessageText(u"通知"_s);
+
+    QTimer stopper;
+    stopper.setInterval(50);
+    bool stopped = false;
+    connect(&stopper, &QTimer::timeout, window, [&] {
+        auto *progress = window->findChild<QProgressDialog *>();
+        if (progress && progress->isVisible() && progress->value() > 0) {
+            progress->cancel();
+            stopped = true;
+            stopper.stop();
+        }
+    });
+    stopper.start();
+    QSignalSpy finished(window, &FormYU::batchFinished);
+    window->Image12_Click();
+    QVERIFY(stopped);
+    QCOMPARE(finished.size(), 1);
+    const int sent = finished.first().first().toInt();
+    QVERIFY(sent > 0 && sent < rows.size());
+    QCOMPARE(m_h->targetsSince(0, "/STANDARD/SMS.ASP").size(), sent);
+
+    QStringList left;
+    for (qsizetype i = sent; i < rows.size(); ++i)
+        left << rows.at(i).first;
+    left << QString();
+    QCOMPARE(numbersIn(window->recipients()), left);
+    QCOMPARE(m_h->messages().size(), 1);
+    QVERIFY2(m_h->messages().first().contains(u" %1 "_s.arg(sent)),
+             qPrintable(m_h->messages().first()));
 }
 
 QTEST_MAIN(SendWorkflowTest)
