@@ -31,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -382,7 +381,6 @@ void FormYU::startNotice() {
 void FormYU::saveState() {
     SaveRegValue(profileKeyWord(), u"TEXT2"_s, trimBlanks(Text2->windowsText()));
     SaveRegValue(profileKeyWord(), u"QWGMK"_s, text::shortestDecimal(balance()));
-    m_stateSaved = true;
 }
 
 void FormYU::closeEvent(QCloseEvent *event) {

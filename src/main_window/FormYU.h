@@ -172,6 +172,5 @@ private:
     double m_balance = 0; ///< the number Label13 shows
     int m_recipientCount = 0;
     bool m_loaded = false;
-    bool m_stateSaved = false;
     bool m_noticeStarted = false;
 };
