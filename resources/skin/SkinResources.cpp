@@ -22,12 +22,10 @@ void addPair(QStringList &names, const QString &base, bool withEdition) {
 QStringList buildNames() {
     QStringList names;
     // Main window buttons: number and toggle state, or the number alone for single-look buttons.
-    for (const char *base :
-         {"01_0", "01_1", "02_0", "03_0", "03_1", "04_0", "05_0", "05_1", "06_0", "10_0", "10_1",
-          "11_0", "11_1", "12_0", "12_1", "13_0", "14_0", "14_1", "07",   "08",   "15",   "16"})
+    for (const char *base : {"01_0", "01_1", "02_0", "03_0", "03_1", "04_0", "05_0", "05_1",
+                             "06_0", "10_0", "10_1", "11_0", "11_1", "12_0", "12_1", "13_0",
+                             "14_0", "14_1", "07",   "08",   "09",   "15",   "16"})
         addPair(names, QLatin1String(base), true);
-    // The contacts-file button looks the same in both editions.
-    addPair(names, QStringLiteral("09"), false);
     // Tabs of the phrase, picker, import and address book windows: Traditional captions only.
     for (const char *tab : {"18", "19", "BT_01", "BT_02", "BT_03", "FW_01", "FW_02", "BV_01",
                             "BV_02", "BV_03", "BV_04"}) {

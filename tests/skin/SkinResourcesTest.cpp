@@ -1,6 +1,7 @@
 #include "SkinResources.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -24,8 +25,7 @@ const QSize serviceButton{64, 38};
 
 QList<Family> families() {
     return {
-        {{"01_0", "01_1", "04_0", "07", "08"}, sideButton, true},
-        {{"09"}, sideButton, false},
+        {{"01_0", "01_1", "04_0", "07", "08", "09"}, sideButton, true},
         {{"02_0", "03_0", "03_1", "05_0", "05_1", "06_0", "13_0", "15", "16"}, serviceButton, true},
         {{"10_0", "10_1", "11_0", "11_1"}, {64, 26}, true},
         {{"14_0", "14_1"}, {90, 24}, true},
@@ -148,6 +148,8 @@ private Q_SLOTS:
     void hoverIsLighter();
     void variantsDiffer_data();
     void variantsDiffer();
+    void oneWordForTextMessages_data();
+    void oneWordForTextMessages();
 
 private:
     QTemporaryDir m_home;
@@ -197,8 +199,6 @@ void SkinResourcesTest::imageLoads() {
 
 void SkinResourcesTest::absentVariant_data() {
     QTest::addColumn<QString>("name");
-    QTest::newRow("contacts-file button has no Simplified twin") << QStringLiteral("09_D_GB");
-    QTest::newRow("nor does its hover image") << QStringLiteral("09_U_GB");
     QTest::newRow("phrase tabs have no Simplified twin") << QStringLiteral("18_1_D_GB");
     QTest::newRow("scheduled query has one state only") << QStringLiteral("02_1_D");
 }
@@ -301,6 +301,31 @@ void SkinResourcesTest::variantsDiffer() {
     QFETCH(QString, first);
     QFETCH(QString, second);
     QVERIFY(render(first) != render(second));
+}
+
+void SkinResourcesTest::oneWordForTextMessages_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("otherWords");
+    // The Simplified images say 短信 and the Traditional ones 簡訊, as their language files do.
+    const QStringList simplified{QStringLiteral("2052"), QStringLiteral("102_GB2"),
+                                 QStringLiteral("103_GB2")};
+    for (const QString &name : expectedImages().keys()) {
+        const bool gb = name.endsWith(QLatin1String("_GB")) || simplified.contains(name);
+        QTest::addRow("%s", qPrintable(name))
+            << name
+            << (gb ? QStringList{QStringLiteral("簡訊"), QStringLiteral("简讯")}
+                   : QStringList{QStringLiteral("短信"), QStringLiteral("简讯")});
+    }
+}
+
+void SkinResourcesTest::oneWordForTextMessages() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, otherWords);
+    QFile file(resourcePath(name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString svg = QString::fromUtf8(file.readAll());
+    for (const QString &word : otherWords)
+        QVERIFY2(!svg.contains(word), qPrintable(word));
 }
 
 QTEST_MAIN(SkinResourcesTest)

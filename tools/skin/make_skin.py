@@ -642,7 +642,7 @@ def logo(svg, x, y, size):
 
 def brand(svg, x, y, lang, big=False):
     """Logo, word mark and product line, with the logo's top left corner at (x, y)."""
-    product = "簡訊發送系統" if lang == "tc" else "简讯发送系统"
+    product = "簡訊發送系統" if lang == "tc" else "短信发送系统"
     size = 30 if big else 26
     logo(svg, x, y, size)
     word = 24 if big else 21
@@ -699,16 +699,16 @@ def main_background(lang):
     svg.path(rounded(9, 80, 140, 272, 10), fill=svg.linear([(0, SIDEBAR_TOP), (1, SIDEBAR_BOTTOM)]),
              stroke="#1F5F75", width=1)
 
-    # Recipient list pane (caption strip 152,80 220x18; the right 54 px stay free).
-    pane(svg, 151, 78, 224, 283)
-    caption = "本次待發送簡訊名單" if lang == "tc" else "本次待发送简讯名单"
-    caption_strip(svg, 152, 80, 222, 18, caption, 220 - 54)
+    # Recipient list pane (caption strip 152,80 254x18; the right 54 px stay free for the count).
+    pane(svg, 151, 78, 256, 283)
+    caption = "本次待發送簡訊名單" if lang == "tc" else "本次待发送短信名单"
+    caption_strip(svg, 152, 80, 254, 18, caption, 254 - 54)
 
-    # Message pane (caption strip 380,80 262x18), with a hairline between the counts and the
+    # Message pane (caption strip 412,80 236x18), with a hairline between the counts and the
     # send options.
-    pane(svg, 378, 78, 271, 283)
-    caption_strip(svg, 379, 80, 269, 18, "簡訊內容" if lang == "tc" else "简讯内容", 262)
-    svg.rect(382, 244.5, 264, 1, fill="#C9D8DF")
+    pane(svg, 410, 78, 239, 283)
+    caption_strip(svg, 411, 80, 237, 18, "簡訊內容" if lang == "tc" else "短信内容", 236)
+    svg.rect(414, 246.5, 232, 1, fill="#C9D8DF")
 
     # Footer: a hairline over the account row, a small mark before each account label.
     svg.rect(92, 405.5, 470, 1, fill="#FFFFFF", opacity=0.10)
@@ -833,11 +833,12 @@ def main_buttons():
                                                            state))
                 make(f"12_{s}_{state}", 62, 56,
                      lambda svg, on=(s == 1): send_button(svg, ("發送", "发送")[i], on, state))
-    # The contacts-file button has one image pair for both editions.
-    for state in ("D", "U"):
-        svg = Svg(130, 46, "tc")
-        side_button(svg, "聯絡人檔案", "card", "teal", state)
-        out[f"09_{state}"] = svg.document()
+    # The contacts-file button, like every other, has an image pair in each edition's script.
+    for lang, suffix, caption in (("tc", "", "聯絡人檔案"), ("sc", "_GB", "联络人档案")):
+        for state in ("D", "U"):
+            svg = Svg(130, 46, lang)
+            side_button(svg, caption, "card", "teal", state)
+            out[f"09_{state}{suffix}"] = svg.document()
     return out
 
 
