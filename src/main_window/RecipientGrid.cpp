@@ -20,9 +20,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kNoWidth = 33;
-constexpr int kMarkWidth = 33;
-constexpr int kEditorIndent = 10;
+// The list's measures in twips, 15 to a pixel at 96 dots per inch.
+constexpr int kTwipsPerPixel = 15;
+constexpr int kColumnTwips[] = {500, 500, 1300, 1300};
+constexpr int kEditorIndentTwips = 10;
+
+constexpr int pixels(int twips) {
+    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
 
 bool isControl(QChar c) {
     return c.category() == QChar::Other_Control;
@@ -82,6 +87,8 @@ RecipientGrid::RecipientGrid(QWidget *parent)
     m_view->setWordWrap(false);
     m_view->setCornerButtonEnabled(false);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setFrameShape(QFrame::NoFrame);
 
     // Fixed row heights and column widths: the view never measures contents, so scrolling and
     // inserting stay cheap however long the list gets.
@@ -92,6 +99,7 @@ RecipientGrid::RecipientGrid(QWidget *parent)
     rows->setDefaultSectionSize(fontMetrics().height() + 6);
     QHeaderView *columns = m_view->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Fixed);
+    columns->setMinimumSectionSize(1); // the style's minimum is wider than the first two columns
     columns->setStretchLastSection(false);
     columns->setSectionsClickable(false);
     columns->setHighlightSections(false);
@@ -127,6 +135,8 @@ RecipientGrid::RecipientGrid(QWidget *parent)
         hideEditor();
         m_edited = true;
     });
+    // A reset gives the header sections their default sizes again.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &RecipientGrid::layoutColumns);
 
     layoutColumns();
 }
@@ -223,8 +233,6 @@ bool RecipientGrid::eventFilter(QObject *watched, QEvent *event) {
     } else if (watched == m_view->viewport()) {
         if (event->type() == QEvent::MouseMove)
             Q_EMIT hovered(false);
-        else if (event->type() == QEvent::Resize)
-            layoutColumns();
     } else if (watched == m_view->horizontalHeader()) {
         if (event->type() == QEvent::MouseMove)
             Q_EMIT hovered(false);
@@ -259,7 +267,7 @@ void RecipientGrid::TE位(int row, int column) {
 void RecipientGrid::placeEditor() {
     const QRect cell = m_view->visualRect(m_model->index(m_row, m_column));
     // Indented from the cell's left edge, and kept off the grid lines at its right and bottom.
-    m_text1->setGeometry(cell.adjusted(kEditorIndent, 0, -1, -1));
+    m_text1->setGeometry(cell.adjusted(pixels(kEditorIndentTwips), 0, -1, -1));
 }
 
 void RecipientGrid::hideEditor() {
@@ -421,11 +429,8 @@ void RecipientGrid::setCount(int count) {
 
 void RecipientGrid::layoutColumns() {
     QHeaderView *columns = m_view->horizontalHeader();
-    const int rest = std::max(0, m_view->viewport()->width() - kNoWidth - kMarkWidth);
-    columns->resizeSection(RecipientModel::ColNo, kNoWidth);
-    columns->resizeSection(RecipientModel::ColMark, kMarkWidth);
-    columns->resizeSection(RecipientModel::ColNumber, rest / 2);
-    columns->resizeSection(RecipientModel::ColName, rest - rest / 2);
+    for (int column = 0; column < RecipientModel::ColumnCount; ++column)
+        columns->resizeSection(column, pixels(kColumnTwips[column]));
 }
 
 bool RecipientGrid::dropsTypedText(const QString &typed) const {

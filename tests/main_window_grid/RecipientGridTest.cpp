@@ -65,8 +65,9 @@ private Q_SLOTS:
     void listButtons_data();
     void listButtons();
     void editorLeavesWithScrollAndFocus();
-    void columnsFillTheWidth_data();
-    void columnsFillTheWidth();
+    void columnsFollowTheLayout_data();
+    void columnsFollowTheLayout();
+    void typingANameKeepsTheNumberInView();
     void hovering();
 
 private:
@@ -142,7 +143,8 @@ void RecipientGridTest::verifyEditorAt(int row, int column) {
     const QModelIndex cell = m_grid->model()->index(row, column);
     QCOMPARE(m_grid->view()->currentIndex(), cell);
     const QRect rect = m_grid->view()->visualRect(cell);
-    QCOMPARE(editor->geometry().left(), rect.left() + 10);
+    // Ten twips in from the cell's left edge: one pixel.
+    QCOMPARE(editor->geometry().left(), rect.left() + 1);
     QCOMPARE(editor->geometry().top(), rect.top());
     QVERIFY(m_grid->view()->viewport()->rect().contains(editor->geometry().center()));
 }
@@ -511,16 +513,16 @@ void RecipientGridTest::editorLeavesWithScrollAndFocus() {
     QVERIFY(!m_grid->editor()->isVisible());
 }
 
-void RecipientGridTest::columnsFillTheWidth_data() {
+void RecipientGridTest::columnsFollowTheLayout_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("rowCount");
 
-    QTest::newRow("main window size, short list") << 220 << 3;
-    QTest::newRow("main window size, scrolling list") << 220 << 200;
+    QTest::newRow("main window size, short list") << 254 << 3;
+    QTest::newRow("main window size, scrolling list") << 254 << 200;
     QTest::newRow("wider") << 401 << 3;
 }
 
-void RecipientGridTest::columnsFillTheWidth() {
+void RecipientGridTest::columnsFollowTheLayout() {
     QFETCH(int, width);
     QFETCH(int, rowCount);
 
@@ -531,15 +533,40 @@ void RecipientGridTest::columnsFillTheWidth() {
     m_grid->resize(width, 202);
     QCoreApplication::processEvents();
 
+    // 500, 500, 1300 and 1300 twips at 15 twips to the pixel.
     const QHeaderView *header = m_grid->view()->horizontalHeader();
     QCOMPARE(header->sectionSize(Col::ColNo), 33);
     QCOMPARE(header->sectionSize(Col::ColMark), 33);
-    const int number = header->sectionSize(Col::ColNumber);
-    const int name = header->sectionSize(Col::ColName);
-    QCOMPARE(33 + 33 + number + name, m_grid->view()->viewport()->width());
-    QVERIFY(qAbs(number - name) <= 1);
-    QVERIFY(!m_grid->view()->horizontalScrollBar()->isVisible());
+    QCOMPARE(header->sectionSize(Col::ColNumber), 87);
+    QCOMPARE(header->sectionSize(Col::ColName), 87);
+    QVERIFY(header->length() <= m_grid->view()->viewport()->width());
+    QCOMPARE(m_grid->view()->horizontalScrollBar()->maximum(), 0);
     QCOMPARE(m_grid->view()->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+}
+
+void RecipientGridTest::typingANameKeepsTheNumberInView() {
+    // The main window's font, whose metrics make the style's smallest column wider than the
+    // first two columns.
+    QFont font(u"Noto Sans CJK TC"_s);
+    font.setPixelSize(12);
+    m_grid->setFont(font);
+    QStringList numbers;
+    for (int i = 1; i < 200; ++i)
+        numbers << u"09%1"_s.arg(i, 8, 10, QChar(u'0'));
+    setUpList(numbers, u"0912345678"_s);
+    m_grid->resize(254, 202);
+    QCoreApplication::processEvents();
+    const int last = m_grid->model()->lastRow();
+    QTest::keyClick(m_grid->editor(), Qt::Key_Return);
+    verifyEditorAt(last, Col::ColName);
+    typeText(m_grid->editor(), u"陳大文陳大文陳大文陳大文 Chan Tai Man of the long name"_s);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_grid->view()->horizontalScrollBar()->value(), 0);
+    QCOMPARE(m_grid->view()->horizontalHeader()->offset(), 0);
+    const QRect number = m_grid->view()->visualRect(m_grid->model()->index(last, Col::ColNumber));
+    QVERIFY(m_grid->view()->viewport()->rect().contains(number));
+    verifyEditorAt(last, Col::ColName);
 }
 
 void RecipientGridTest::hovering() {
