@@ -1,5 +1,6 @@
 #include "MessageEdit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextCursor>
@@ -30,13 +31,24 @@ QString MessageEdit::windowsText() const {
     return t;
 }
 
-void MessageEdit::setWindowsText(const QString &text) {
+QString MessageEdit::plainOf(const QString &text) {
     QString t = text;
     t.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+    return t;
+}
+
+bool MessageEdit::fits(const QString &text) {
+    return lengthOf(plainOf(text)) <= maxLength;
+}
+
+bool MessageEdit::setWindowsText(const QString &text) {
+    QString t = plainOf(text);
+    const bool whole = lengthOf(t) <= maxLength;
     while (lengthOf(t) > maxLength)
         t.chop(1);
     setPlainText(t);
     moveCursor(QTextCursor::End);
+    return whole;
 }
 
 void MessageEdit::keyPressEvent(QKeyEvent *event) {
@@ -61,6 +73,36 @@ void MessageEdit::insertFromMimeData(const QMimeData *source) {
         pasted.chop(1);
     if (!pasted.isEmpty())
         insertPlainText(pasted);
+}
+
+void MessageEdit::inputMethodEvent(QInputMethodEvent *event) {
+    // An input method commits whole words or phrases at once; what does not fit is dropped like
+    // typed characters would be. The text being composed is not in the box yet and passes.
+    QString committed = plainOf(event->commitString());
+    if (committed.isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    int space = room();
+    if (event->replacementLength() > 0) {
+        QTextCursor replaced = textCursor();
+        replaced.clearSelection();
+        replaced.setPosition(replaced.position() + event->replacementStart());
+        replaced.setPosition(replaced.position() + event->replacementLength(),
+                             QTextCursor::KeepAnchor);
+        space += lengthOf(replaced.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+    }
+    if (lengthOf(committed) <= space) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    while (!committed.isEmpty() && lengthOf(committed) > space)
+        committed.chop(1);
+    if (!committed.isEmpty() && committed.back().isHighSurrogate())
+        committed.chop(1);
+    QInputMethodEvent cut(event->preeditString(), event->attributes());
+    cut.setCommitString(committed, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&cut);
 }
 
 void MessageEdit::mouseMoveEvent(QMouseEvent *event) {

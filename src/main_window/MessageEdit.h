@@ -4,7 +4,7 @@
 
 /// The message box: multi-line, at most a fixed number of characters (a line break counts as
 /// two, carriage return and line feed, as the service receives it). Typing beyond the limit is
-/// refused and pasted text is cut to what still fits.
+/// refused; pasted text and text committed by an input method are cut to what still fits.
 class MessageEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -14,8 +14,11 @@ public:
 
     /// The text with carriage return and line feed at each line break.
     QString windowsText() const;
-    /// Sets the text from one with any line ends, cut to the limit.
-    void setWindowsText(const QString &text);
+    /// Sets the text from one with any line ends, cut to the limit. Returns false when the text
+    /// had to be cut, so the caller can tell the user.
+    bool setWindowsText(const QString &text);
+    /// Whether a text with any line ends fits the box whole.
+    static bool fits(const QString &text);
 
 Q_SIGNALS:
     void hovered();
@@ -23,10 +26,12 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
 
 private:
     int room() const;
     static int lengthOf(const QString &plain);
+    static QString plainOf(const QString &text);
 };
