@@ -1,7 +1,13 @@
 #include "Browser.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace browser {
 namespace {
@@ -19,6 +25,32 @@ bool open(const QString &address) {
     const QUrl url = web ? QUrl::fromEncoded(address.toLatin1(), QUrl::TolerantMode)
                          : QUrl::fromLocalFile(address);
     return QDesktopServices::openUrl(url);
+}
+
+bool openOrShow(QWidget *parent, const QString &address, const QString &explanation) {
+    if (open(address))
+        return true;
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("addressBox"));
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    auto *layout = new QVBoxLayout(&box);
+    if (!explanation.isEmpty()) {
+        auto *label = new QLabel(explanation, &box);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+    auto *field = new QLineEdit(address, &box);
+    field->setObjectName(QStringLiteral("address"));
+    field->setReadOnly(true);
+    field->setMinimumWidth(460);
+    field->selectAll();
+    layout->addWidget(field);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    field->setFocus();
+    box.exec();
+    return false;
 }
 
 void setOpener(std::function<bool(const QString &)> o) {

@@ -4,12 +4,18 @@
 
 #include <functional>
 
+class QWidget;
+
 // Opens a page in the system's web browser or a local file in its program. Tests replace the
 // opener to see the address without starting a browser.
 namespace browser {
 
 /// Opens a web address (kept byte for byte as given) or a local file path.
 bool open(const QString &address);
+
+/// Opens the address; when no browser or program can be started, shows it in a box with the
+/// explanation above a selectable field, so the user can copy it. Returns whether it opened.
+bool openOrShow(QWidget *parent, const QString &address, const QString &explanation);
 
 void setOpener(std::function<bool(const QString &)> opener);
 
