@@ -37,6 +37,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -48,6 +49,19 @@ namespace {
 // A short text in the edition's script, for the few messages the language file has no key for.
 QString editionText(const QString &traditional, const QString &simplified) {
     return shared().gEdition == u"GB2" ? simplified : traditional;
+}
+
+// The program's name as the edition's users know it: the main window's title and the title of
+// every message box.
+QString displayName() {
+    return editionText(u"voka 簡訊發送系統"_s, u"voka 短信发送系统"_s);
+}
+
+// The message box keeps its pink look through its own style sheet: a palette colour set beside a
+// style sheet is overridden by it.
+QString messageBoxStyle(bool overOneMessage) {
+    return u"QPlainTextEdit { border: 1px solid #9fb7c9; border-radius: 3px; background: %1; }"_s
+        .arg(overOneMessage ? u"#ffc0ff"_s : u"palette(base)"_s);
 }
 
 QLabel *makeLabel(QWidget *parent, const QRect &where, const QString &style = {}) {
@@ -65,11 +79,17 @@ FormYU::FormYU(QWidget *parent)
     : SkinnedWindow(parent, Closing::Manual) {
     setObjectName(u"FormYU"_s);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(displayName());
+    QGuiApplication::setApplicationDisplayName(displayName());
     createControls();
     placeControls();
     connect(this, &SkinnedWindow::backgroundHovered, this, &FormYU::onBackgroundHover);
+    Timer1.setObjectName(u"Timer1"_s);
+    Timer1.setParent(this);
     Timer1.setInterval(20000);
     connect(&Timer1, &QTimer::timeout, this, &FormYU::Timer1_Timer);
+    Timer2.setObjectName(u"Timer2"_s);
+    Timer2.setParent(this);
     Timer2.setInterval(100);
     connect(&Timer2, &QTimer::timeout, this, &FormYU::Timer2_Timer);
 }
@@ -123,7 +143,7 @@ void FormYU::createControls() {
 
     Text2 = new MessageEdit(this);
     Text2->setObjectName(u"Text2"_s);
-    Text2->setStyleSheet(u"QPlainTextEdit { border: 1px solid #9fb7c9; border-radius: 3px; }"_s);
+    Text2->setStyleSheet(messageBoxStyle(false));
     connect(Text2, &QPlainTextEdit::textChanged, this, &FormYU::textChanged);
     connect(Text2, &MessageEdit::hovered, this, [this] {
         m_skins.CIMAG();
@@ -159,13 +179,7 @@ void FormYU::createControls() {
         Grid1->deleteSelected();
         QApplication::restoreOverrideCursor();
     });
-    connect(Command3, &QPushButton::clicked, this, [this] {
-        // The phrase window hands its pick back through the activation handler.
-        Command3->hide();
-        Text2->setFocus();
-        m_skins.CIMAG();
-        m_busy = true;
-    });
+    connect(Command3, &QPushButton::clicked, this, &FormYU::Command3_Click);
 
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(u"Combo1"_s);
@@ -230,8 +244,16 @@ void FormYU::createControls() {
     m_labels.insert(16, makeLabel(this, MainLayout::label16CharsCaption, plain));
     m_labels.insert(17, makeLabel(this, QRect()));
     m_labels.insert(19, makeLabel(this, MainLayout::label19VersionCaption, u"color: #e8f1f7;"_s));
+    for (auto it = m_labels.cbegin(); it != m_labels.cend(); ++it)
+        it.value()->setObjectName(u"Label"_s + QString::number(it.key()));
     m_labels[14]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_labels[8]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A hint longer than the strip wraps at word and character boundaries and the label grows
+    // downwards over what lies below, on a background of its own.
+    m_labels[12]->setWordWrap(true);
+    m_labels[12]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_labels[12]->setStyleSheet(u"QLabel { color: #0b5c8a; background: #f7fafb; "
+                                "border-radius: 6px; padding: 0px 6px; }"_s);
     m_labels[12]->hide();
     m_labels[17]->hide();
     for (int n : {5, 6, 8, 9, 11, 16})
@@ -297,7 +319,12 @@ void FormYU::Form_Load() {
     const QString stored = GetRegValue(profileKeyWord(), u"TEXT2"_s);
     if (!stored.isEmpty())
         Text2->setWindowsText(stored);
-    setBalance(text::leadingNumber(GetRegValue(profileKeyWord(), u"QWGMK"_s)));
+    const QString storedBalance = GetRegValue(profileKeyWord(), u"QWGMK"_s);
+    // A balance that was never fetched is unknown, not low: the top-up button stays at rest.
+    m_balanceKnown = !trimBlanks(storedBalance).isEmpty();
+    m_balance = text::leadingNumber(storedBalance);
+    m_labels[13]->setText(text::shortestDecimal(m_balance));
+    updateTopUp();
 
     const QDateTime now = clock_::now();
     DTPicker1->setDate(now.date().addDays(1));
@@ -315,7 +342,9 @@ void FormYU::Form_Load() {
 
     readBatch(u"FLE.TXT"_s, u' ');
     readBatch(u"FLE_EXCEL.TXT"_s, u'\t');
+    centreOnScreen();
     show();
+    startNotice();
     CBTXT();
     CBTXTS();
 
@@ -440,15 +469,16 @@ void FormYU::uvag() {
     m_labels[8]->setText(editionText(u"離開本系統"_s, u"离开本系统"_s));
     m_labels[9]->setText(u"About"_s);
     m_labels[11]->setText(editionText(u"使用說明"_s, u"使用说明"_s));
-
-    m_hints = {{Command1, h(17)},    {Command2, h(19)}, {Command3, h(4)},  {Command4, h(20)},
-               {Command5, h(18)},    {Frame1, h(28)},   {Option1, h(28)},  {Option2, h(28)},
-               {Option3, h(28)},     {DTPicker1, h(9)}, {DTPicker2, h(9)}, {m_labels[5], t(62)},
-               {m_labels[16], t(62)}};
 }
 
 void FormYU::uvaga() {
     m_h = language::uvag(u"RGGA"_s, 29);
+    m_fail = language::uvag(u"FAIL"_s, failureKeys);
+    // The hint table needs the texts of both sections, so it is built once both are read.
+    m_hints = {{Command1, h(17)},    {Command2, h(19)}, {Command3, h(4)},  {Command4, h(20)},
+               {Command5, h(18)},    {Frame1, h(28)},   {Option1, h(28)},  {Option2, h(28)},
+               {Option3, h(28)},     {DTPicker1, h(9)}, {DTPicker2, h(9)}, {m_labels[5], t(62)},
+               {m_labels[16], t(62)}};
 }
 
 void FormYU::applyOptionCaptions() {
@@ -468,7 +498,7 @@ void FormYU::IMAWU() {
                              "06_0_D", "07_D",   "08_D",   "09_D",   "10_0_D", "11_1_D",
                              "12_0_D", "13_0_D", "14_0_D", "15_D",   "16_D"};
     for (int n = 1; n <= 16; ++n)
-        m_skins.setBase(n, QString::fromLatin1(initial[n]) + (n == 9 ? QString() : s));
+        m_skins.setBase(n, QString::fromLatin1(initial[n]) + s);
 }
 
 void FormYU::格子() {
@@ -476,9 +506,14 @@ void FormYU::格子() {
 }
 
 void FormYU::showHint(const QString &hint) {
-    m_labels[12]->setText(hint);
+    QLabel *line = m_labels[12];
+    line->setText(hint);
+    const QRect strip = MainLayout::noticeStrip;
+    line->setGeometry(strip.x(), strip.y(), strip.width(),
+                      std::max(strip.height(), line->heightForWidth(strip.width())));
+    line->raise();
     m_labels[6]->hide();
-    m_labels[12]->show();
+    line->show();
     Timer1.stop();
     Timer1.start();
 }
@@ -500,6 +535,24 @@ void FormYU::Timer2_Timer() {
 void FormYU::setCommand3Grown(bool grown) {
     Command3->setGeometry(grown ? MainLayout::command3Grown : MainLayout::command3Rest);
     Command3->setText(grown ? t(25) : t(60));
+}
+
+void FormYU::Command3_Click() {
+    // The phrase window hands its pick back through the activation handler. Until that window
+    // exists the click only puts the caret in the message box: the button stays where it is and
+    // the window does not wait for a window that never opens.
+    setCommand3Grown(false);
+    m_skins.CIMAG();
+    Text2->setFocus();
+}
+
+void FormYU::centreOnScreen() {
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void FormYU::onSkinHover(int number) {
@@ -544,8 +597,7 @@ bool FormYU::eventFilter(QObject *watched, QEvent *event) {
         }
         if (watched == m_labels[11] || watched == m_labels[9]) {
             if (watched == m_labels[11]) {
-                const QString help = ProgramFacts::current().folder + u"/help/HELP.htm"_s;
-                browser::open(help);
+                openPage(ProgramFacts::current().folder + u"/help/HELP.htm"_s);
             }
             // The about box opens from Label9 once it exists.
             return true;
@@ -564,6 +616,7 @@ void FormYU::clickImage(int number) {
             m_profile = new r2yx(this);
             m_profile->setAttribute(Qt::WA_DeleteOnClose);
             m_profile->setObjectName(u"r2yx"_s);
+            m_profile->setWindowTitle(trimBlanks(t(12)));
         }
         Command3->hide();
         m_profile->show();
@@ -592,7 +645,7 @@ void FormYU::clickImage(int number) {
         Image14_Click();
         break;
     case 15:
-        browser::open(ProgramFacts::current().folder + u"/help/TOOL.htm"_s);
+        openPage(ProgramFacts::current().folder + u"/help/TOOL.htm"_s);
         break;
     case 16:
         Image16_Click();
@@ -655,9 +708,10 @@ void FormYU::RNYG() {
     const bool over = counter.overOneMessage;
     m_labels[5]->setStyleSheet(over ? u"color: #ff0000; font-weight: bold;"_s
                                     : u"color: #8a96a3; font-weight: bold;"_s);
-    QPalette p = Text2->palette();
-    p.setColor(QPalette::Base, over ? QColor(0xFF, 0xC0, 0xFF) : palette().color(QPalette::Base));
-    Text2->setPalette(p);
+    if (over != m_overOneMessage) {
+        m_overOneMessage = over;
+        Text2->setStyleSheet(messageBoxStyle(over));
+    }
     updateNeeded();
 }
 
@@ -675,8 +729,12 @@ void FormYU::updateNeeded() {
 }
 
 void FormYU::updateTopUp() {
+    // Lit when the send would use up the balance; nothing due, or a balance never fetched, is
+    // no reason to top up.
     const double needed = text::leadingNumber(m_labels[15]->text());
-    m_skins.setBase(3, (needed >= balance() ? u"03_1_D"_s : u"03_0_D"_s) + shared().gResSuffix);
+    const bool due = needed > 0 && !m_labels[17]->text().isEmpty();
+    const bool low = m_balanceKnown && due && needed >= balance();
+    m_skins.setBase(3, (low ? u"03_1_D"_s : u"03_0_D"_s) + shared().gResSuffix);
 }
 
 void FormYU::rebuildSignatures() {
@@ -726,6 +784,7 @@ double FormYU::balance() const {
 
 void FormYU::setBalance(double value, bool show) {
     m_balance = value;
+    m_balanceKnown = true;
     if (!show)
         return;
     m_labels[13]->setText(text::shortestDecimal(value));
@@ -736,8 +795,50 @@ bool FormYU::profileMissing() const {
     return shared().gUserAdd.isEmpty() || shared().gUserName.isEmpty();
 }
 
+QString FormYU::failureText(const HttpReply &failure) const {
+    // Keys of section "FAIL": one sentence per kind of failure, in the edition's language.
+    int key = 10; // any other failure
+    switch (failure.errorNumber) {
+    case HttpChannel::TimedOut:
+        key = 1;
+        break;
+    case HttpChannel::NoHost:
+        key = 2;
+        break;
+    case HttpChannel::CannotConnect:
+        key = 3;
+        break;
+    case HttpChannel::ConnectionAborted:
+        key = 4;
+        break;
+    case HttpChannel::BadReply:
+        key = 5;
+        break;
+    case HttpChannel::TooLarge:
+        key = 6;
+        break;
+    case HttpChannel::Busy:
+        key = 7;
+        break;
+    case HttpChannel::BadUrl:
+        key = 8;
+        break;
+    default:
+        if (failure.errorNumber >= 400 && failure.errorNumber <= 599)
+            key = 9;
+        break;
+    }
+    const QString detail = QString::number(failure.errorNumber) + u':' + failure.error;
+    const QString sentence = trimBlanks(m_fail.value(key));
+    return sentence.isEmpty() ? detail : sentence + u'\n' + detail;
+}
+
 void FormYU::showFailure(const HttpReply &failure) {
-    dialogs::message(this, QString::number(failure.errorNumber) + u':' + failure.error);
+    dialogs::message(this, failureText(failure));
+}
+
+void FormYU::openPage(const QString &address) {
+    browser::openOrShow(this, address, trimBlanks(m_fail.value(11)));
 }
 
 bool FormYU::註冊() {
@@ -785,7 +886,7 @@ void FormYU::pageRequest(int number) {
         if (!註冊())
             return;
     }
-    browser::open(QString::fromLatin1(
+    openPage(QString::fromLatin1(
         requests::page(page, m_network.flag(), trimBlanks(m_labels[1]->text()))));
 }
 
@@ -816,7 +917,7 @@ void FormYU::Image5_Click() {
         return;
     }
     dialogs::message(this, t(58));
-    browser::open(requests::updateDownload());
+    openPage(requests::updateDownload());
 }
 
 // ---------------------------------------------------------------------------------------------

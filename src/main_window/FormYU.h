@@ -90,6 +90,9 @@ private:
     void Timer2_Timer();
     void startNotice();
     void setCommand3Grown(bool grown);
+    void Command3_Click();
+    /// Places the window in the middle of the screen it opens on.
+    void centreOnScreen();
     void onSkinHover(int number);
     void onBackgroundHover();
 
@@ -113,7 +116,13 @@ private:
     bool 註冊();
     void 通告處理();
     void 升級處理();
+    /// A failed request in words: a sentence in the edition's language, then the technical
+    /// detail (number and description) on a second line.
+    QString failureText(const HttpReply &failure) const;
     void showFailure(const HttpReply &failure);
+    /// Opens a page or help file in the browser; when none can be started, shows the address in
+    /// a box from which it can be copied.
+    void openPage(const QString &address);
     void pageRequest(int number);
     void Image16_Click();
     void Image5_Click();
@@ -144,6 +153,8 @@ private:
     QHash<QObject *, QString> m_hints;
     QStringList m_t; ///< texts of section "5UA"
     QStringList m_h; ///< texts of section "RGGA"
+    static constexpr int failureKeys = 11;
+    QStringList m_fail; ///< texts of section "FAIL": what a failed request means
 
     MessageEdit *Text2 = nullptr;
     RecipientGrid *Grid1 = nullptr;
@@ -169,7 +180,9 @@ private:
 
     bool m_busy = false;
     int m_perRecipient = 0;
-    double m_balance = 0; ///< the number Label13 shows
+    double m_balance = 0;        ///< the number Label13 shows
+    bool m_balanceKnown = false; ///< stored or fetched at least once
+    bool m_overOneMessage = false;
     int m_recipientCount = 0;
     bool m_loaded = false;
     bool m_noticeStarted = false;

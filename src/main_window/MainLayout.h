@@ -26,39 +26,44 @@ inline constexpr QRect image8{14, 246, 130, 46};
 inline constexpr QRect image9{14, 300, 130, 46};
 
 // Recipient list: caption strip drawn by the background at y 80..98, grid below, four buttons.
-inline constexpr QRect grid1Caption{152, 80, 220, 18};
-inline constexpr QRect label14RecipientCount{318, 80, 54, 18};
-inline constexpr QRect grid1{152, 100, 220, 202};
-inline constexpr QRect command1SelectAll{152, 306, 108, 24};
-inline constexpr QRect command2SelectNone{264, 306, 108, 24};
-inline constexpr QRect command5Reverse{152, 334, 108, 24};
-inline constexpr QRect command4DeleteSelected{264, 334, 108, 24};
+// The grid holds its four columns (500, 500, 1300, 1300 twips: 33 + 33 + 87 + 87 pixels) and
+// the vertical scroll bar (14 pixels) without scrolling sideways; the pane draws its border.
+inline constexpr QRect grid1Caption{152, 80, 254, 18};
+inline constexpr QRect label14RecipientCount{352, 80, 54, 18};
+inline constexpr QRect grid1{152, 100, 254, 202};
+inline constexpr QRect command1SelectAll{152, 306, 125, 24};
+inline constexpr QRect command2SelectNone{281, 306, 125, 24};
+inline constexpr QRect command5Reverse{152, 334, 125, 24};
+inline constexpr QRect command4DeleteSelected{281, 334, 125, 24};
 
 // Message: caption strip drawn by the background at y 80..98, the box, the canned-message button.
-inline constexpr QRect text2Caption{380, 80, 262, 18};
-inline constexpr QRect text2{380, 100, 200, 120};
-inline constexpr QRect command3Rest{584, 136, 58, 20};
-inline constexpr QRect command3Grown{584, 101, 58, 57};
+inline constexpr QRect text2Caption{412, 80, 236, 18};
+inline constexpr QRect text2{412, 100, 170, 104};
+inline constexpr QRect command3Rest{586, 136, 56, 20};
+inline constexpr QRect command3Grown{586, 101, 56, 57};
 
-// Counts: three caption / value pairs under the message box.
-inline constexpr QRect label16CharsCaption{380, 224, 40, 18};
-inline constexpr QRect label5Chars{418, 224, 32, 18};
-inline constexpr QRect label4NeededCaption{452, 224, 62, 18};
-inline constexpr QRect label15Needed{514, 224, 34, 18};
-inline constexpr QRect label7BalanceCaption{550, 224, 62, 18};
-inline constexpr QRect label13Balance{612, 224, 38, 18};
+// Counts under the message box: characters and messages needed on one line, the balance under
+// the messages needed.
+inline constexpr QRect label16CharsCaption{412, 208, 40, 18};
+inline constexpr QRect label5Chars{452, 208, 44, 18};
+inline constexpr QRect label4NeededCaption{500, 208, 62, 18};
+inline constexpr QRect label15Needed{562, 208, 84, 18};
+inline constexpr QRect label7BalanceCaption{500, 226, 62, 18};
+inline constexpr QRect label13Balance{562, 226, 84, 18};
 
 // Signature toggle (skin 14, 90 x 24) and the signature list.
-inline constexpr QRect image14{380, 248, 90, 24};
-inline constexpr QRect combo1{474, 248, 168, 24};
+inline constexpr QRect image14{412, 250, 90, 24};
+inline constexpr QRect combo1{506, 250, 136, 24};
 
 // Send mode toggles (skin 10, 11: 64 x 26), the pickers and the send button (skin 12: 62 x 56).
-inline constexpr QRect image11{380, 278, 64, 26};
-inline constexpr QRect image10{448, 278, 64, 26};
-inline constexpr QRect dtPicker1{380, 308, 112, 24};
-inline constexpr QRect dtPicker2{496, 308, 80, 24};
-inline constexpr QRect image12{580, 276, 62, 56};
-inline constexpr QRect frame1{326, 206, 252, 70};
+inline constexpr QRect image11{412, 280, 64, 26};
+inline constexpr QRect image10{480, 280, 64, 26};
+inline constexpr QRect dtPicker1{412, 310, 98, 24};
+inline constexpr QRect dtPicker2{512, 310, 72, 24};
+inline constexpr QRect image12{586, 278, 62, 56};
+// The character-set options pop up at the send button's left, below the counts, so the counts
+// stay in sight while an option is chosen.
+inline constexpr QRect frame1{330, 250, 254, 84};
 
 // Service row at the bottom (skin buttons 02, 06, 03, 13, 16, 05, 15), 64 x 38 each.
 inline constexpr QRect image2{90, 364, 64, 38};

@@ -22,7 +22,7 @@ struct Section {
 // Each window reads keys 1..lastKey of its section.
 constexpr Section kSections[] = {{"5UA", 74},  {"RGGA", 29}, {"ewvv", 26}, {"ABOUT", 48},
                                  {"FW20", 22}, {"R2YX", 19}, {"OUTL", 9},  {"BVYX", 44},
-                                 {"TVBV", 20}, {"AAGB", 15}};
+                                 {"TVBV", 20}, {"AAGB", 15}, {"FAIL", 11}};
 
 // The reader keeps at most 199 bytes of a value; the texts stay below that with a margin.
 constexpr qsizetype kMaxValueBytes = 190;
@@ -121,6 +121,8 @@ private Q_SLOTS:
     void aboutPageShowsTheProgramVersion();
     void helpPageIsSelfContained_data();
     void helpPageIsSelfContained();
+    void oneWordForTextMessages_data();
+    void oneWordForTextMessages();
 
 private:
     QTemporaryDir m_home;
@@ -308,6 +310,32 @@ void LanguageFilesTest::helpPageIsSelfContained() {
     // A Traditional and a Simplified part, each reachable from the other.
     QVERIFY(targets.contains(u"zh-Hant"_s));
     QVERIFY(targets.contains(u"zh-Hans"_s));
+}
+
+void LanguageFilesTest::oneWordForTextMessages_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QStringList>("otherWords");
+    // Each edition says "text message" one way everywhere: the Traditional one 簡訊, the
+    // Simplified one 短信.
+    QTest::newRow("traditional") << u"voka_font_1028.INI"_s << QByteArray("Big5")
+                                 << QStringList{u"短信"_s, u"简讯"_s};
+    QTest::newRow("simplified") << u"voka_font_2052.INI"_s << QByteArray("GBK")
+                                << QStringList{u"簡訊"_s, u"简讯"_s};
+}
+
+void LanguageFilesTest::oneWordForTextMessages() {
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, codec);
+    QFETCH(QStringList, otherWords);
+    bool ok = false;
+    const QString text = decode(readAll(programFile(fileName)), codec.constData(), &ok);
+    QVERIFY(ok);
+    const QStringList lines = text.split(u'\n');
+    for (const QString &word : otherWords) {
+        for (const QString &line : lines)
+            QVERIFY2(!line.contains(word), qPrintable(fileName + u": " + line.trimmed()));
+    }
 }
 
 QTEST_GUILESS_MAIN(LanguageFilesTest)
