@@ -260,6 +260,8 @@ void FormYU::createControls() {
         m_labels[n]->installEventFilter(this);
     for (int n : {8, 9, 11})
         m_labels[n]->setCursor(Qt::PointingHandCursor);
+    // The options pop up over the controls beside the send button.
+    Frame1->raise();
 }
 
 void FormYU::placeControls() {

@@ -87,6 +87,8 @@ RecipientGrid::RecipientGrid(QWidget *parent)
     m_view->setWordWrap(false);
     m_view->setCornerButtonEnabled(false);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll bar keeps its place beside the columns, so a short list looks like a long one.
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setFrameShape(QFrame::NoFrame);
 

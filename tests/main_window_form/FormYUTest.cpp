@@ -392,10 +392,17 @@ void FormYUTest::optionFrameLeavesCountsAndSendButtonInSight() {
                  qPrintable(u"Frame1 covers Label%1"_s.arg(n)));
     }
     QVERIFY(!frame->geometry().intersects(form->image(12)->geometry()));
-    // The options' captions fit the frame.
+    // The options' captions fit the frame, and nothing beside the send button is drawn over them.
     for (int n = 1; n <= 3; ++n) {
         QRadioButton *option = form->option(n);
         QVERIFY2(option->width() >= option->sizeHint().width(), qPrintable(option->text()));
+        for (const QPoint &at :
+             {option->rect().topLeft(), option->rect().center(), option->rect().bottomRight()}) {
+            QWidget *top = form->childAt(option->mapTo(form.get(), at));
+            QVERIFY2(top == option || option->isAncestorOf(top),
+                     qPrintable(u"Option%1 is covered by %2"_s.arg(n).arg(top ? top->objectName()
+                                                                              : QString())));
+        }
     }
 }
 
