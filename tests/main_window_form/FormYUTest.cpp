@@ -12,6 +12,7 @@
 #include "RecipientGrid.h"
 #include "RecipientModel.h"
 #include "Registry.h"
+#include "ServiceProcess.h"
 #include "SharedValues.h"
 #include "StartupSequence.h"
 #include "r2yx.h"
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void topUpButtonLitOnlyWhenSomethingIsDue();
     void failureSaysWhatHappenedInTheEditionsLanguage_data();
     void failureSaysWhatHappenedInTheEditionsLanguage();
+    void eachKindOfFailureHasItsSentence_data();
+    void eachKindOfFailureHasItsSentence();
     void simplifiedEditionLoadsSimplifiedImages();
     void optionFrameLeavesCountsAndSendButtonInSight();
     void gridShowsItsColumnsWhole();
@@ -368,6 +371,33 @@ void FormYUTest::failureSaysWhatHappenedInTheEditionsLanguage() {
     QVERIFY(!sentence.isEmpty());
     QCOMPARE(lines.at(0), sentence);
     QVERIFY2(lines.at(1).startsWith(u"12029:"_s), qPrintable(lines.at(1)));
+}
+
+void FormYUTest::eachKindOfFailureHasItsSentence_data() {
+    QTest::addColumn<QString>("fault"); // of the first page the balance button asks for
+    QTest::addColumn<int>("key");       // of section FAIL
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("server error") << u"500"_s << 9 << u"500:"_s;
+    QTest::newRow("connection closed") << u"close"_s << 4 << u"12030:"_s;
+}
+
+void FormYUTest::eachKindOfFailureHasItsSentence() {
+    QFETCH(QString, fault);
+    QFETCH(int, key);
+    QFETCH(QString, detail);
+    ServiceProcess service;
+    ServiceProcess::Options options;
+    options.faults = {u"/standard/vw11/vw11_NEW.ASP="_s + fault};
+    QVERIFY2(service.start(options), qPrintable(service.error()));
+    qputenv("VOKA_PUBLIC_HOST", service.address().toUtf8());
+    auto form = load();
+    m_messages.clear();
+    form->clickImage(16);
+    QCOMPARE(m_messages.size(), 1);
+    const QStringList lines = m_messages.first().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), language::uvag(u"FAIL"_s, 11).value(key));
+    QVERIFY2(lines.at(1).startsWith(detail), qPrintable(lines.at(1)));
 }
 
 void FormYUTest::simplifiedEditionLoadsSimplifiedImages() {
