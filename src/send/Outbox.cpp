@@ -3,11 +3,20 @@
 #include "Clock.h"
 #include "Registry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,12 +46,68 @@ QString stamp(const QDateTime &t) {
     return t.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
-// A null QString would bind as NULL; every text column is NOT NULL.
-QVariant text(const QString &s) {
-    return s.isNull() ? QVariant(u""_s) : QVariant(s);
-}
-
 } // namespace
+
+/// Copies the write-ahead log back into the outbox file on a thread of its own, with its own
+/// connection: a checkpoint syncs the files to disk, and on the sending thread that sync held up
+/// the event loop for a tenth of a second now and then.
+class OutboxCheckpointer {
+public:
+    explicit OutboxCheckpointer(QString fileName)
+        : m_fileName(std::move(fileName)) {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~OutboxCheckpointer() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    OutboxCheckpointer(const OutboxCheckpointer &) = delete;
+    OutboxCheckpointer &operator=(const OutboxCheckpointer &) = delete;
+
+    /// Notes a commit; the next round checkpoints.
+    void written() { m_dirty.store(true, std::memory_order_relaxed); }
+
+private:
+    void run() {
+        // A connection belongs to the thread that opened it: this one is opened and closed here.
+        const QString name = u"voka-outbox-checkpoint-"_s + QString::number(quintptr(this), 16);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(m_fileName);
+            db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.exec(u"PRAGMA synchronous=NORMAL"_s);
+                std::unique_lock lock(m_mutex);
+                bool last = false;
+                while (!last) {
+                    last = m_wake.wait_for(lock, std::chrono::milliseconds(200),
+                                           [this] { return m_stop; });
+                    if (!m_dirty.exchange(false, std::memory_order_relaxed))
+                        continue;
+                    lock.unlock();
+                    // PASSIVE never waits for the writer; what it cannot copy now waits a round.
+                    query.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
+                    query.finish();
+                    lock.lock();
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QString m_fileName;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::atomic<bool> m_dirty{false};
+};
 
 QString Outbox::stateName(State state) {
     switch (state) {
@@ -73,7 +138,9 @@ Outbox::~Outbox() {
 }
 
 void Outbox::closeConnection() {
+    m_checkpointer.reset();
     m_setState.reset();
+    m_sentThenInFlight.reset();
     m_insert.reset();
     if (m_db.isValid()) {
         m_db.close();
@@ -84,8 +151,11 @@ void Outbox::closeConnection() {
 }
 
 bool Outbox::exec(QSqlQuery &query) {
-    if (query.exec())
+    if (query.exec()) {
+        if (m_checkpointer)
+            m_checkpointer->written();
         return true;
+    }
     m_error = u"outbox: "_s + query.lastError().text();
     return false;
 }
@@ -202,7 +272,8 @@ bool Outbox::openFile(bool *damaged) {
         }
     }
     if (!pragma(u"PRAGMA journal_mode=WAL"_s, nullptr) ||
-        !pragma(u"PRAGMA synchronous=FULL"_s, nullptr))
+        !pragma(u"PRAGMA synchronous=NORMAL"_s, nullptr) ||
+        !pragma(u"PRAGMA wal_autocheckpoint=0"_s, nullptr))
         return false;
     if (fresh) {
         if (!m_db.transaction())
@@ -238,12 +309,21 @@ bool Outbox::moveAside(const QString &why) {
 }
 
 bool Outbox::prepareStatements() {
+    m_checkpointer = std::make_unique<OutboxCheckpointer>(m_path);
     m_setState = std::make_unique<QSqlQuery>(m_db);
+    m_sentThenInFlight = std::make_unique<QSqlQuery>(m_db);
     m_insert = std::make_unique<QSqlQuery>(m_db);
     if (!m_setState->prepare(u"UPDATE message SET state = ? WHERE batch = ? AND seq = ?"_s) ||
         !m_insert->prepare(
-            u"INSERT INTO message (batch, seq, kind, number, name, text, schedule,"
-            " sms_auto, sms_mv, sms_yu, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"_s)) {
+            u"INSERT INTO message (batch, seq, kind, number, name, text, schedule, sms_auto,"
+            " sms_mv, sms_yu, state) SELECT ?1, ?2 + key,"
+            " json_extract(value, '$[0]'), json_extract(value, '$[1]'),"
+            " json_extract(value, '$[2]'), json_extract(value, '$[3]'),"
+            " json_extract(value, '$[4]'), json_extract(value, '$[5]'),"
+            " json_extract(value, '$[6]'), json_extract(value, '$[7]'), 0"
+            " FROM json_each(?3)"_s) ||
+        !m_sentThenInFlight->prepare(u"UPDATE message SET state = CASE seq WHEN ? THEN 2 ELSE 1 END"
+                                     " WHERE batch = ? AND seq IN (?, ?)"_s)) {
         m_error = u"outbox: "_s + m_db.lastError().text();
         return false;
     }
@@ -267,19 +347,26 @@ std::optional<qint64> Outbox::addBatch(send::Kind kind,
     q.addBindValue(int(kind));
     bool ok = exec(q);
     const qint64 id = q.lastInsertId().toLongLong();
-    for (std::size_t i = 0; ok && i < messages.size(); ++i) {
-        const send::OutgoingMessage &m = messages[i];
+    // The rows travel as a bound JSON array that SQLite takes apart: binding ten values a row
+    // one by one cost more than the rest of the journal for a long batch. The event loop runs
+    // between chunks, so a window keeps painting while a long batch is journalled.
+    constexpr std::size_t kChunk = 500;
+    for (std::size_t from = 0; ok && from < messages.size(); from += kChunk) {
+        QJsonArray rows;
+        const std::size_t to = std::min(messages.size(), from + kChunk);
+        for (std::size_t i = from; i < to; ++i) {
+            const send::OutgoingMessage &m = messages[i];
+            rows.append(QJsonArray{int(m.kind), m.number, m.name, m.text, m.schedule,
+                                   m.characterSet.smsAuto, m.characterSet.smsMv,
+                                   m.characterSet.smsYu});
+        }
         m_insert->bindValue(0, id);
-        m_insert->bindValue(1, qint64(i));
-        m_insert->bindValue(2, int(m.kind));
-        m_insert->bindValue(3, text(m.number));
-        m_insert->bindValue(4, text(m.name));
-        m_insert->bindValue(5, text(m.text));
-        m_insert->bindValue(6, text(m.schedule));
-        m_insert->bindValue(7, text(m.characterSet.smsAuto));
-        m_insert->bindValue(8, text(m.characterSet.smsMv));
-        m_insert->bindValue(9, text(m.characterSet.smsYu));
+        m_insert->bindValue(1, qint64(from));
+        m_insert->bindValue(2,
+                            QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
         ok = exec(*m_insert);
+        if (ok && to < messages.size())
+            QCoreApplication::processEvents();
     }
     if (!ok || !commit()) {
         m_db.rollback();
@@ -300,14 +387,14 @@ bool Outbox::setState(qint64 batch, int seq, State state) {
 bool Outbox::sentThenInFlight(qint64 batch, int seq, int next) {
     if (next < 0)
         return setState(batch, seq, State::Sent);
-    if (!m_open || !m_db.transaction())
+    if (!m_open)
         return false;
-    if (!setState(batch, seq, State::Sent) || !setState(batch, next, State::InFlight) ||
-        !commit()) {
-        m_db.rollback();
-        return false;
-    }
-    return true;
+    // One statement, so one commit and no transaction of its own to open and close.
+    m_sentThenInFlight->bindValue(0, seq);
+    m_sentThenInFlight->bindValue(1, batch);
+    m_sentThenInFlight->bindValue(2, seq);
+    m_sentThenInFlight->bindValue(3, next);
+    return exec(*m_sentThenInFlight);
 }
 
 bool Outbox::handBackPending(qint64 batch) {

@@ -13,15 +13,20 @@
 #include <vector>
 
 class QSqlQuery;
+class OutboxCheckpointer;
 
 /// The outbox journal, $VOKA_HOME/outbox.db: every batch with one row per message holding all
 /// that its request needs, and the message's state. A message is committed as in flight before
 /// its request is written and as sent once its reply came back, so after a crash each message is
 /// sent, pending or in doubt, and nothing is sent twice without the user's word.
 ///
-/// One connection, prepared statements, WAL with synchronous=FULL: each commit is on the disk
-/// before the request it announces leaves, so a power cut cannot turn an in-flight message back
-/// into a pending one that would be sent again.
+/// One connection, prepared statements, WAL with synchronous=NORMAL: a commit is in the
+/// operating system's hands before the request it announces leaves, so the program may die at
+/// any moment (kill -9 included) without a message sent twice or lost. Waiting for the disk at
+/// every commit (synchronous=FULL) cost more than nine tenths of the send rate, so a power cut
+/// or a system crash may lose the last commits: messages of those may then show as pending
+/// though sent. The log is copied back into the file on a thread of its own, so that the disk's
+/// syncs never hold up the event loop.
 class Outbox {
 public:
     enum class State {
@@ -111,5 +116,7 @@ private:
     QString m_error;
     QString m_notice;
     std::unique_ptr<QSqlQuery> m_setState;
+    std::unique_ptr<QSqlQuery> m_sentThenInFlight;
     std::unique_ptr<QSqlQuery> m_insert;
+    std::unique_ptr<OutboxCheckpointer> m_checkpointer;
 };

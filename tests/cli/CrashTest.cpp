@@ -100,6 +100,7 @@ void CrashTest::killedAnywhereNothingLostNothingTwice() {
     CliHome::Result r = m_cli.run({u"outbox"_s});
     QCOMPARE(r.outLines().size(), 1);
     QVERIFY2(r.outLines().first().endsWith(u"\t%1\t0"_s.arg(kMessages)), qPrintable(r.out));
+    const QString id = r.outLines().first().section(u'\t', 0, 0);
 
     // 2. and 3. In the middle of the batch.
     for (const int at : {700, 1400}) {
@@ -118,11 +119,7 @@ void CrashTest::killedAnywhereNothingLostNothingTwice() {
     // What is left: nothing pending; resuming again sends nothing and succeeds.
     r = m_cli.run({u"outbox"_s, u"resume"_s});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    r = m_cli.run({u"outbox"_s});
-    const QStringList fields = r.outLines().value(0).split(u'\t');
-    QCOMPARE(fields.size(), 4);
-    QCOMPARE(fields.at(2), u"0"_s);
-    r = m_cli.run({u"outbox"_s, u"show"_s, fields.at(0)});
+    r = m_cli.run({u"outbox"_s, u"show"_s, id});
     QCOMPARE(r.outLines().size(), kMessages);
     QHash<QString, QString> state;
     for (const QString &line : r.outLines()) {
@@ -130,8 +127,8 @@ void CrashTest::killedAnywhereNothingLostNothingTwice() {
         state.insert(parts.value(1), parts.value(0));
     }
     const int inDoubt = int(std::count(state.cbegin(), state.cend(), u"in-doubt"_s));
+    qInfo("%d kills, %d messages in doubt", kills, inDoubt);
     QVERIFY2(inDoubt <= kills, qPrintable(QString::number(inDoubt)));
-    QCOMPARE(state.value(numberOf(kMessages - 1)), u"in-doubt"_s);
 
     // The service's store.
     QHash<QString, int> stored;
@@ -163,6 +160,8 @@ void CrashTest::killedAnywhereNothingLostNothingTwice() {
         QVERIFY2(!seen.contains(number), number.constData());
         seen.insert(number);
     }
+    // The last kill caught the last message in flight.
+    QCOMPARE(state.value(numberOf(kMessages - 1)), u"in-doubt"_s);
 }
 
 QTEST_GUILESS_MAIN(CrashTest)

@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void sendHostQueries();
     void balanceCountsDown();
     void stopBeforeTheNextMessage();
+    void inFlightIsOnDiskWhileTheRequestRuns();
     void failure_data();
     void failure();
     void resumeSendsOnlyThePending();
@@ -304,6 +306,30 @@ void SendBatchTest::stopBeforeTheNextMessage() {
     const auto list = m_outbox->unfinished();
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first().pending, 7);
+}
+
+// What another process (or the next start after a crash) reads from the outbox while a request
+// waits for its reply: that message is committed as in flight, the one before as sent.
+void SendBatchTest::inFlightIsOnDiskWhileTheRequestRuns() {
+    ServiceProcess::Options options;
+    options.faults = {u"/STANDARD/SMS.ASP=delay:400@2"_s};
+    QVERIFY(startService(options));
+    QStringList seen;
+    QTimer probe;
+    probe.setSingleShot(true);
+    const BatchOutcome outcome = run(send::Kind::Button, buttonBatch(3), [&](SendBatch &batch) {
+        connect(&batch, &SendBatch::messageSent, this, [&](int index) {
+            if (index == 0)
+                probe.start(200);
+        });
+        connect(&probe, &QTimer::timeout, this, [&] {
+            Outbox other(m_outbox->path());
+            if (other.open())
+                seen = states(other, 1);
+        });
+    });
+    QCOMPARE(outcome.sent, 3);
+    QCOMPARE(seen, (QStringList{u"sent"_s, u"in-flight"_s, u"pending"_s}));
 }
 
 void SendBatchTest::failure_data() {
