@@ -9,9 +9,12 @@
 #include "StartupSequence.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +70,7 @@ private Q_SLOTS:
     void dryRunCountsEachName();
     void recipientsFileWithBadLines();
     void stoppedPartWayThenOutboxCommands();
+    void interruptStopsBeforeTheNextMessage();
     void damagedOutboxDoesNotBlockSending();
     void balance();
 
@@ -343,6 +347,32 @@ void CliTest::stoppedPartWayThenOutboxCommands() {
     QCOMPARE(r.errLines().size(), 1);
     r = m_cli.run({u"outbox"_s, u"show"_s, u"999"_s});
     QCOMPARE(r.exitCode, 1);
+}
+
+// Ctrl+C (SIGINT) ends the batch after the message in flight: exit 3, the rest pending.
+void CliTest::interruptStopsBeforeTheNextMessage() {
+    ServiceProcess::Options slow;
+    slow.faults = {u"/STANDARD/SMS.ASP=delay:50"_s};
+    QVERIFY(startService(slow));
+    m_cli.setProfile();
+    QStringList arguments{u"send"_s, u"--message"_s, u"hi"_s};
+    for (int i = 1; i <= 60; ++i)
+        arguments << u"09120000%1"_s.arg(i, 2, 10, QChar(u'0'));
+    const std::unique_ptr<QProcess> process = m_cli.start(arguments);
+    QVERIFY(process->waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (sends(m_service).size() < 3 && waited.elapsed() < 20000)
+        QTest::qWait(10);
+    ::kill(pid_t(process->processId()), SIGINT);
+    QVERIFY(process->waitForFinished(20000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 3);
+    const int sent = int(sends(m_service).size());
+    QVERIFY(sent >= 3 && sent < 60);
+    const CliHome::Result r = m_cli.run({u"outbox"_s});
+    QCOMPARE(r.outLines().size(), 1);
+    QVERIFY2(r.outLines().first().endsWith(u"\t%1\t0"_s.arg(60 - sent)), qPrintable(r.out));
 }
 
 void CliTest::damagedOutboxDoesNotBlockSending() {
