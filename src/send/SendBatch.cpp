@@ -133,9 +133,8 @@ BatchOutcome SendBatch::run(send::Kind kind, const std::vector<send::OutgoingMes
 
     SharedValues &g = shared();
     const QString edition = g.gEdition;
-    const url::BlankAs blank =
-        kind == send::Kind::Button ? url::BlankAs::Plus : url::BlankAs::Percent20;
     QString lastText;
+    send::Kind lastKind = send::Kind::Button;
     QByteArray lastEscaped;
     bool escapedOnce = false;
     bool nextInFlight = false; // the next message was marked in flight with the last one sent
@@ -164,9 +163,13 @@ BatchOutcome SendBatch::run(send::Kind kind, const std::vector<send::OutgoingMes
             journal(outbox->setState(journalId, seq, Outbox::State::InFlight));
 
         const send::OutgoingMessage &m = messages[i];
-        if (!escapedOnce || m.text != lastText) {
+        // Most batches send one text to everyone: it is escaped once.
+        if (!escapedOnce || m.text != lastText || m.kind != lastKind) {
             lastText = m.text;
-            lastEscaped = url::escapeMessage(m.text, edition, blank);
+            lastKind = m.kind;
+            lastEscaped = url::escapeMessage(
+                m.text, edition,
+                m.kind == send::Kind::Button ? url::BlankAs::Plus : url::BlankAs::Percent20);
             escapedOnce = true;
         }
         QByteArray url;

@@ -34,8 +34,10 @@ struct BatchOutcome {
 /// came back.
 ///
 /// A button batch asks for the send host after the account exchange and again before the 1st,
-/// 11th, 21st ... message; a file batch asks before every message.
-class SendBatch : public QObject {
+/// 11th, 21st ... message; a file batch asks before every message. The request builder reads
+/// the character-set values from the shared values, so each button message sets gSmsAuto,
+/// gSmsMv and gSmsYu to its own before its request; they keep the last batch's values after.
+class SendBatch final : public QObject {
     Q_OBJECT
 public:
     /// channel carries every request; network gives the send host; outbox may be null.
@@ -55,9 +57,6 @@ public:
     /// Asks the running batch to stop before its next message.
     void stop() { m_stopRequested = true; }
     bool running() const { return m_running; }
-
-    /// The character-set values go to the service through the shared values, as the request
-    /// builder reads them; each message of a button batch sets them before its request.
 
 Q_SIGNALS:
     /// The account exchange answered: its outcome (the balance, whether a notice arrived).
