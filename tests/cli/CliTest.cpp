@@ -4,6 +4,7 @@
 
 #include "CliProcess.h"
 #include "LanguageFile.h"
+#include "Password.h"
 #include "Registry.h"
 #include "SharedValues.h"
 #include "StartupSequence.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -68,11 +70,13 @@ private Q_SLOTS:
     void sendsToEveryRecipient();
     void nightOkAndScheduled();
     void dryRunCountsEachName();
+    void simplifiedEditionFromTheLocale();
     void recipientsFileWithBadLines();
     void stoppedPartWayThenOutboxCommands();
     void interruptStopsBeforeTheNextMessage();
     void damagedOutboxDoesNotBlockSending();
     void balance();
+    void startupPasswordWithoutATerminal();
 
 private:
     bool startService(const ServiceProcess::Options &options = {});
@@ -277,6 +281,25 @@ void CliTest::dryRunCountsEachName() {
     QVERIFY(m_service.targets().isEmpty());
 }
 
+// A simplified-Chinese locale gives the GB2 edition: its own limit of 65 characters a message,
+// and the settings of the simplified program's key word.
+void CliTest::simplifiedEditionFromTheLocale() {
+    shared().gVW2A = u"NILO-CH"_s;
+    m_cli.setProfile(10);
+    QProcessEnvironment env = m_cli.environment();
+    env.insert(u"LC_ALL"_s, u"zh_CN.UTF-8"_s);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProgram(CliHome::program());
+    process.setArguments(
+        {u"send"_s, u"--dry-run"_s, u"--message"_s, QString(66, u'字'), u"0912000001:张三"_s});
+    process.start();
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+             u"0912000001\t张三\t66\t2\ntotal\t2\tbalance\t10\n"_s);
+}
+
 void CliTest::recipientsFileWithBadLines() {
     m_cli.setProfile();
     QFile file(m_cli.home() + u"/list.csv"_s);
@@ -400,6 +423,23 @@ void CliTest::balance() {
     QVERIFY2(r.exitCode == 0, qPrintable(report(r)));
     QCOMPARE(r.out, u"42\n"_s);
     QCOMPARE(m_cli.profileValue(u"QWGMK"_s), u"42"_s);
+}
+
+// The start-up password guards voka-cli too: without a terminal to type it on, nothing runs.
+void CliTest::startupPasswordWithoutATerminal() {
+    m_cli.setProfile();
+    m_cli.setProfileValue(u"USERPW"_s, password::hash(u"secret"_s));
+    QProcess process;
+    process.setProcessEnvironment(m_cli.environment());
+    process.setProgram(CliHome::program());
+    process.setArguments({u"send"_s, u"--message"_s, u"hi"_s, u"0912000001"_s});
+    // A new session has no controlling terminal, whatever runs the test.
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start();
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(u"password"_s));
+    QVERIFY(m_service.targets().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -73,10 +73,10 @@ bool CrashTest::killWhen(const QStringList &arguments, const std::function<bool(
 void CrashTest::killedAnywhereNothingLostNothingTwice() {
     ServiceProcess::Options options;
     options.balance = 1000000;
-    // The account exchange takes a moment, so the first kill lands after the batch is journalled
-    // and before its first message; the last few replies take long, so the last kill lands
+    // The account exchange's first reply takes a moment, so the first kill lands after the batch
+    // is journalled and before any message; the last few replies take long, so the last kill lands
     // while the last message is in flight.
-    options.faults = {u"/STANDARD/SMS5H.ASP=delay:600"_s,
+    options.faults = {u"/standard/vw11/vw11_NEW.ASP=delay:600"_s,
                       u"/STANDARD/SMS.ASP=delay:400@%1"_s.arg(kMessages - 10)};
     QVERIFY2(m_service.start(options), qPrintable(m_service.error()));
     QVERIFY(m_cli.setUp(m_service));
@@ -88,10 +88,11 @@ void CrashTest::killedAnywhereNothingLostNothingTwice() {
     list.close();
 
     const QByteArray send = "/STANDARD/SMS.ASP?";
-    const QByteArray account = "/STANDARD/SMS5H.ASP?";
+    const QByteArray account = "/standard/vw11/vw11_NEW.ASP?";
     int kills = 0;
 
-    // 1. Before the first message: the batch is journalled, the account exchange is running.
+    // 1. Before the first request is answered: the batch is journalled, the account exchange's
+    // first request waits for its reply.
     QVERIFY(killWhen(
         {u"send"_s, u"--message"_s, u"會員通知 ％％％"_s, u"--recipients"_s, list.fileName()},
         [&] { return countInLog(m_service, account) >= 1; }));
