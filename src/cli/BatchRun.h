@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Context.h"
+#include "SendBatch.h"
+
+#include <functional>
+
+class Outbox;
+
+namespace cli {
+
+/// Opens the outbox, telling once when a damaged one was moved aside; null (after a note) when
+/// there is none to be had, and sending goes on without it.
+std::unique_ptr<Outbox> openOutbox();
+
+/// Runs one batch the way every sending command does: progress on stderr (a bar on a terminal),
+/// SIGINT or SIGTERM stops it before the next message, the balance stored for the window, the
+/// result told. The exit status: Done when all was sent, else StoppedPartWay.
+int runBatch(Context &context, Outbox *outbox, bool scheduled,
+             const std::function<BatchOutcome(SendBatch &)> &start);
+
+} // namespace cli

@@ -1,0 +1,47 @@
+#include "Cli.h"
+
+#include "Context.h"
+#include "OutboxCommand.h"
+#include "SendCommand.h"
+
+using namespace Qt::StringLiterals;
+
+namespace cli {
+
+namespace {
+
+const char kUsage[] =
+    "Usage: voka-cli COMMAND [OPTIONS]\n"
+    "The voka SMS client without windows, on the settings of the voka program beside it.\n"
+    "\n"
+    "Commands:\n"
+    "  send      send a message to recipients (voka-cli send --help)\n"
+    "  outbox    unfinished batches: list, show, resume, discard (voka-cli outbox --help)\n"
+    "  balance   ask the service for the balance\n"
+    "\n"
+    "Exit status: 0 done, 1 refused by a check, 2 bad usage, 3 stopped part-way.\n";
+
+} // namespace
+
+int run(const QStringList &arguments) {
+    const QString command = arguments.value(1);
+    // Each command parses its own options; its name stands where the program's would.
+    const QStringList rest = QStringList{u"voka-cli "_s + command} + arguments.mid(2);
+    if (command == u"send")
+        return SendCommand().run(rest);
+    if (command == u"outbox")
+        return OutboxCommand().run(rest);
+    if (command == u"balance")
+        return BalanceCommand().run(rest);
+    if (command == u"--help" || command == u"-h" || command == u"help") {
+        std::fputs(kUsage, stdout);
+        return Done;
+    }
+    if (command.isEmpty())
+        error(u"no command given (see voka-cli --help)"_s);
+    else
+        error(u"unknown command \"%1\" (see voka-cli --help)"_s.arg(command));
+    return BadUsage;
+}
+
+} // namespace cli

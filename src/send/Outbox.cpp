@@ -1,0 +1,532 @@
+#include "Outbox.h"
+
+#include "Clock.h"
+#include "Registry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// "VOKO" in the file header: a database of ours, not some other program's file of that name.
+constexpr qint64 kApplicationId = 0x564F4B4F;
+constexpr int kSchemaVersion = 1;
+// Closed batches are kept this long for a look back, then dropped.
+constexpr int kKeepClosedDays = 30;
+
+const char *const kSchema[] = {
+    "CREATE TABLE batch ("
+    " id INTEGER PRIMARY KEY, created TEXT NOT NULL, kind INTEGER NOT NULL,"
+    " closed TEXT, discarded INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE message ("
+    " batch INTEGER NOT NULL, seq INTEGER NOT NULL, kind INTEGER NOT NULL,"
+    " number TEXT NOT NULL, name TEXT NOT NULL, text TEXT NOT NULL, schedule TEXT NOT NULL,"
+    " sms_auto TEXT NOT NULL, sms_mv TEXT NOT NULL, sms_yu TEXT NOT NULL,"
+    " state INTEGER NOT NULL, PRIMARY KEY (batch, seq)) WITHOUT ROWID",
+};
+
+QString stamp(const QDateTime &t) {
+    return t.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+} // namespace
+
+/// Copies the write-ahead log back into the outbox file on a thread of its own, with its own
+/// connection: a checkpoint syncs the files to disk, and on the sending thread that sync held up
+/// the event loop for a tenth of a second now and then.
+class OutboxCheckpointer {
+public:
+    explicit OutboxCheckpointer(QString fileName)
+        : m_fileName(std::move(fileName)) {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~OutboxCheckpointer() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    OutboxCheckpointer(const OutboxCheckpointer &) = delete;
+    OutboxCheckpointer &operator=(const OutboxCheckpointer &) = delete;
+
+    /// Notes a commit; the next round checkpoints.
+    void written() { m_dirty.store(true, std::memory_order_relaxed); }
+
+private:
+    void run() {
+        // A connection belongs to the thread that opened it: this one is opened and closed here.
+        const QString name = u"voka-outbox-checkpoint-"_s + QString::number(quintptr(this), 16);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(m_fileName);
+            db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.exec(u"PRAGMA synchronous=NORMAL"_s);
+                std::unique_lock lock(m_mutex);
+                bool last = false;
+                while (!last) {
+                    last = m_wake.wait_for(lock, std::chrono::milliseconds(200),
+                                           [this] { return m_stop; });
+                    if (!m_dirty.exchange(false, std::memory_order_relaxed))
+                        continue;
+                    lock.unlock();
+                    // PASSIVE never waits for the writer; what it cannot copy now waits a round.
+                    query.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
+                    query.finish();
+                    lock.lock();
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QString m_fileName;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::atomic<bool> m_dirty{false};
+};
+
+QString Outbox::stateName(State state) {
+    switch (state) {
+    case State::Pending:
+        return u"pending"_s;
+    case State::InFlight:
+        return u"in-flight"_s;
+    case State::Sent:
+        return u"sent"_s;
+    case State::InDoubt:
+        return u"in-doubt"_s;
+    case State::HandedBack:
+        return u"handed-back"_s;
+    }
+    return u"unknown"_s;
+}
+
+QString Outbox::defaultPath() {
+    return vokaHome() + u"/outbox.db"_s;
+}
+
+Outbox::Outbox(QString path)
+    : m_path(std::move(path))
+    , m_connection(u"voka-outbox-%1"_s.arg(quintptr(this), 0, 16)) {}
+
+Outbox::~Outbox() {
+    closeConnection();
+}
+
+void Outbox::closeConnection() {
+    m_checkpointer.reset();
+    m_setState.reset();
+    m_sentThenInFlight.reset();
+    m_insert.reset();
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    m_open = false;
+}
+
+bool Outbox::exec(QSqlQuery &query) {
+    if (query.exec()) {
+        if (m_checkpointer)
+            m_checkpointer->written();
+        return true;
+    }
+    m_error = u"outbox: "_s + query.lastError().text();
+    return false;
+}
+
+bool Outbox::open() {
+    m_error.clear();
+    m_notice.clear();
+    bool damaged = false;
+    if (!openFile(&damaged)) {
+        if (!damaged)
+            return false;
+        const QString why = m_error;
+        if (!moveAside(why))
+            return false;
+        if (!openFile(&damaged))
+            return false;
+    }
+
+    // Messages left in flight by a batch that no process is sending any more: the service may
+    // or may not have taken them.
+    QList<qint64> stale;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(u"SELECT DISTINCT m.batch FROM message m JOIN batch b ON b.id = m.batch"
+                  " WHERE m.state = 1 AND b.closed IS NULL"_s);
+        if (!exec(q))
+            return false;
+        while (q.next())
+            stale << q.value(0).toLongLong();
+    }
+    for (const qint64 batch : stale) {
+        const std::unique_ptr<QLockFile> lock = lockBatch(batch);
+        if (!lock)
+            continue; // another process is sending it right now
+        QSqlQuery q(m_db);
+        q.prepare(u"UPDATE message SET state = 3 WHERE batch = ? AND state = 1"_s);
+        q.addBindValue(batch);
+        if (!exec(q))
+            return false;
+    }
+    {
+        QSqlQuery q(m_db);
+        const QString before = stamp(clock_::now().addDays(-kKeepClosedDays));
+        if (!m_db.transaction())
+            return false;
+        q.prepare(u"DELETE FROM message WHERE batch IN"
+                  " (SELECT id FROM batch WHERE closed IS NOT NULL AND closed < ?)"_s);
+        q.addBindValue(before);
+        bool ok = exec(q);
+        q.prepare(u"DELETE FROM batch WHERE closed IS NOT NULL AND closed < ?"_s);
+        q.addBindValue(before);
+        ok = ok && exec(q);
+        if (!ok || !commit()) {
+            m_db.rollback();
+            return false;
+        }
+    }
+    m_open = true;
+    return true;
+}
+
+bool Outbox::openFile(bool *damaged) {
+    *damaged = false;
+    closeConnection();
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    if (!QFileInfo::exists(m_path)) {
+        // Made here with mode 0600, so the journal's data is never readable by others; SQLite
+        // gives its -wal and -shm files the same mode.
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_CREAT | O_WRONLY, 0600);
+        if (fd < 0) {
+            m_error = u"outbox: cannot create "_s + m_path;
+            return false;
+        }
+        ::close(fd);
+    }
+    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
+    m_db.setDatabaseName(m_path);
+    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    if (!m_db.open()) {
+        m_error = u"outbox: "_s + m_db.lastError().text();
+        return false;
+    }
+
+    QSqlQuery q(m_db);
+    auto pragma = [&](const QString &statement, QVariant *value) {
+        if (!q.exec(statement)) {
+            m_error = u"outbox: "_s + q.lastError().text();
+            return false;
+        }
+        if (value)
+            *value = q.next() ? q.value(0) : QVariant();
+        return true;
+    };
+    QVariant applicationId, version, tables, check;
+    // A file that is not a database at all fails on its first read.
+    if (!pragma(u"PRAGMA application_id"_s, &applicationId) ||
+        !pragma(u"PRAGMA user_version"_s, &version) ||
+        !pragma(u"SELECT count(*) FROM sqlite_master"_s, &tables)) {
+        *damaged = true;
+        return false;
+    }
+    const bool fresh =
+        applicationId.toLongLong() == 0 && version.toInt() == 0 && tables.toInt() == 0;
+    if (!fresh) {
+        if (applicationId.toLongLong() != kApplicationId || version.toInt() != kSchemaVersion) {
+            m_error = u"not an outbox of this program (or of a newer version)"_s;
+            *damaged = true;
+            return false;
+        }
+        if (!pragma(u"PRAGMA quick_check"_s, &check) || check.toString() != u"ok") {
+            m_error = u"damaged"_s;
+            *damaged = true;
+            return false;
+        }
+    }
+    if (!pragma(u"PRAGMA journal_mode=WAL"_s, nullptr) ||
+        !pragma(u"PRAGMA synchronous=NORMAL"_s, nullptr) ||
+        !pragma(u"PRAGMA wal_autocheckpoint=0"_s, nullptr))
+        return false;
+    if (fresh) {
+        if (!m_db.transaction())
+            return false;
+        bool ok = true;
+        for (const char *statement : kSchema)
+            ok = ok && pragma(QString::fromLatin1(statement), nullptr);
+        ok = ok && pragma(u"PRAGMA application_id=%1"_s.arg(kApplicationId), nullptr) &&
+             pragma(u"PRAGMA user_version=%1"_s.arg(kSchemaVersion), nullptr);
+        if (!ok || !commit()) {
+            m_db.rollback();
+            return false;
+        }
+    }
+    return prepareStatements();
+}
+
+bool Outbox::moveAside(const QString &why) {
+    closeConnection();
+    const QString aside = m_path + u".damaged-"_s + clock_::now().toString(u"yyyyMMdd-HHmmss"_s);
+    for (const QString &suffix : {u"-wal"_s, u"-shm"_s}) {
+        if (QFileInfo::exists(m_path + suffix))
+            QFile::rename(m_path + suffix, aside + suffix);
+    }
+    if (!QFile::rename(m_path, aside)) {
+        m_error =
+            u"outbox: "_s + m_path + u" is unusable ("_s + why + u") and cannot be moved aside"_s;
+        return false;
+    }
+    m_notice = u"The outbox "_s + m_path + u" was unusable ("_s + why + u"); it was moved to "_s +
+               aside + u" and a new one started."_s;
+    return true;
+}
+
+bool Outbox::prepareStatements() {
+    m_checkpointer = std::make_unique<OutboxCheckpointer>(m_path);
+    m_setState = std::make_unique<QSqlQuery>(m_db);
+    m_sentThenInFlight = std::make_unique<QSqlQuery>(m_db);
+    m_insert = std::make_unique<QSqlQuery>(m_db);
+    if (!m_setState->prepare(u"UPDATE message SET state = ? WHERE batch = ? AND seq = ?"_s) ||
+        !m_insert->prepare(
+            u"INSERT INTO message (batch, seq, kind, number, name, text, schedule, sms_auto,"
+            " sms_mv, sms_yu, state) SELECT ?1, ?2 + key,"
+            " json_extract(value, '$[0]'), json_extract(value, '$[1]'),"
+            " json_extract(value, '$[2]'), json_extract(value, '$[3]'),"
+            " json_extract(value, '$[4]'), json_extract(value, '$[5]'),"
+            " json_extract(value, '$[6]'), json_extract(value, '$[7]'), 0"
+            " FROM json_each(?3)"_s) ||
+        !m_sentThenInFlight->prepare(u"UPDATE message SET state = CASE seq WHEN ? THEN 2 ELSE 1 END"
+                                     " WHERE batch = ? AND seq IN (?, ?)"_s)) {
+        m_error = u"outbox: "_s + m_db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool Outbox::commit() {
+    if (m_db.commit())
+        return true;
+    m_error = u"outbox: "_s + m_db.lastError().text();
+    return false;
+}
+
+std::optional<qint64> Outbox::addBatch(send::Kind kind,
+                                       const std::vector<send::OutgoingMessage> &messages) {
+    if (!m_open || !m_db.transaction())
+        return std::nullopt;
+    QSqlQuery q(m_db);
+    q.prepare(u"INSERT INTO batch (created, kind) VALUES (?, ?)"_s);
+    q.addBindValue(stamp(clock_::now()));
+    q.addBindValue(int(kind));
+    bool ok = exec(q);
+    const qint64 id = q.lastInsertId().toLongLong();
+    // The rows travel as a bound JSON array that SQLite takes apart: binding ten values a row
+    // one by one cost more than the rest of the journal for a long batch. The event loop runs
+    // between chunks, so a window keeps painting while a long batch is journalled.
+    constexpr std::size_t kChunk = 500;
+    for (std::size_t from = 0; ok && from < messages.size(); from += kChunk) {
+        QJsonArray rows;
+        const std::size_t to = std::min(messages.size(), from + kChunk);
+        for (std::size_t i = from; i < to; ++i) {
+            const send::OutgoingMessage &m = messages[i];
+            rows.append(QJsonArray{int(m.kind), m.number, m.name, m.text, m.schedule,
+                                   m.characterSet.smsAuto, m.characterSet.smsMv,
+                                   m.characterSet.smsYu});
+        }
+        m_insert->bindValue(0, id);
+        m_insert->bindValue(1, qint64(from));
+        m_insert->bindValue(2,
+                            QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+        ok = exec(*m_insert);
+        if (ok && to < messages.size())
+            QCoreApplication::processEvents();
+    }
+    if (!ok || !commit()) {
+        m_db.rollback();
+        return std::nullopt;
+    }
+    return id;
+}
+
+bool Outbox::setState(qint64 batch, int seq, State state) {
+    if (!m_open)
+        return false;
+    m_setState->bindValue(0, int(state));
+    m_setState->bindValue(1, batch);
+    m_setState->bindValue(2, seq);
+    return exec(*m_setState);
+}
+
+bool Outbox::sentThenInFlight(qint64 batch, int seq, int next) {
+    if (next < 0)
+        return setState(batch, seq, State::Sent);
+    if (!m_open)
+        return false;
+    // One statement, so one commit and no transaction of its own to open and close.
+    m_sentThenInFlight->bindValue(0, seq);
+    m_sentThenInFlight->bindValue(1, batch);
+    m_sentThenInFlight->bindValue(2, seq);
+    m_sentThenInFlight->bindValue(3, next);
+    return exec(*m_sentThenInFlight);
+}
+
+bool Outbox::handBackPending(qint64 batch) {
+    if (!m_open)
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(u"UPDATE message SET state = 4 WHERE batch = ? AND state = 0"_s);
+    q.addBindValue(batch);
+    return exec(q) && finishIfDone(batch);
+}
+
+bool Outbox::finishIfDone(qint64 batch) {
+    if (!m_open)
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(u"UPDATE batch SET closed = ? WHERE id = ? AND closed IS NULL AND NOT EXISTS"
+              " (SELECT 1 FROM message WHERE batch = ? AND state IN (0, 1, 3))"_s);
+    q.addBindValue(stamp(clock_::now()));
+    q.addBindValue(batch);
+    q.addBindValue(batch);
+    return exec(q);
+}
+
+bool Outbox::discard(qint64 batch) {
+    if (!m_open)
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(u"UPDATE batch SET closed = ?, discarded = 1 WHERE id = ? AND closed IS NULL"_s);
+    q.addBindValue(stamp(clock_::now()));
+    q.addBindValue(batch);
+    return exec(q) && q.numRowsAffected() == 1;
+}
+
+namespace {
+
+const QString kSummarySelect =
+    u"SELECT b.id, b.created, b.kind, SUM(m.state = 0), SUM(m.state = 3), SUM(m.state = 2),"
+    " COUNT(m.seq) FROM batch b LEFT JOIN message m ON m.batch = b.id "_s;
+
+Outbox::BatchSummary summaryFrom(const QSqlQuery &q) {
+    Outbox::BatchSummary s;
+    s.id = q.value(0).toLongLong();
+    s.created = QDateTime::fromString(q.value(1).toString(), u"yyyy-MM-dd HH:mm:ss"_s);
+    s.kind = send::Kind(q.value(2).toInt());
+    s.pending = q.value(3).toInt();
+    s.inDoubt = q.value(4).toInt();
+    s.sent = q.value(5).toInt();
+    s.total = q.value(6).toInt();
+    return s;
+}
+
+} // namespace
+
+QList<Outbox::BatchSummary> Outbox::unfinished() {
+    QList<BatchSummary> list;
+    if (!m_open)
+        return list;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(kSummarySelect +
+              u"WHERE b.closed IS NULL GROUP BY b.id HAVING SUM(m.state IN (0, 1, 3)) > 0"
+              " ORDER BY b.id"_s);
+    if (!exec(q))
+        return list;
+    while (q.next())
+        list << summaryFrom(q);
+    return list;
+}
+
+std::optional<Outbox::BatchSummary> Outbox::summary(qint64 batch) {
+    if (!m_open)
+        return std::nullopt;
+    QSqlQuery q(m_db);
+    q.prepare(kSummarySelect + u"WHERE b.id = ? GROUP BY b.id"_s);
+    q.addBindValue(batch);
+    if (!exec(q) || !q.next())
+        return std::nullopt;
+    return summaryFrom(q);
+}
+
+bool Outbox::isUnfinished(qint64 batch) {
+    if (!m_open)
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(u"SELECT 1 FROM batch WHERE id = ? AND closed IS NULL"_s);
+    q.addBindValue(batch);
+    return exec(q) && q.next();
+}
+
+std::optional<QList<Outbox::Entry>> Outbox::entries(qint64 batch) {
+    if (!m_open)
+        return std::nullopt;
+    {
+        QSqlQuery exists(m_db);
+        exists.prepare(u"SELECT 1 FROM batch WHERE id = ?"_s);
+        exists.addBindValue(batch);
+        if (!exec(exists) || !exists.next())
+            return std::nullopt;
+    }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT seq, state, kind, number, name, text, schedule, sms_auto, sms_mv, sms_yu"
+              " FROM message WHERE batch = ? ORDER BY seq"_s);
+    q.addBindValue(batch);
+    if (!exec(q))
+        return std::nullopt;
+    QList<Entry> list;
+    while (q.next()) {
+        Entry e;
+        e.seq = q.value(0).toInt();
+        e.state = State(q.value(1).toInt());
+        e.message.kind = send::Kind(q.value(2).toInt());
+        e.message.number = q.value(3).toString();
+        e.message.name = q.value(4).toString();
+        e.message.text = q.value(5).toString();
+        e.message.schedule = q.value(6).toString();
+        e.message.characterSet = {q.value(7).toString(), q.value(8).toString(),
+                                  q.value(9).toString()};
+        list << e;
+    }
+    return list;
+}
+
+QString Outbox::lockPath(qint64 batch) const {
+    return m_path + u".batch-"_s + QString::number(batch) + u".lock"_s;
+}
+
+std::unique_ptr<QLockFile> Outbox::lockBatch(qint64 batch) const {
+    auto lock = std::make_unique<QLockFile>(lockPath(batch));
+    // A lock left by a process that died is taken over (QLockFile checks its process).
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}

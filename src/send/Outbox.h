@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Message.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QLockFile>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSqlQuery;
+class OutboxCheckpointer;
+
+/// The outbox journal, $VOKA_HOME/outbox.db: every batch with one row per message holding all
+/// that its request needs, and the message's state. A message is committed as in flight before
+/// its request is written and as sent once its reply came back, so after a crash each message is
+/// sent, pending or in doubt, and nothing is sent twice without the user's word.
+///
+/// One connection, prepared statements, WAL with synchronous=NORMAL: a commit is in the
+/// operating system's hands before the request it announces leaves, so the program may die at
+/// any moment (kill -9 included) without a message sent twice or lost. Waiting for the disk at
+/// every commit (synchronous=FULL) cost more than nine tenths of the send rate, so a power cut
+/// or a system crash may lose the last commits: messages of those may then show as pending
+/// though sent. The log is copied back into the file on a thread of its own, so that the disk's
+/// syncs never hold up the event loop.
+class Outbox {
+public:
+    enum class State {
+        Pending = 0,    ///< not tried yet
+        InFlight = 1,   ///< its request is being written or awaited
+        Sent = 2,       ///< the service answered it
+        InDoubt = 3,    ///< was in flight when the program stopped: maybe sent
+        HandedBack = 4, ///< given back to whoever made it (an unsent file, the recipient list)
+    };
+    static QString stateName(State state); ///< "pending", "in-flight", "sent", ...
+
+    struct BatchSummary {
+        qint64 id = 0;
+        QDateTime created;
+        send::Kind kind = send::Kind::Button;
+        int pending = 0;
+        int inDoubt = 0;
+        int sent = 0;
+        int total = 0;
+    };
+
+    struct Entry {
+        int seq = 0; ///< position in the batch, from 0
+        State state = State::Pending;
+        send::OutgoingMessage message;
+    };
+
+    /// $VOKA_HOME/outbox.db
+    static QString defaultPath();
+
+    explicit Outbox(QString path = defaultPath());
+    ~Outbox();
+    Outbox(const Outbox &) = delete;
+    Outbox &operator=(const Outbox &) = delete;
+
+    /// Opens or creates the journal. A damaged or foreign file is moved aside (renamed with the
+    /// date) and a fresh one made; notice() then says so, once. Messages left in flight by a
+    /// batch nobody is sending any more become in doubt. False with error() when no journal can
+    /// be had at all (sending goes on without it).
+    bool open();
+    bool isOpen() const { return m_open; }
+    QString path() const { return m_path; }
+    QString error() const { return m_error; }
+    /// What happened to a damaged or foreign file; empty when nothing did.
+    QString notice() const { return m_notice; }
+
+    /// Journals a new batch in one transaction, every message pending; its id.
+    std::optional<qint64> addBatch(send::Kind kind,
+                                   const std::vector<send::OutgoingMessage> &messages);
+
+    /// One state change, committed.
+    bool setState(qint64 batch, int seq, State state);
+    /// seq sent and next in flight in one commit (next < 0: none).
+    bool sentThenInFlight(qint64 batch, int seq, int next);
+    /// Every pending message of the batch becomes handed back.
+    bool handBackPending(qint64 batch);
+    /// Closes the batch when no message is pending, in flight or in doubt.
+    bool finishIfDone(qint64 batch);
+    /// Closes the batch whatever its messages' states (the user's word).
+    bool discard(qint64 batch);
+
+    /// Batches with a message pending or in doubt, oldest first.
+    QList<BatchSummary> unfinished();
+    std::optional<BatchSummary> summary(qint64 batch);
+    /// Every message of a batch in order; nullopt when there is no such batch.
+    std::optional<QList<Entry>> entries(qint64 batch);
+
+    /// Whether a batch is still open (not finished nor discarded).
+    bool isUnfinished(qint64 batch);
+
+    /// The lock a process holds while it sends a batch; null when another process holds it.
+    std::unique_ptr<QLockFile> lockBatch(qint64 batch) const;
+
+private:
+    bool openFile(bool *damaged);
+    bool moveAside(const QString &why);
+    bool prepareStatements();
+    void closeConnection();
+    bool exec(QSqlQuery &query);
+    bool commit();
+    QString lockPath(qint64 batch) const;
+
+    QString m_path;
+    QString m_connection;
+    QSqlDatabase m_db;
+    bool m_open = false;
+    QString m_error;
+    QString m_notice;
+    std::unique_ptr<QSqlQuery> m_setState;
+    std::unique_ptr<QSqlQuery> m_sentThenInFlight;
+    std::unique_ptr<QSqlQuery> m_insert;
+    std::unique_ptr<OutboxCheckpointer> m_checkpointer;
+};

@@ -1,0 +1,212 @@
+#include "SendBatch.h"
+
+#include "NetworkChoice.h"
+#include "Outbox.h"
+#include "Requests.h"
+#include "SharedValues.h"
+#include "Url.h"
+
+#include <QLockFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Whether a failed request may still have reached the service. A refused connection, a bad
+// address or a busy channel never wrote it; an error status is the service's own refusal.
+// A time-out or a connection dropped after writing leaves it open.
+bool mayHaveArrived(const HttpReply &reply) {
+    if (reply.status > 0 && reply.errorNumber == reply.status)
+        return false;
+    switch (reply.errorNumber) {
+    case HttpChannel::CannotConnect:
+    case HttpChannel::NoHost:
+    case HttpChannel::BadUrl:
+    case HttpChannel::Busy:
+        return false;
+    default:
+        return true;
+    }
+}
+
+HttpReply lockRefusal(qint64 batch) {
+    HttpReply r;
+    r.error = u"batch %1 is being sent by another process"_s.arg(batch);
+    return r;
+}
+
+} // namespace
+
+SendBatch::SendBatch(HttpChannel &channel, NetworkChoice &network, Outbox *outbox, QObject *parent)
+    : QObject(parent)
+    , m_channel(channel)
+    , m_network(network)
+    , m_outbox(outbox && outbox->isOpen() ? outbox : nullptr) {}
+
+bool SendBatch::journal(bool ok) {
+    if (!ok && m_journalOk) {
+        m_journalOk = false;
+        Q_EMIT journalProblem(m_outbox->error());
+    }
+    return ok;
+}
+
+BatchOutcome SendBatch::send(send::Kind kind, const std::vector<send::OutgoingMessage> &messages) {
+    m_journalOk = true;
+    qint64 id = -1;
+    std::unique_ptr<QLockFile> lock;
+    if (m_outbox) {
+        const std::optional<qint64> added = m_outbox->addBatch(kind, messages);
+        if (journal(added.has_value())) {
+            id = *added;
+            lock = m_outbox->lockBatch(id);
+        }
+    }
+    std::vector<int> seqs(messages.size());
+    for (std::size_t i = 0; i < seqs.size(); ++i)
+        seqs[i] = int(i);
+    return run(kind, messages, seqs, id);
+}
+
+BatchOutcome SendBatch::resume(qint64 journalId) {
+    m_journalOk = true;
+    BatchOutcome refused;
+    refused.status = BatchOutcome::Status::Failed;
+    refused.journalId = journalId;
+    if (!m_outbox) {
+        refused.failure.error = u"the outbox is not open"_s;
+        Q_EMIT finished(refused);
+        return refused;
+    }
+    const std::unique_ptr<QLockFile> lock = m_outbox->lockBatch(journalId);
+    if (!lock) {
+        refused.failure = lockRefusal(journalId);
+        Q_EMIT finished(refused);
+        return refused;
+    }
+    const std::optional<Outbox::BatchSummary> summary = m_outbox->summary(journalId);
+    const auto entries = m_outbox->entries(journalId);
+    if (!summary || !entries || !m_outbox->isUnfinished(journalId)) {
+        refused.failure.error = u"there is no unfinished batch %1"_s.arg(journalId);
+        Q_EMIT finished(refused);
+        return refused;
+    }
+    std::vector<send::OutgoingMessage> messages;
+    std::vector<int> seqs;
+    for (const Outbox::Entry &e : *entries) {
+        if (e.state != Outbox::State::Pending)
+            continue;
+        messages.push_back(e.message);
+        seqs.push_back(e.seq);
+    }
+    return run(summary->kind, messages, seqs, journalId);
+}
+
+BatchOutcome SendBatch::run(send::Kind kind, const std::vector<send::OutgoingMessage> &messages,
+                            const std::vector<int> &seqs, qint64 journalId) {
+    BatchOutcome outcome;
+    outcome.total = int(messages.size());
+    outcome.journalId = journalId;
+    Outbox *outbox = journalId >= 0 ? m_outbox : nullptr;
+    m_running = true;
+    m_stopRequested = false;
+
+    auto fail = [&](const HttpReply &reply, int index) {
+        outcome.status = BatchOutcome::Status::Failed;
+        outcome.failure = reply;
+        outcome.failedIndex = index;
+    };
+
+    const AccountOutcome account = ::註冊(m_channel, m_dc2a);
+    Q_EMIT accountExchanged(account);
+    double balance = account.balance;
+    if (!account.ok) {
+        fail(account.failure, -1);
+    } else {
+        Q_EMIT balanceChanged(balance);
+        if (kind == send::Kind::Button) {
+            const HttpReply host = m_network.smsip(m_channel);
+            if (!host.ok)
+                fail(host, -1);
+        }
+    }
+
+    SharedValues &g = shared();
+    const QString edition = g.gEdition;
+    QString lastText;
+    send::Kind lastKind = send::Kind::Button;
+    QByteArray lastEscaped;
+    bool escapedOnce = false;
+    bool nextInFlight = false; // the next message was marked in flight with the last one sent
+    for (std::size_t i = 0; outcome.status == BatchOutcome::Status::Sent && i < messages.size();
+         ++i) {
+        const int seq = seqs[i];
+        auto backToPending = [&] {
+            if (outbox && nextInFlight)
+                journal(outbox->setState(journalId, seq, Outbox::State::Pending));
+        };
+        if (m_stopRequested) {
+            backToPending();
+            outcome.status = BatchOutcome::Status::Stopped;
+            break;
+        }
+        const int counter = int(i) + 1;
+        if (kind == send::Kind::FileRow || counter % 10 == 1) {
+            const HttpReply host = m_network.smsip(m_channel);
+            if (!host.ok) {
+                backToPending();
+                fail(host, seq);
+                break;
+            }
+        }
+        if (outbox && !nextInFlight)
+            journal(outbox->setState(journalId, seq, Outbox::State::InFlight));
+
+        const send::OutgoingMessage &m = messages[i];
+        // Most batches send one text to everyone: it is escaped once.
+        if (!escapedOnce || m.text != lastText || m.kind != lastKind) {
+            lastText = m.text;
+            lastKind = m.kind;
+            lastEscaped = url::escapeMessage(
+                m.text, edition,
+                m.kind == send::Kind::Button ? url::BlankAs::Plus : url::BlankAs::Percent20);
+            escapedOnce = true;
+        }
+        QByteArray url;
+        if (m.kind == send::Kind::Button) {
+            // The request builder reads the character-set values from the shared values.
+            g.gSmsAuto = m.characterSet.smsAuto;
+            g.gSmsMv = m.characterSet.smsMv;
+            g.gSmsYu = m.characterSet.smsYu;
+            url = requests::sendMessage(m_network.sendHost(), m_dc2a, m.number, m.name, m.schedule,
+                                        lastEscaped);
+        } else {
+            url = requests::sendFileRow(m_network.sendHost(), m_dc2a, m.number, m.name, m.schedule,
+                                        lastEscaped);
+        }
+        const HttpReply reply = m_channel.get(url);
+        if (!reply.ok) {
+            fail(reply, seq);
+            outcome.inDoubt = mayHaveArrived(reply);
+            if (outbox)
+                journal(outbox->setState(journalId, seq,
+                                         outcome.inDoubt ? Outbox::State::InDoubt
+                                                         : Outbox::State::Pending));
+            break;
+        }
+        ++outcome.sent;
+        balance -= 1;
+        const bool more = i + 1 < messages.size() && !m_stopRequested;
+        if (outbox)
+            journal(outbox->sentThenInFlight(journalId, seq, more ? seqs[i + 1] : -1));
+        nextInFlight = outbox && more && m_journalOk;
+        Q_EMIT messageSent(seq);
+        Q_EMIT balanceChanged(balance);
+        Q_EMIT progress(outcome.sent, outcome.total);
+    }
+    if (outbox)
+        journal(outbox->finishIfDone(journalId));
+    m_running = false;
+    Q_EMIT finished(outcome);
+    return outcome;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Account.h"
+#include "HttpChannel.h"
+#include "Message.h"
+
+#include <QObject>
+
+#include <vector>
+
+class NetworkChoice;
+class Outbox;
+
+/// How a batch ended.
+struct BatchOutcome {
+    enum class Status {
+        Sent,    ///< every message went out
+        Stopped, ///< stop() was called; the rest was not tried
+        Failed,  ///< a request failed; the rest was not tried
+    };
+    Status status = Status::Sent;
+    int sent = 0;          ///< messages the service answered in this run
+    int total = 0;         ///< messages this run was to send
+    HttpReply failure;     ///< the failed request (Failed)
+    int failedIndex = -1;  ///< the message in flight when it failed; -1 before the first one
+    bool inDoubt = false;  ///< the failed message may have reached the service
+    qint64 journalId = -1; ///< the batch in the outbox; -1 when it is not journalled
+};
+
+/// One send batch: the account exchange, the send host, one request per message, the balance
+/// counting down. Requests wait in the channel's local event loop, so the caller's window keeps
+/// painting and a slot may call stop() meanwhile. Every message is journalled in the outbox
+/// (when one is given and open): in flight before its request is written, sent once its reply
+/// came back.
+///
+/// A button batch asks for the send host after the account exchange and again before the 1st,
+/// 11th, 21st ... message; a file batch asks before every message. The request builder reads
+/// the character-set values from the shared values, so each button message sets gSmsAuto,
+/// gSmsMv and gSmsYu to its own before its request; they keep the last batch's values after.
+class SendBatch final : public QObject {
+    Q_OBJECT
+public:
+    /// channel carries every request; network gives the send host; outbox may be null.
+    SendBatch(HttpChannel &channel, NetworkChoice &network, Outbox *outbox,
+              QObject *parent = nullptr);
+
+    /// The drive serial of the installation, sent as dc2a (the window's Label1).
+    void setDc2a(const QString &dc2a) { m_dc2a = dc2a; }
+
+    /// Journals the messages as a new batch, then sends them.
+    BatchOutcome send(send::Kind kind, const std::vector<send::OutgoingMessage> &messages);
+
+    /// Sends the pending messages of a journalled batch. Messages in doubt are never sent again.
+    /// Refused (Failed, error text in failure.error) when another process is sending it.
+    BatchOutcome resume(qint64 journalId);
+
+    /// Asks the running batch to stop before its next message.
+    void stop() { m_stopRequested = true; }
+    bool running() const { return m_running; }
+
+Q_SIGNALS:
+    /// The account exchange answered: its outcome (the balance, whether a notice arrived).
+    void accountExchanged(const AccountOutcome &outcome);
+    /// The balance counts down by one per message sent.
+    void balanceChanged(double balance);
+    /// index is the message's position in the list given to send() (or its place in the
+    /// journalled batch for resume()).
+    void messageSent(int index);
+    /// done messages of total answered so far.
+    void progress(int done, int total);
+    /// The outbox could not record a step; the batch goes on without it.
+    void journalProblem(const QString &error);
+    void finished(const BatchOutcome &outcome);
+
+private:
+    BatchOutcome run(send::Kind kind, const std::vector<send::OutgoingMessage> &messages,
+                     const std::vector<int> &seqs, qint64 journalId);
+    bool journal(bool ok);
+
+    HttpChannel &m_channel;
+    NetworkChoice &m_network;
+    Outbox *m_outbox = nullptr;
+    QString m_dc2a;
+    bool m_stopRequested = false;
+    bool m_running = false;
+    bool m_journalOk = true;
+};
