@@ -1,13 +1,22 @@
 // The real program started with an empty settings folder: which servers it probes, and what it
-// remembers about the network, with the public server up or down.
+// remembers about the network, with the public server up or down. The start-up steps in processes
+// of their own: two copies started at the same moment, and a settings folder that takes no lock.
 
+#include "Codecs.h"
 #include "ServiceProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +26,9 @@ class StartupProbeTest : public QObject {
 private Q_SLOTS:
     void publicServerUp();
     void publicServerDown();
+    void twoCopiesAtOnceAgreeOnIdentifier();
+    void unusableSettingsFolder_data();
+    void unusableSettingsFolder();
 
 private:
     // Runs voka once (it saves pictures of its windows and closes) and returns its settings text.
@@ -80,6 +92,117 @@ void StartupProbeTest::publicServerDown() {
     QVERIFY(settings.contains("\"VPN\"=\"E\""));
     for (const auto &[listener, target] : service.requests())
         QVERIFY2(target != "/standard/testvpn.asp", "the private server is not probed");
+}
+
+namespace {
+
+struct RunnerResult {
+    QString message;
+    int outcome = -1;
+    QString identifier;
+};
+
+RunnerResult resultOf(QProcess &runner) {
+    RunnerResult result;
+    if (!runner.waitForFinished(30000) || runner.exitCode() != 0)
+        return result;
+    const QStringList lines = QString::fromLocal8Bit(runner.readAllStandardOutput()).split(u'\n');
+    for (const QString &line : lines) {
+        if (line.startsWith(u"message: "_s))
+            result.message = line.mid(9);
+        else if (line.startsWith(u"outcome: "_s))
+            result.outcome = line.mid(9).toInt();
+        else if (line.startsWith(u"identifier: "_s))
+            result.identifier = line.mid(12);
+    }
+    return result;
+}
+
+QString storedIdentifier(const QString &home) {
+    QFile file(home + u"/registry.reg"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpression code(uR"re("YHYC"="(\d{36})")re"_s);
+    return DecodeCodes(code.match(QString::fromUtf8(file.readAll())).captured(1));
+}
+
+} // namespace
+
+// Two copies started together on a fresh settings folder: one goes on, the other is told another
+// copy runs; the identifier the running one uses is the one stored. Repeated, as the moment at
+// which each copy reads the settings varies from run to run.
+void StartupProbeTest::twoCopiesAtOnceAgreeOnIdentifier() {
+    for (int round = 0; round < 12; ++round) {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"VOKA_HOME"_s, home.path());
+        const QString go = home.path() + u"/go"_s;
+        QProcess first;
+        QProcess second;
+        for (QProcess *runner : {&first, &second}) {
+            runner->setProcessEnvironment(env);
+            runner->setProcessChannelMode(QProcess::SeparateChannels);
+            runner->start(QStringLiteral(VOKA_STARTUP_RUNNER), {go});
+            QVERIFY(runner->waitForStarted());
+        }
+        QThread::msleep(100);
+        QFile(go).open(QIODevice::WriteOnly);
+        const RunnerResult a = resultOf(first);
+        const RunnerResult b = resultOf(second);
+        const QString stored = storedIdentifier(home.path());
+        QVERIFY(!stored.isEmpty());
+        int running = 0;
+        for (const RunnerResult &r : {a, b}) {
+            QVERIFY2(r.outcome == 0 || r.outcome == 2, qPrintable(QString::number(r.outcome)));
+            if (r.outcome == 0) {
+                ++running;
+                QCOMPARE(r.identifier, stored);
+            } else {
+                QCOMPARE(r.message, u"text 15"_s);
+                QCOMPARE(r.identifier, QString()); // made none
+            }
+        }
+        QCOMPARE(running, 1);
+    }
+}
+
+void StartupProbeTest::unusableSettingsFolder_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("below a plain file") << u"file"_s << QString::fromLocal8Bit(strerror(ENOTDIR));
+    QTest::newRow("read-only folder") << u"read-only"_s << QString::fromLocal8Bit(strerror(EACCES));
+}
+
+// A settings folder where no lock can be made is named with the reason; no copy is said to run.
+void StartupProbeTest::unusableSettingsFolder() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir root;
+    QString home = root.path() + u"/home"_s;
+    QProcess runner;
+    if (kind == u"file") {
+        QFile plain(root.path() + u"/plain"_s);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        home = plain.fileName() + u"/home"_s;
+    } else {
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(::chmod(QFile::encodeName(root.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(home).constData(), 0555) == 0);
+        // The administrator writes anywhere, so the program runs as an ordinary user.
+        runner.setChildProcessModifier([] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(99);
+        });
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"VOKA_HOME"_s, home);
+    runner.setProcessEnvironment(env);
+    runner.start(QStringLiteral(VOKA_STARTUP_RUNNER), {});
+    const RunnerResult result = resultOf(runner);
+    QCOMPARE(result.outcome, 3);
+    QVERIFY2(result.message.contains(home), qPrintable(result.message));
+    QVERIFY2(result.message.contains(reason), qPrintable(result.message));
+    QVERIFY(!result.message.contains(u"text 15"_s));
 }
 
 QTEST_GUILESS_MAIN(StartupProbeTest)
