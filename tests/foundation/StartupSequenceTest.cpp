@@ -44,6 +44,7 @@ private Q_SLOTS:
     void handOverNeedsBothValues();
     void secondInstance_data();
     void secondInstance();
+    void sameAddressesRefuse();
     void password_data();
     void password();
     void exchangeDir_data();
@@ -405,6 +406,21 @@ void StartupSequenceTest::secondInstance() {
     // A start without any window behind it (no hooks) still decides.
     resetShared();
     QCOMPARE(StartupSequence({}, 1028, {}).run(), StartupOutcome::ShowMainWindow);
+}
+
+// Two service addresses of the same text: the program says which and ends, before any request.
+void StartupSequenceTest::sameAddressesRefuse() {
+    qputenv("VOKA_PRIVATE_SMS_HOST", endpoints::publicHostAlt().toUtf8());
+    const StartupOutcome outcome = run();
+    qunsetenv("VOKA_PRIVATE_SMS_HOST");
+    QCOMPARE(outcome, StartupOutcome::SameAddresses);
+    QCOMPARE(m_calls, QStringList{u"uvag"_s});
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().endsWith(u"\nVOKA_PUBLIC_HOST_ALT and VOKA_PRIVATE_SMS_HOST are "
+                                         u"both "_s +
+                                         endpoints::publicHostAlt()),
+             qPrintable(m_messages.first()));
+    QVERIFY(!QFile::exists(registryPath()));
 }
 
 void StartupSequenceTest::password_data() {
