@@ -29,6 +29,7 @@ private Q_SLOTS:
     void twoCopiesAtOnceAgreeOnIdentifier();
     void unusableSettingsFolder_data();
     void unusableSettingsFolder();
+    void noDisplaySaysSo();
 
 private:
     // Runs voka once (it saves pictures of its windows and closes) and returns its settings text.
@@ -203,6 +204,25 @@ void StartupProbeTest::unusableSettingsFolder() {
     QVERIFY2(result.message.contains(home), qPrintable(result.message));
     QVERIFY2(result.message.contains(reason), qPrintable(result.message));
     QVERIFY(!result.message.contains(u"text 15"_s));
+}
+
+// Without a display the real program says so in one line and ends, instead of Qt's abort.
+void StartupProbeTest::noDisplaySaysSo() {
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        env.remove(name);
+    env.insert(u"VOKA_HOME"_s, home.path());
+    QProcess voka;
+    voka.setProcessEnvironment(env);
+    voka.start(QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka"_s, {});
+    QVERIFY(voka.waitForFinished(30000));
+    QCOMPARE(voka.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(voka.exitCode(), 1);
+    const QByteArray errors = voka.readAllStandardError();
+    QCOMPARE(errors.count('\n'), 1);
+    QVERIFY2(errors.startsWith("voka: no display"), errors.constData());
+    QVERIFY(QDir(home.path()).isEmpty()); // nothing started, nothing written
 }
 
 QTEST_GUILESS_MAIN(StartupProbeTest)
