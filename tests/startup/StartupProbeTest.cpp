@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void unusableSettingsFolder_data();
     void unusableSettingsFolder();
     void noDisplaySaysSo();
+    void passwordWindowClosedByWindowManager();
 
 private:
     // Runs voka once (it saves pictures of its windows and closes) and returns its settings text.
@@ -223,6 +226,89 @@ void StartupProbeTest::noDisplaySaysSo() {
     QCOMPARE(errors.count('\n'), 1);
     QVERIFY2(errors.startsWith("voka: no display"), errors.constData());
     QVERIFY(QDir(home.path()).isEmpty()); // nothing started, nothing written
+}
+
+// The real program on a real X server with a window manager: closing the password window with the
+// window manager's key ends the program, and the next start finds no copy running.
+void StartupProbeTest::passwordWindowClosedByWindowManager() {
+    for (const char *tool : {"Xvfb", "openbox", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("needs Xvfb, openbox and xdotool (scripts/setup)");
+    }
+    QProcess xvfb;
+    xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s,
+                           u"-nolisten"_s, u"tcp"_s});
+    QVERIFY(xvfb.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(xvfb.canReadLine(), 20000);
+    const QString display = u":"_s + QString::fromLatin1(xvfb.readLine().trimmed());
+    const auto stopXvfb = qScopeGuard([&xvfb] {
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    });
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.insert(u"DISPLAY"_s, display);
+    QProcess openbox;
+    openbox.setProcessEnvironment(env);
+    openbox.start(u"openbox"_s, {});
+    QVERIFY(openbox.waitForStarted());
+    const auto stopOpenbox = qScopeGuard([&openbox] {
+        openbox.terminate();
+        openbox.waitForFinished(5000);
+    });
+
+    QTemporaryDir home;
+    QFile settings(home.path() + u"/registry.reg"_s);
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("Windows Registry Editor Version 5.00\r\n\r\n"
+                   "[HKEY_LOCAL_MACHINE\\software\\vokaK]\r\n\"USERPW\"=\"Secret9\"\r\n");
+    settings.close();
+    env.insert(u"VOKA_HOME"_s, home.path());
+    env.insert(u"LC_ALL"_s, u"zh_TW.UTF-8"_s);
+    // Nothing listens on port 9: the start-up's probe fails at once.
+    env.insert(u"VOKA_PUBLIC_HOST"_s, u"127.0.0.1:9"_s);
+    env.insert(u"VOKA_PUBLIC_HOST_ALT"_s, u"127.0.0.2:9"_s);
+    env.insert(u"VOKA_PRIVATE_HOST"_s, u"127.0.0.3:9"_s);
+    env.insert(u"VOKA_PRIVATE_SMS_HOST"_s, u"127.0.0.4:9"_s);
+
+    const auto xdotool = [&env](const QStringList &args) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(u"xdotool"_s, args);
+        tool.waitForFinished(30000);
+        return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
+    };
+    // The window manager is up once it names itself on the root window.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&env] {
+            QProcess xprop;
+            xprop.setProcessEnvironment(env);
+            xprop.start(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s});
+            xprop.waitForFinished(5000);
+            return xprop.readAllStandardOutput().contains("window id");
+        }(),
+        60000);
+    for (int run = 0; run < 2; ++run) {
+        QProcess voka;
+        voka.setProcessEnvironment(env);
+        voka.start(QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka"_s, {home.path() + u"/"_s});
+        QVERIFY(voka.waitForStarted());
+        const QString pid = QString::number(voka.processId());
+        const QString window =
+            xdotool({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--pid"_s, pid})
+                .section(u'\n', 0, 0);
+        QVERIFY2(!window.isEmpty(), "the password window did not appear");
+        xdotool({u"windowactivate"_s, u"--sync"_s, window});
+        xdotool({u"key"_s, u"--clearmodifiers"_s, u"alt+F4"_s});
+        const bool ended = voka.waitForFinished(10000);
+        if (!ended)
+            voka.kill();
+        QVERIFY2(ended, "the program runs on after its only window was closed");
+        QCOMPARE(voka.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(voka.exitCode(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(StartupProbeTest)
