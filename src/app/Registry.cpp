@@ -112,8 +112,14 @@ QString GetRegValue(const QString &keyWord, const QString &valueName) {
 }
 
 bool saveRegValueChecked(const QString &keyWord, const QString &valueName, const QString &text) {
-    if (!fitsOneLine(keyWord) || !fitsOneLine(valueName))
-        return false; // a caller's mistake, not the disk's: nothing to tell the user
+    return saveRegValues({{keyWord, valueName, text}});
+}
+
+bool saveRegValues(const QList<RegValue> &values) {
+    for (const RegValue &v : values) {
+        if (!fitsOneLine(v.keyWord) || !fitsOneLine(v.valueName))
+            return false; // a caller's mistake, not the disk's: nothing to tell the user
+    }
     const QString home = vokaHome();
     if (!QDir().mkpath(home))
         return failed(u"the folder %1 cannot be made"_s.arg(home));
@@ -130,7 +136,8 @@ bool saveRegValueChecked(const QString &keyWord, const QString &valueName, const
     if (!loaded.readable)
         return failed(
             u"the file could not be read (%1), so it was left as it is"_s.arg(loaded.error));
-    loaded.file.setText(machineKey(keyWord), valueName, text);
+    for (const RegValue &v : values)
+        loaded.file.setText(machineKey(v.keyWord), v.valueName, v.text);
 
     QSaveFile out(registryPath());
     if (!out.open(QIODevice::WriteOnly))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,16 @@ void SaveRegValue(const QString &keyWord, const QString &valueName, const QStrin
 
 /// Like SaveRegValue, but tells whether the value reached the disk.
 bool saveRegValueChecked(const QString &keyWord, const QString &valueName, const QString &text);
+
+/// One value of the settings: valueName of the key "software\<keyWord>".
+struct RegValue {
+    QString keyWord;
+    QString valueName;
+    QString text;
+};
+
+/// Stores several values in one write of the file: all of them land, or none.
+bool saveRegValues(const QList<RegValue> &values);
 
 /// The per-user settings store of application "vozevo": value key in section section. Read only.
 QString readSettingsStore(const QString &section, const QString &key);

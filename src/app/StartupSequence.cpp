@@ -149,8 +149,8 @@ StartupOutcome StartupSequence::run() {
         g.gVW2A = handOverVw2a;
         if (m_hooks.showMessage)
             m_hooks.showMessage(u"4.EXE="_s + program.name);
-        SaveRegValue(handOverKey, u"VW2A"_s, QString());
-        SaveRegValue(handOverKey, u"YHYC"_s, QString());
+        // Both values go in one write, so a hand-over is never half taken.
+        saveRegValues({{handOverKey, u"VW2A"_s, QString()}, {handOverKey, u"YHYC"_s, QString()}});
     }
 
     if (m_hooks.uvag)

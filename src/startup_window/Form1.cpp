@@ -201,10 +201,12 @@ void Form1::Command1_Click() {
     }
     // Of a stored password and a temporary one sent while the service did not answer, the one
     // used first stays and the other is dropped.
-    if (isTemporary && saveRegValueChecked(key, u"USERPW"_s, temporary))
-        g.gUserPw = temporary;
-    if (!temporary.isEmpty())
+    if (isTemporary) {
+        if (saveRegValues({{key, u"USERPW"_s, temporary}, {key, temporaryPasswordValue, {}}}))
+            g.gUserPw = temporary;
+    } else if (!temporary.isEmpty()) {
         SaveRegValue(key, temporaryPasswordValue, QString());
+    }
     if (!password::isHash(trimBlanks(g.gUserPw))) {
         // A password kept in the clear by older data is replaced by its hash once it matched.
         const QString hashed = password::hash(trimBlanks(Text1->text()));
@@ -246,10 +248,9 @@ void Form1::Command3_Click() {
         dialogs::message(this, trimBlanks(startupText(3)) + u'\n' + failure);
         return;
     }
-    if (saveRegValueChecked(profileKeyWord(), u"USERPW"_s, hashed)) {
+    const QString key = profileKeyWord();
+    if (saveRegValues({{key, u"USERPW"_s, hashed}, {key, temporaryPasswordValue, {}}}))
         g.gUserPw = hashed;
-        SaveRegValue(profileKeyWord(), temporaryPasswordValue, QString());
-    }
     dialogs::message(this, m_text.value(11) + mobile);
 }
 

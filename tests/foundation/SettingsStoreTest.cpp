@@ -92,6 +92,7 @@ private Q_SLOTS:
     void fileModeAfterWrite_data();
     void fileModeAfterWrite();
     void unwritableHomeReportsFailure();
+    void severalValuesInOneWrite();
     void failingDisk_data();
     void failingDisk();
     void damagedFileIsReadAsFarAsValid();
@@ -285,6 +286,22 @@ void SettingsStoreTest::unwritableHomeReportsFailure() {
     QVERIFY2(told.first().startsWith(registryPath()), qPrintable(told.first()));
     QVERIFY2(told.first().contains(blocker + u"/home"_s), qPrintable(told.first()));
     settings::setWriteFailureHandler({});
+}
+
+void SettingsStoreTest::severalValuesInOneWrite() {
+    QVERIFY(saveRegValueChecked(u"vokaK"_s, u"USERNAME"_s, u"Alice"_s));
+    QVERIFY(saveRegValues({{u"vokaTEMP"_s, u"VW2A"_s, QString()},
+                           {u"vokaTEMP"_s, u"YHYC"_s, QString()},
+                           {u"vokaK"_s, u"USERNAME"_s, u"Bob"_s}}));
+    QCOMPARE(GetRegValue(u"vokaK"_s, u"USERNAME"_s), u"Bob"_s);
+    QCOMPARE(readFile().count("\"VW2A\"=\"\""), 1);
+    QCOMPARE(readFile().count("\"YHYC\"=\"\""), 1);
+
+    // One value that cannot be written keeps all of them out.
+    const QByteArray before = readFile();
+    QVERIFY(!saveRegValues(
+        {{u"vokaK"_s, u"USERNAME"_s, u"Carol"_s}, {u"vokaK"_s, u"BAD\nNAME"_s, u"x"_s}}));
+    QCOMPARE(readFile(), before);
 }
 
 void SettingsStoreTest::failingDisk_data() {
