@@ -14,4 +14,8 @@ QString privateHost();    ///< PRIVATE_HOST: the web server on the private netwo
 QString privateSmsHost(); ///< PRIVATE_SMS_HOST: the send host on the private network
 QString updateBaseUrl();  ///< UPDATE_BASE_URL: the download folder, ending in "/VOKA_WEB/UP_EXE/"
 
+/// "" when the four hosts are distinct texts, else which ones are the same, e.g.
+/// "VOKA_PUBLIC_HOST and VOKA_PRIVATE_HOST are both 127.0.0.1:18080".
+QString sameHosts();
+
 } // namespace endpoints

@@ -12,8 +12,13 @@ int systemDefaultLcid();
 /// The serial number of the volume holding path, as signed 32-bit decimal text ("" when unknown).
 QString volumeSerial(const QString &path);
 
-/// The hardware address of the first non-loopback network interface, 12 upper-case hexadecimal
-/// digits; "" when there is none. VOKA_ADAPTER_ADDRESS overrides it (tests).
+/// The hardware address of the machine's network adapter, 12 upper-case hexadecimal digits; ""
+/// when there is none. VOKA_ADAPTER_ADDRESS overrides it (tests).
 QString GetAdapterAddress();
+
+/// The adapter address as seen in the system folders below root (root + "/sys/class/net",
+/// root + "/proc/net/route"): the first physical interface (one with a device), those of the
+/// default routes first, then by name; only without a physical one, any interface but "lo".
+QString adapterAddressUnder(const QString &root);
 
 } // namespace platform

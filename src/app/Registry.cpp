@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -21,11 +23,53 @@ QString machineKey(const QString &keyWord) {
     return u"HKEY_LOCAL_MACHINE\\software\\"_s + keyWord;
 }
 
-RegistryFile load() {
-    QFile file(registryPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return RegistryFile();
-    return RegistryFile(file.readAll());
+// The settings file as read: a missing file is an empty one; a file that is there but cannot be
+// read is not, and must never be written over.
+struct Loaded {
+    RegistryFile file;
+    bool readable = true;
+    QString error; ///< why it could not be read
+};
+
+Loaded load() {
+    const QString path = registryPath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            return {RegistryFile(), true, {}};
+        return {RegistryFile(), false, file.errorString()};
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {RegistryFile(), false, file.errorString()};
+    return {RegistryFile(bytes), true, {}};
+}
+
+// Where a failed write is told; the first failure of a run only.
+settings::WriteFailureHandler &failureHandler() {
+    static settings::WriteFailureHandler handler;
+    return handler;
+}
+bool g_failureReported = false;
+
+void reportFailure(const QString &reason) {
+    if (g_failureReported)
+        return;
+    g_failureReported = true;
+    const QString path = registryPath();
+    if (failureHandler()) {
+        failureHandler()(path, reason);
+        return;
+    }
+    std::fprintf(stderr, "voka: the settings could not be saved to %s: %s\n",
+                 QFile::encodeName(path).constData(), reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+bool failed(const QString &reason) {
+    reportFailure(reason);
+    return false;
 }
 
 // A key word or value name with a line break would write lines of its own into the file.
@@ -63,34 +107,65 @@ QString registryPath() {
 }
 
 QString GetRegValue(const QString &keyWord, const QString &valueName) {
-    const RegistryFile::Value v = load().value(machineKey(keyWord), valueName);
+    const RegistryFile::Value v = load().file.value(machineKey(keyWord), valueName);
     return v.type == RegistryFile::Type::Text ? v.text : QString();
 }
 
 bool saveRegValueChecked(const QString &keyWord, const QString &valueName, const QString &text) {
-    if (!fitsOneLine(keyWord) || !fitsOneLine(valueName))
-        return false;
+    return saveRegValues({{keyWord, valueName, text}});
+}
+
+bool saveRegValues(const QList<RegValue> &values) {
+    for (const RegValue &v : values) {
+        if (!fitsOneLine(v.keyWord) || !fitsOneLine(v.valueName))
+            return false; // a caller's mistake, not the disk's: nothing to tell the user
+    }
     const QString home = vokaHome();
     if (!QDir().mkpath(home))
-        return false;
+        return failed(u"the folder %1 cannot be made"_s.arg(home));
     QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QLockFile lock(home + u"/registry.reg.lock"_s);
     lock.setStaleLockTime(10000);
     if (!takeLock(lock))
-        return false;
+        return failed(lock.error() == QLockFile::LockFailedError
+                          ? u"another program kept the settings locked"_s
+                          : u"the lock file in %1 cannot be made"_s.arg(home));
 
-    RegistryFile file = load();
-    file.setText(machineKey(keyWord), valueName, text);
+    Loaded loaded = load();
+    if (!loaded.readable)
+        return failed(
+            u"the file could not be read (%1), so it was left as it is"_s.arg(loaded.error));
+    for (const RegValue &v : values)
+        loaded.file.setText(machineKey(v.keyWord), v.valueName, v.text);
 
     QSaveFile out(registryPath());
     if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return failed(out.errorString());
     out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (out.write(file.contents()) < 0)
-        return false;
-    return out.commit();
+    // A disk that fills up may take part of the bytes and report no error for them: only the
+    // size of what reached the file tells.
+    const QByteArray bytes = loaded.file.contents();
+    if (out.write(bytes) != bytes.size() || !out.flush() || out.size() != bytes.size()) {
+        const QString reason = out.error() != QFileDevice::NoError
+                                   ? out.errorString()
+                                   : u"only part of the file could be written"_s;
+        out.cancelWriting();
+        return failed(reason);
+    }
+    if (!out.commit())
+        return failed(out.errorString());
+    return true;
 }
+
+namespace settings {
+
+void setWriteFailureHandler(WriteFailureHandler handler) {
+    failureHandler() = std::move(handler);
+    g_failureReported = false;
+}
+
+} // namespace settings
 
 void SaveRegValue(const QString &keyWord, const QString &valueName, const QString &text) {
     saveRegValueChecked(keyWord, valueName, text);
@@ -99,6 +174,6 @@ void SaveRegValue(const QString &keyWord, const QString &valueName, const QStrin
 QString readSettingsStore(const QString &section, const QString &key) {
     const QString path =
         u"HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\vozevo\\"_s + section;
-    const RegistryFile::Value v = load().value(path, key);
+    const RegistryFile::Value v = load().file.value(path, key);
     return v.type == RegistryFile::Type::Text ? v.text : QString();
 }

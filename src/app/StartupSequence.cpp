@@ -68,13 +68,26 @@ void StartupSequence::TG5C() {
     SaveRegValue(identifierKeyWord(), u"YHYC"_s, shared().gCodeText);
 }
 
+// A message of the start-up: its sentence from the language file, the detail on the next line.
+QString StartupSequence::startupText(int key, const QString &detail) const {
+    QString sentence = m_hooks.startupText ? text::trimBlanks(m_hooks.startupText(key)) : QString();
+    if (sentence.isEmpty()) {
+        sentence = key == 1 ? u"The settings folder cannot be used, so the program cannot start:"_s
+                            : u"Two of the service's addresses are the same, so the program "
+                              u"cannot start:"_s;
+    }
+    return sentence + u'\n' + detail;
+}
+
 StartupOutcome StartupSequence::run() {
     SharedValues &g = shared();
     const ProgramFacts &program = ProgramFacts::current();
 
     g.gServerAddr = endpoints::publicHost();
     g.gExchangeDir = exchangeDirFor(m_commandLine, program.folder);
-    if (m_hooks.testvpn)
+    // The client tells the servers apart by their addresses, so no two may be the same.
+    const QString sameAddresses = endpoints::sameHosts();
+    if (m_hooks.testvpn && sameAddresses.isEmpty())
         m_hooks.testvpn();
 
     g.gRVG2C = rvg2cFrom(GetRegValue(u"VWYXVOKA"_s, u"RVG2C"_s));
@@ -91,6 +104,33 @@ StartupOutcome StartupSequence::run() {
     }
     if (program.name != u"voka" && program.name != u"VOKA")
         g.gVW2A = g.gEdition == u"GB2" ? u"VOKASER-CH"_s : u"VOKASERVER"_s;
+    if (m_hooks.editionChosen)
+        m_hooks.editionChosen();
+    if (!sameAddresses.isEmpty()) {
+        if (m_hooks.uvag)
+            m_hooks.uvag();
+        if (m_hooks.showMessage)
+            m_hooks.showMessage(startupText(4, sameAddresses));
+        return StartupOutcome::SameAddresses;
+    }
+
+    // The lock against a second copy is taken before anything is written: two copies started
+    // together would otherwise each make an installation identifier, and the later one would
+    // replace the one the earlier copy goes on using. A second copy ends without reading the
+    // profile, making an identifier or taking the hand-over.
+    const InstanceLock lock = m_hooks.instanceLock ? m_hooks.instanceLock() : InstanceLock{};
+    if (lock.state != InstanceLock::State::Taken) {
+        if (m_hooks.uvag)
+            m_hooks.uvag();
+        if (m_hooks.showMessage) {
+            if (lock.state == InstanceLock::State::Held)
+                m_hooks.showMessage(text::trimBlanks(m_hooks.text ? m_hooks.text(15) : QString()));
+            else
+                m_hooks.showMessage(startupText(1, lock.folder + u": "_s + lock.reason));
+        }
+        return lock.state == InstanceLock::State::Held ? StartupOutcome::SecondInstance
+                                                       : StartupOutcome::FolderUnusable;
+    }
 
     LoadProfile();
     QString made; // an identifier made in this run, with the VW2A it belongs to
@@ -109,17 +149,12 @@ StartupOutcome StartupSequence::run() {
         g.gVW2A = handOverVw2a;
         if (m_hooks.showMessage)
             m_hooks.showMessage(u"4.EXE="_s + program.name);
-        SaveRegValue(handOverKey, u"VW2A"_s, QString());
-        SaveRegValue(handOverKey, u"YHYC"_s, QString());
+        // Both values go in one write, so a hand-over is never half taken.
+        saveRegValues({{handOverKey, u"VW2A"_s, QString()}, {handOverKey, u"YHYC"_s, QString()}});
     }
 
     if (m_hooks.uvag)
         m_hooks.uvag();
-    if (m_hooks.previousInstance && m_hooks.previousInstance()) {
-        if (m_hooks.showMessage)
-            m_hooks.showMessage(text::trimBlanks(m_hooks.text ? m_hooks.text(15) : QString()));
-        return StartupOutcome::SecondInstance;
-    }
 
     g.gDriveSerial = platform::volumeSerial(program.folder);
     LoadProfile();

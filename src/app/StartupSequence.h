@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InstanceLock.h"
 #include "ProgramFacts.h"
 
 #include <QString>
@@ -11,6 +12,8 @@ enum class StartupOutcome {
     ShowMainWindow, ///< no start-up password: the main window opens at once
     AskPassword,    ///< a password is stored: the start-up window asks for it
     SecondInstance, ///< another copy runs: its message was shown, the program ends
+    FolderUnusable, ///< no lock can be made in the settings folder: said so, the program ends
+    SameAddresses,  ///< two of the service's addresses are the same text: said so, it ends
 };
 
 /// The start-up work of the start-up window's load, as plain steps over the shared values and
@@ -20,9 +23,14 @@ public:
     struct Hooks {
         std::function<void()> testvpn;                    ///< probe of the public server
         std::function<void()> uvag;                       ///< the start-up window's texts
-        std::function<bool()> previousInstance;           ///< whether another copy runs
+        std::function<InstanceLock()> instanceLock;       ///< the lock against a second copy
         std::function<void(const QString &)> showMessage; ///< message box with one OK
         std::function<QString(int key)> text;             ///< start-up window text by key
+        /// Text of the start-up's own messages by key (1: the settings folder cannot be used,
+        /// 4: two service addresses are the same); without it, English sentences.
+        std::function<QString(int key)> startupText;
+        /// Called once the edition is chosen, before any message is shown.
+        std::function<void()> editionChosen;
     };
 
     StartupSequence(QString commandLine, int systemLcid, Hooks hooks);
@@ -41,6 +49,8 @@ public:
     static void TG5C();
 
 private:
+    QString startupText(int key, const QString &detail) const;
+
     QString m_commandLine;
     int m_systemLcid = 0;
     Hooks m_hooks;

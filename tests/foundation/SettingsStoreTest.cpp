@@ -3,13 +3,18 @@
 
 #include "Registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <memory>
 
@@ -87,6 +92,9 @@ private Q_SLOTS:
     void fileModeAfterWrite_data();
     void fileModeAfterWrite();
     void unwritableHomeReportsFailure();
+    void severalValuesInOneWrite();
+    void failingDisk_data();
+    void failingDisk();
     void damagedFileIsReadAsFarAsValid();
     void writeIntoDamagedFileKeepsOtherLines_data();
     void writeIntoDamagedFileKeepsOtherLines();
@@ -267,9 +275,89 @@ void SettingsStoreTest::unwritableHomeReportsFailure() {
     file.close();
     qputenv("VOKA_HOME", QFile::encodeName(blocker + u"/home"_s));
 
+    QStringList told;
+    settings::setWriteFailureHandler(
+        [&told](const QString &path, const QString &reason) { told << path + u": "_s + reason; });
     QVERIFY(!saveRegValueChecked(u"vokaK"_s, u"USERNAME"_s, u"Alice"_s));
     SaveRegValue(u"vokaK"_s, u"USERNAME"_s, u"Alice"_s);
     QCOMPARE(GetRegValue(u"vokaK"_s, u"USERNAME"_s), QString());
+    // Told once, with the file and the folder that cannot be made.
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(registryPath()), qPrintable(told.first()));
+    QVERIFY2(told.first().contains(blocker + u"/home"_s), qPrintable(told.first()));
+    settings::setWriteFailureHandler({});
+}
+
+void SettingsStoreTest::severalValuesInOneWrite() {
+    QVERIFY(saveRegValueChecked(u"vokaK"_s, u"USERNAME"_s, u"Alice"_s));
+    QVERIFY(saveRegValues({{u"vokaTEMP"_s, u"VW2A"_s, QString()},
+                           {u"vokaTEMP"_s, u"YHYC"_s, QString()},
+                           {u"vokaK"_s, u"USERNAME"_s, u"Bob"_s}}));
+    QCOMPARE(GetRegValue(u"vokaK"_s, u"USERNAME"_s), u"Bob"_s);
+    QCOMPARE(readFile().count("\"VW2A\"=\"\""), 1);
+    QCOMPARE(readFile().count("\"YHYC\"=\"\""), 1);
+
+    // One value that cannot be written keeps all of them out.
+    const QByteArray before = readFile();
+    QVERIFY(!saveRegValues(
+        {{u"vokaK"_s, u"USERNAME"_s, u"Carol"_s}, {u"vokaK"_s, u"BAD\nNAME"_s, u"x"_s}}));
+    QCOMPARE(readFile(), before);
+}
+
+void SettingsStoreTest::failingDisk_data() {
+    QTest::addColumn<QString>("fault");
+    // The file is there but this program may not read it (it may still replace it).
+    QTest::newRow("file cannot be read") << u"unreadable"_s;
+    // The disk fills up part-way through the new file.
+    QTest::newRow("write fails part-way") << u"full"_s;
+}
+
+// Another program writes three values into settings it cannot read, or onto a disk that takes
+// only a few more bytes: the file keeps every byte it had, and the failure is told once.
+void SettingsStoreTest::failingDisk() {
+    QFETCH(QString, fault);
+    QList<QByteArray> lines{"Windows Registry Editor Version 5.00", "", machine + "vokaK]"};
+    for (int i = 0; i < 40; ++i)
+        lines << "\"USERFA" + QByteArray::number(i) + "\"=\"value number " + QByteArray::number(i) +
+                     '"';
+    const QByteArray before = withLineEnds(lines, "\r\n");
+    writeFile(before);
+
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"VOKA_HOME"_s, m_home->path());
+    writer.setProcessEnvironment(environment);
+    const rlim_t limit = rlim_t(before.size() + 16);
+    if (fault == u"unreadable") {
+        QVERIFY(QFile::setPermissions(path(),
+                                      QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        // The administrator reads every file, so the other program runs as an ordinary user.
+        QVERIFY(::chmod(QFile::encodeName(m_home->path()).constData(), 0777) == 0);
+        writer.setChildProcessModifier([] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(99);
+        });
+    } else {
+        writer.setChildProcessModifier([limit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit size{limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+                ::_exit(99);
+        });
+    }
+    writer.start(QString::fromUtf8(VOKA_SETTINGS_WRITER), {u"x"_s, u"3"_s});
+    QVERIFY(writer.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(writer.readAllStandardError());
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer.exitCode(), 1); // its writes did not land
+
+    QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(readFile(), before);
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"registry.reg"_s}));
+    QCOMPARE(errors.count(u"the settings could not be saved to "_s + path()), 1);
+    if (fault == u"unreadable")
+        QVERIFY2(errors.contains(u"could not be read"_s), qPrintable(errors));
 }
 
 void SettingsStoreTest::damagedFileIsReadAsFarAsValid() {

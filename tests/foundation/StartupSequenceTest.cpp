@@ -19,6 +19,7 @@
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(StartupOutcome)
+Q_DECLARE_METATYPE(InstanceLock::State)
 
 class StartupSequenceTest : public QObject {
     Q_OBJECT
@@ -41,7 +42,9 @@ private Q_SLOTS:
     void handOver();
     void handOverNeedsBothValues_data();
     void handOverNeedsBothValues();
+    void secondInstance_data();
     void secondInstance();
+    void sameAddressesRefuse();
     void password_data();
     void password();
     void exchangeDir_data();
@@ -57,7 +60,7 @@ private:
     QString m_folder; ///< the program folder
     QStringList m_messages;
     QStringList m_calls;
-    bool m_previousInstance = false;
+    InstanceLock::State m_lock = InstanceLock::State::Taken;
 };
 
 void StartupSequenceTest::init() {
@@ -70,7 +73,7 @@ void StartupSequenceTest::init() {
     setProgramName(u"voka"_s);
     m_messages.clear();
     m_calls.clear();
-    m_previousInstance = false;
+    m_lock = InstanceLock::State::Taken;
 }
 
 void StartupSequenceTest::setProgramName(const QString &name) {
@@ -82,9 +85,13 @@ StartupOutcome StartupSequenceTest::run(const QString &commandLine, int lcid) {
     StartupSequence::Hooks hooks;
     hooks.testvpn = [this] { m_calls.append(u"testvpn"_s); };
     hooks.uvag = [this] { m_calls.append(u"uvag"_s); };
-    hooks.previousInstance = [this] {
-        m_calls.append(u"previousInstance"_s);
-        return m_previousInstance;
+    hooks.instanceLock = [this] {
+        m_calls.append(u"instanceLock"_s);
+        InstanceLock lock;
+        lock.state = m_lock;
+        lock.folder = vokaHome();
+        lock.reason = u"Read-only file system"_s;
+        return lock;
     };
     hooks.showMessage = [this](const QString &message) { m_messages.append(message); };
     hooks.text = [](int key) {
@@ -359,23 +366,61 @@ void StartupSequenceTest::handOverNeedsBothValues() {
     QCOMPARE(GetRegValue(u"vokaTEMP"_s, u"VW2A"_s), vw2a.isNull() ? QString() : vw2a);
 }
 
+void StartupSequenceTest::secondInstance_data() {
+    QTest::addColumn<InstanceLock::State>("lock");
+    QTest::addColumn<StartupOutcome>("outcome");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("another copy holds the lock")
+        << InstanceLock::State::Held << StartupOutcome::SecondInstance
+        << u"another copy is running"_s;
+    QTest::newRow("no lock can be made")
+        << InstanceLock::State::Impossible << StartupOutcome::FolderUnusable
+        << u"The settings folder cannot be used, so the program cannot start:\n"
+           u"HOME: Read-only file system"_s;
+}
+
 void StartupSequenceTest::secondInstance() {
+    QFETCH(InstanceLock::State, lock);
+    QFETCH(StartupOutcome, outcome);
+    QFETCH(QString, message);
+    // The lock comes before the profile is read and before an identifier is made.
+    m_lock = lock;
+    QCOMPARE(run(), outcome);
+    QCOMPARE(m_calls, (QStringList{u"testvpn"_s, u"instanceLock"_s, u"uvag"_s}));
+    QCOMPARE(m_messages, QStringList{message.replace(u"HOME"_s, vokaHome())});
+    QCOMPARE(shared().gDriveSerial, QString());
+    QCOMPARE(shared().gYHYC, QString());
+    QVERIFY(!QFile::exists(registryPath()));
+
+    // The copy that holds the lock goes on.
+    m_calls.clear();
+    m_messages.clear();
+    m_lock = InstanceLock::State::Taken;
     QCOMPARE(run(), StartupOutcome::ShowMainWindow);
-    QCOMPARE(m_calls, (QStringList{u"testvpn"_s, u"uvag"_s, u"previousInstance"_s}));
+    QCOMPARE(m_calls, (QStringList{u"testvpn"_s, u"instanceLock"_s, u"uvag"_s}));
+    QCOMPARE(m_messages, QStringList());
+    QVERIFY(identifier::isValid(shared().gYHYC));
     QCOMPARE(shared().gDriveSerial, platform::volumeSerial(m_folder));
     QVERIFY(!shared().gDriveSerial.isEmpty());
-
-    m_calls.clear();
-    m_previousInstance = true;
-    QCOMPARE(run(), StartupOutcome::SecondInstance);
-    // The texts are loaded before the message that uses one of them.
-    QCOMPARE(m_calls, (QStringList{u"testvpn"_s, u"uvag"_s, u"previousInstance"_s}));
-    QCOMPARE(m_messages, QStringList{u"another copy is running"_s});
-    QCOMPARE(shared().gDriveSerial, QString());
 
     // A start without any window behind it (no hooks) still decides.
     resetShared();
     QCOMPARE(StartupSequence({}, 1028, {}).run(), StartupOutcome::ShowMainWindow);
+}
+
+// Two service addresses of the same text: the program says which and ends, before any request.
+void StartupSequenceTest::sameAddressesRefuse() {
+    qputenv("VOKA_PRIVATE_SMS_HOST", endpoints::publicHostAlt().toUtf8());
+    const StartupOutcome outcome = run();
+    qunsetenv("VOKA_PRIVATE_SMS_HOST");
+    QCOMPARE(outcome, StartupOutcome::SameAddresses);
+    QCOMPARE(m_calls, QStringList{u"uvag"_s});
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().endsWith(u"\nVOKA_PUBLIC_HOST_ALT and VOKA_PRIVATE_SMS_HOST are "
+                                         u"both "_s +
+                                         endpoints::publicHostAlt()),
+             qPrintable(m_messages.first()));
+    QVERIFY(!QFile::exists(registryPath()));
 }
 
 void StartupSequenceTest::password_data() {

@@ -11,9 +11,12 @@
 #include "SharedValues.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +28,10 @@ QString aagb(int key) {
 
 QString storedPassword() {
     return GetRegValue(profileKeyWord(), u"USERPW"_s);
+}
+
+QString temporaryPassword() {
+    return GetRegValue(profileKeyWord(), u"USERPWT"_s);
 }
 
 } // namespace
@@ -41,6 +48,9 @@ private Q_SLOTS:
     void quotesNeverReachTheBox();
     void forgottenPassword_data();
     void forgottenPassword();
+    void closedByWindowManagerEnds();
+    void buttonsInEditionLanguage_data();
+    void buttonsInEditionLanguage();
 
 private:
     // Emulator, settings with the stored password and mobile number, and the start-up window
@@ -168,24 +178,34 @@ void StartupWindowTest::forgottenPassword_data() {
     QTest::addColumn<QString>("mobile");
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QStringList>("faults");
-    QTest::addColumn<bool>("replaced"); // a new password reached the service and is stored
+    // "replaced": a new password reached the service and is stored; "kept": the old one holds;
+    // "both": the service sent the message but its answer came too late, so either opens.
+    QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("no mobile number") << u"  "_s << true << QStringList{} << false;
-    QTest::newRow("answer No") << u"0911222333"_s << false << QStringList{} << false;
-    QTest::newRow("answer Yes") << u" 0911222333 "_s << true << QStringList{} << true;
-    QTest::newRow("answer Yes, the service refuses")
-        << u"0911222333"_s << true << QStringList{u"/STANDARD/SMS.ASP=refuse"_s} << false;
+    QTest::newRow("no mobile number") << u"  "_s << true << QStringList{} << u"kept"_s;
+    QTest::newRow("answer No") << u"0911222333"_s << false << QStringList{} << u"kept"_s;
+    QTest::newRow("answer Yes") << u" 0911222333 "_s << true << QStringList{} << u"replaced"_s;
     QTest::newRow("answer Yes, the service fails")
-        << u"0911222333"_s << true << QStringList{u"/STANDARD/SMS.ASP=500"_s} << false;
+        << u"0911222333"_s << true << QStringList{u"/STANDARD/SMS.ASP=500"_s} << u"kept"_s;
+    QTest::newRow("answer Yes, the answer comes too late, old one used")
+        << u"0911222333"_s << true << QStringList{u"/STANDARD/SMS.ASP=delay:2500"_s}
+        << u"both, old used"_s;
+    QTest::newRow("answer Yes, the answer comes too late, new one used")
+        << u"0911222333"_s << true << QStringList{u"/STANDARD/SMS.ASP=delay:2500"_s}
+        << u"both, new used"_s;
+    QTest::newRow("answer Yes, the connection drops after the request")
+        << u"0911222333"_s << true << QStringList{u"/STANDARD/SMS.ASP=refuse"_s}
+        << u"both, new used"_s;
 }
 
 void StartupWindowTest::forgottenPassword() {
     QFETCH(QString, mobile);
     QFETCH(bool, yes);
     QFETCH(QStringList, faults);
-    QFETCH(bool, replaced);
+    QFETCH(QString, outcome);
     const QString before = password::hash(u"Secret9"_s);
     QVERIFY(begin(before, mobile, faults));
+    m_form->setRequestTimeouts({1000, 1200});
     m_h->answerYes = yes;
     const qsizetype first = m_h->requestCount();
 
@@ -239,24 +259,83 @@ void StartupWindowTest::forgottenPassword() {
     const QString temporary = sb.mid(14);
     QVERIFY(!temporary.isEmpty());
 
-    if (replaced) {
+    if (outcome == u"replaced") {
         QCOMPARE(m_h->messages(), QStringList{aagb(11) + number});
         QVERIFY(password::isHash(storedPassword()));
         QVERIFY(password::matches(storedPassword(), temporary));
         QVERIFY(password::matches(shared().gUserPw, temporary));
+        QCOMPARE(temporaryPassword(), QString());
         // The new password opens the program.
         type(temporary);
         m_form->Command1_Click();
         QVERIFY(Form1::mainWindow());
-    } else {
+    } else if (outcome == u"kept") {
         // The user is told of the failure, and the old password still holds.
         QCOMPARE(m_h->messages().size(), 1);
         QVERIFY(m_h->messages().first() != aagb(11) + number);
         QCOMPARE(storedPassword(), before);
+        QCOMPARE(temporaryPassword(), QString());
+        type(temporary);
+        m_form->Command1_Click();
+        QVERIFY(!Form1::mainWindow());
         type(u"Secret9"_s);
         m_form->Command1_Click();
         QVERIFY(Form1::mainWindow());
+    } else {
+        // The service took the message; the user is told either password opens.
+        QTRY_VERIFY(!m_h->service().requests().isEmpty());
+        QCOMPARE(m_h->messages().size(), 1);
+        QVERIFY2(m_h->messages().first().startsWith(language::uvag(u"STRT"_s, 4).value(3)),
+                 qPrintable(m_h->messages().first()));
+        QCOMPARE(storedPassword(), before);
+        QVERIFY(password::matches(temporaryPassword(), temporary));
+        const bool newUsed = outcome.endsWith(u"new used"_s);
+        type(newUsed ? temporary : u"Secret9"_s);
+        m_form->Command1_Click();
+        QVERIFY(Form1::mainWindow());
+        // The one used stays; the other no longer opens the program.
+        QCOMPARE(temporaryPassword(), QString());
+        QVERIFY(password::matches(storedPassword(), newUsed ? temporary : u"Secret9"_s));
+        QVERIFY(!password::matches(storedPassword(), newUsed ? u"Secret9"_s : temporary));
     }
+}
+
+// The window manager's close of the password window ends the program like its quit button.
+void StartupWindowTest::closedByWindowManagerEnds() {
+    QVERIFY(begin(password::hash(u"Secret9"_s)));
+    QSignalSpy quit(m_form.data(), &Form1::quitRequested);
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.data()));
+    QVERIFY(m_form->windowHandle());
+    m_form->windowHandle()->close(); // as a close request from the window manager arrives
+    QCOMPARE(quit.size(), 1);
+    QVERIFY(!Form1::mainWindow());
+}
+
+void StartupWindowTest::buttonsInEditionLanguage_data() {
+    QTest::addColumn<int>("lcid");
+    QTest::addColumn<QString>("ok");
+    QTest::addColumn<QString>("yes");
+    QTest::newRow("traditional") << 1028 << u"確定"_s << u"是"_s;
+    QTest::newRow("simplified") << 2052 << u"确定"_s << u"是"_s;
+}
+
+// Message boxes carry their buttons in the edition's language.
+void StartupWindowTest::buttonsInEditionLanguage() {
+    QFETCH(int, lcid);
+    QFETCH(QString, ok);
+    QFETCH(QString, yes);
+    m_h = std::make_unique<MainWindowHarness>();
+    QVERIFY2(m_h->start({}), qPrintable(m_h->error()));
+    m_form = new Form1();
+    QVERIFY(m_form->Form_Load(m_h->exchangeDir(), lcid));
+    QMessageBox box(QMessageBox::Question, u"title"_s, u"text"_s,
+                    QMessageBox::Ok | QMessageBox::Yes | QMessageBox::No);
+    box.show();
+    QVERIFY2(box.button(QMessageBox::Ok)->text().contains(ok),
+             qPrintable(box.button(QMessageBox::Ok)->text()));
+    QVERIFY2(box.button(QMessageBox::Yes)->text().contains(yes),
+             qPrintable(box.button(QMessageBox::Yes)->text()));
+    Form1::installQtTranslations(1028);
 }
 
 QTEST_MAIN(StartupWindowTest)

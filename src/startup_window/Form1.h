@@ -2,6 +2,7 @@
 
 #include "HttpChannel.h"
 #include "SkinnedWindow.h"
+#include "StartupSequence.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -30,11 +31,19 @@ public:
     /// The main window once it is open.
     static FormYU *mainWindow();
 
+    /// Loads Qt's own texts (the buttons of message boxes) in the language of a locale number.
+    static void installQtTranslations(int localeId);
+
+    /// What the load decided.
+    StartupOutcome outcome() const { return m_outcome; }
+
     // What tests drive.
     QLineEdit *passwordBox() const { return Text1; }
     void Command1_Click();
     void Command3_Click();
     int wrongEntries() const { return m_wrong; }
+    /// Time allowed to the forgotten-password message.
+    void setRequestTimeouts(HttpTimeouts timeouts) { m_timeouts = timeouts; }
 
 Q_SIGNALS:
     /// The program is to end (quit button, too many wrong passwords).
@@ -42,6 +51,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void uvag();
@@ -52,7 +62,9 @@ private:
     QString m_ownServer; ///< the start-up window's own host for its message
     QString m_lastReply;
     int m_wrong = 0;
+    StartupOutcome m_outcome = StartupOutcome::AskPassword;
     HttpChannel Inet1;
+    HttpTimeouts m_timeouts;
 
     QLabel *Label1 = nullptr;
     QLineEdit *Text1 = nullptr;

@@ -19,8 +19,11 @@
 #include "WindowRegion.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,7 +35,51 @@ using namespace Qt::StringLiterals;
 using text::trimBlanks;
 
 namespace {
+
 QPointer<FormYU> g_main;
+
+// Texts of the start-up that the password window does not show (section "STRT").
+QString startupText(int key) {
+    return language::uvag(u"STRT"_s, 4).value(key);
+}
+
+// USERPWT: the hash of a temporary password sent by SMS while the service did not answer.
+const QString temporaryPasswordValue = u"USERPWT"_s;
+
+// A request that failed after it may have reached the service: no answer in time, or the
+// connection dropped or garbled before the answer was whole.
+bool unanswered(const HttpReply &reply) {
+    switch (reply.errorNumber) {
+    case HttpChannel::TimedOut:
+    case HttpChannel::ConnectionAborted:
+    case HttpChannel::BadReply:
+    case HttpChannel::TooLarge:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void Form1::installQtTranslations(int localeId) {
+    static QTranslator *installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    auto *translator = new QTranslator(qApp);
+    const QString name = localeId == 2052 ? u"qtbase_zh_CN"_s : u"qtbase_zh_TW"_s;
+    if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        std::fprintf(stderr,
+                     "voka: Qt's own texts in %s are not installed; buttons stay in English\n",
+                     qPrintable(name));
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
 }
 
 Form1::Form1(QWidget *parent)
@@ -88,13 +135,16 @@ bool Form1::Form_Load(const QString &commandLine, int systemLcid) {
     StartupSequence::Hooks hooks;
     hooks.testvpn = [this] { testvpn(); };
     hooks.uvag = [this] { uvag(); };
-    hooks.previousInstance = [] { return previousInstanceRunning(); };
+    hooks.instanceLock = [] { return takeInstanceLock(); };
     hooks.showMessage = [this](const QString &text) { dialogs::message(this, text); };
     hooks.text = [this](int key) { return m_text.value(key); };
+    hooks.startupText = [](int key) { return startupText(key); };
+    hooks.editionChosen = [] { installQtTranslations(shared().gLocaleId); };
     StartupSequence sequence(commandLine, systemLcid, hooks);
-    const StartupOutcome outcome = sequence.run();
-    if (outcome == StartupOutcome::SecondInstance)
+    m_outcome = sequence.run();
+    if (m_outcome != StartupOutcome::ShowMainWindow && m_outcome != StartupOutcome::AskPassword)
         return false;
+    const StartupOutcome outcome = m_outcome;
     setBackground(u"102_"_s + shared().gEdition);
     FE(region::childWindow(614));
     if (outcome == StartupOutcome::ShowMainWindow)
@@ -111,6 +161,13 @@ void Form1::openMainWindow() {
     g_main->show();
     hide();
     deleteLater();
+}
+
+void Form1::closeEvent(QCloseEvent *event) {
+    // Closed by the window manager while asking for the password: the program ends, as with
+    // the quit button, instead of running on with no window.
+    event->accept();
+    Q_EMIT quitRequested();
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event) {
@@ -132,12 +189,23 @@ void Form1::Command1_Click() {
         Q_EMIT quitRequested();
         return;
     }
-    if (!password::matches(g.gUserPw, Text1->text())) {
+    const QString key = profileKeyWord();
+    const QString temporary = trimBlanks(GetRegValue(key, temporaryPasswordValue));
+    const bool isTemporary = !temporary.isEmpty() && password::matches(temporary, Text1->text());
+    if (!isTemporary && !password::matches(g.gUserPw, Text1->text())) {
         dialogs::message(this, m_text.value(6));
         Text1->clear();
         Text1->setFocus();
         ++m_wrong;
         return;
+    }
+    // Of a stored password and a temporary one sent while the service did not answer, the one
+    // used first stays and the other is dropped.
+    if (isTemporary) {
+        if (saveRegValues({{key, u"USERPW"_s, temporary}, {key, temporaryPasswordValue, {}}}))
+            g.gUserPw = temporary;
+    } else if (!temporary.isEmpty()) {
+        SaveRegValue(key, temporaryPasswordValue, QString());
     }
     if (!password::isHash(trimBlanks(g.gUserPw))) {
         // A password kept in the clear by older data is replaced by its hash once it matched.
@@ -165,14 +233,23 @@ void Form1::Command3_Click() {
     QString temporary;
     identifier::TXG(temporary);
     temporary.truncate(8);
-    const HttpReply reply = Inet1.get(requests::sendPassword(m_ownServer, temporary));
+    const HttpReply reply = Inet1.get(requests::sendPassword(m_ownServer, temporary), m_timeouts);
     QApplication::restoreOverrideCursor();
-    if (!reply.ok) {
-        dialogs::message(this, QString::number(reply.errorNumber) + u':' + reply.error);
+    const QString failure = QString::number(reply.errorNumber) + u':' + reply.error;
+    const QString hashed = password::hash(temporary);
+    if (!reply.ok && !unanswered(reply)) {
+        dialogs::message(this, failure);
         return;
     }
-    const QString hashed = password::hash(temporary);
-    if (saveRegValueChecked(profileKeyWord(), u"USERPW"_s, hashed))
+    if (!reply.ok) {
+        // The service may have sent the message before its answer was lost: the old password
+        // and the temporary one both open the program until one of them is used.
+        SaveRegValue(profileKeyWord(), temporaryPasswordValue, hashed);
+        dialogs::message(this, trimBlanks(startupText(3)) + u'\n' + failure);
+        return;
+    }
+    const QString key = profileKeyWord();
+    if (saveRegValues({{key, u"USERPW"_s, hashed}, {key, temporaryPasswordValue, {}}}))
         g.gUserPw = hashed;
     dialogs::message(this, m_text.value(11) + mobile);
 }
@@ -206,6 +283,13 @@ static void scheduleScreenshots() {
 
 int Form1::start(QApplication &app) {
     QApplication::setQuitOnLastWindowClosed(false);
+    // A settings write that fails is told once, in a box of its own after the current step.
+    settings::setWriteFailureHandler([](const QString &path, const QString &reason) {
+        QTimer::singleShot(0, qApp, [path, reason] {
+            dialogs::message(QApplication::activeWindow(),
+                             startupText(2) + u'\n' + path + u": "_s + reason);
+        });
+    });
     SignalWatcher signals;
     QObject::connect(&signals, &SignalWatcher::terminationRequested, &app, [] {
         if (g_main)
@@ -218,8 +302,9 @@ int Form1::start(QApplication &app) {
     auto *form = new Form1();
     QObject::connect(form, &Form1::quitRequested, &app, [] { QApplication::quit(); });
     if (!form->Form_Load(arguments.join(u' '), platform::systemDefaultLcid())) {
+        const bool secondCopy = form->outcome() == StartupOutcome::SecondInstance;
         delete form;
-        return 0;
+        return secondCopy ? 0 : 1;
     }
     scheduleScreenshots();
     return app.exec();
