@@ -1,11 +1,6 @@
 #include "HttpChannel.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QPointer>
 #include <QTcpSocket>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -65,70 +60,175 @@ HttpReply failure(int number, const QString &text) {
 
 } // namespace
 
-// The parsing state of one reply.
+// The parsing state of one reply. Every size read from the reply is checked against what is
+// left of its limit before it is used, so no length, however large, can overflow a sum.
 struct HttpChannel::Exchange {
-    QByteArray buffer;
-    bool headerDone = false;
+    static constexpr qsizetype maxHeaderBytes = 64 * 1024; ///< status line and fields; trailers
+    static constexpr qsizetype maxChunkLine = 4096;        ///< a chunk-size line and extensions
+
+    enum class Stage { Header, Length, UntilClose, ChunkSize, ChunkData, Trailer, Done };
+
+    Stage stage = Stage::Header;
+    QByteArray buffer; ///< bytes received and not yet consumed
     int status = 0;
     QByteArray reason;
     qint64 contentLength = -1;
     bool chunked = false;
     bool closeAfter = false;
+    qint64 chunkLeft = 0; ///< bytes of the current chunk's data, at most maxReplyBytes
     QByteArray body;
-    bool complete = false;
     QString error;
     int errorNumber = 0;
+
+    bool complete() const { return stage == Stage::Done; }
+    bool failed() const { return errorNumber != 0; }
+    bool headerDone() const { return stage != Stage::Header; }
 
     void fail(int number, const QString &text) {
         errorNumber = number;
         error = text;
     }
+    void damaged() { fail(BadReply, u"The server's reply is damaged."_s); }
+    void tooLarge() { fail(TooLarge, u"The server's reply is larger than 1 MiB."_s); }
 
-    // Consumes what has arrived; sets complete or an error.
+    // Consumes what has arrived: the reply completes, fails, or waits for more bytes.
     void feed(const QByteArray &data) {
+        if (failed() || complete())
+            return;
         buffer += data;
-        if (!headerDone) {
-            const qsizetype end = buffer.indexOf("\r\n\r\n");
-            if (end < 0) {
-                if (buffer.size() > 64 * 1024)
-                    fail(BadReply, u"The server's reply header is too long."_s);
-                return;
-            }
-            if (!parseHeader(buffer.left(end)))
-                return;
-            buffer.remove(0, end + 4);
-            headerDone = true;
-        }
-        if (chunked) {
-            readChunks();
-        } else if (contentLength >= 0) {
-            if (contentLength > maxReplyBytes) {
-                fail(TooLarge, u"The server's reply is larger than 1 MiB."_s);
-                return;
-            }
-            if (buffer.size() >= contentLength) {
-                body = buffer.left(contentLength);
-                buffer.remove(0, contentLength);
-                complete = true;
-            }
-        } else if (buffer.size() > maxReplyBytes) {
-            fail(TooLarge, u"The server's reply is larger than 1 MiB."_s);
+        bool progress = true;
+        while (progress && !failed() && !complete())
+            progress = step();
+        // Bytes after a whole reply answer nothing that was asked: the connection is not reused.
+        if (complete() && !buffer.isEmpty())
+            closeAfter = true;
+    }
+
+    // The body that ends with the connection, once the server has closed it.
+    void closedByServer() {
+        if (stage == Stage::UntilClose && !failed()) {
+            body = buffer;
+            buffer.clear();
+            stage = Stage::Done;
         }
     }
 
-    bool parseHeader(const QByteArray &head) {
+private:
+    // One step of the reply; false when more bytes are needed.
+    bool step() {
+        switch (stage) {
+        case Stage::Header: {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0 || end > maxHeaderBytes) {
+                if (end > maxHeaderBytes || buffer.size() > maxHeaderBytes)
+                    fail(BadReply, u"The server's reply header is too long."_s);
+                return false;
+            }
+            const QByteArray head = buffer.left(end);
+            buffer.remove(0, end + 4);
+            parseHeader(head);
+            return true;
+        }
+        case Stage::Length:
+            if (buffer.size() < contentLength)
+                return false;
+            body = buffer.left(contentLength);
+            buffer.remove(0, contentLength);
+            stage = Stage::Done;
+            return true;
+        case Stage::UntilClose:
+            if (buffer.size() > maxReplyBytes)
+                tooLarge();
+            return false;
+        case Stage::ChunkSize:
+            return readChunkSize();
+        case Stage::ChunkData:
+            if (buffer.size() - 2 < chunkLeft)
+                return false;
+            if (buffer[chunkLeft] != '\r' || buffer[chunkLeft + 1] != '\n') {
+                damaged();
+                return false;
+            }
+            body.append(buffer.constData(), chunkLeft);
+            buffer.remove(0, chunkLeft + 2);
+            stage = Stage::ChunkSize;
+            return true;
+        case Stage::Trailer: {
+            // Trailer fields are not needed; the reply ends with an empty line.
+            if (buffer.size() < 2)
+                return false;
+            qsizetype end = 0;
+            if (!buffer.startsWith("\r\n")) {
+                end = buffer.indexOf("\r\n\r\n");
+                if (end < 0 || end > maxHeaderBytes) {
+                    if (end > maxHeaderBytes || buffer.size() > maxHeaderBytes)
+                        damaged();
+                    return false;
+                }
+                end += 2;
+            }
+            buffer.remove(0, end + 2);
+            stage = Stage::Done;
+            return true;
+        }
+        case Stage::Done:
+            return false;
+        }
+        return false;
+    }
+
+    static bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+    static QByteArray trimBlanks(const QByteArray &s) {
+        qsizetype begin = 0;
+        qsizetype end = s.size();
+        while (begin < end && isBlank(s[begin]))
+            ++begin;
+        while (end > begin && isBlank(s[end - 1]))
+            --end;
+        return s.mid(begin, end - begin);
+    }
+
+    static int hexValue(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // A length of decimal digits only; a value over maxReplyBytes reads as maxReplyBytes + 1,
+    // however many digits it has. -1 when it is not a length.
+    static qint64 parseLength(const QByteArray &value) {
+        if (value.isEmpty())
+            return -1;
+        qint64 n = 0;
+        for (const char c : value) {
+            if (c < '0' || c > '9')
+                return -1;
+            n = n * 10 + (c - '0');
+            if (n > maxReplyBytes)
+                n = maxReplyBytes + 1;
+        }
+        return n;
+    }
+
+    void parseHeader(const QByteArray &head) {
         const QList<QByteArray> lines = head.split('\n');
         const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
-        if (statusLine.size() < 2 || !statusLine[0].startsWith("HTTP/1.")) {
+        if (statusLine.size() < 2 || !statusLine[0].startsWith("HTTP/1.") ||
+            statusLine[0].size() != 8) {
             fail(BadReply, u"The server did not answer in HTTP."_s);
-            return false;
+            return;
         }
-        bool ok = false;
-        status = statusLine[1].toInt(&ok);
-        if (!ok) {
+        const QByteArray &code = statusLine[1];
+        if (code.size() != 3 || code[0] < '1' || code[0] > '5' || parseLength(code) < 0) {
             fail(BadReply, u"The server's reply has no status."_s);
-            return false;
+            return;
         }
+        status = int(parseLength(code));
         reason = statusLine.mid(2).join(' ');
         closeAfter = statusLine[0] == "HTTP/1.0";
         for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -137,51 +237,91 @@ struct HttpChannel::Exchange {
             if (colon <= 0)
                 continue;
             const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed().toLower();
-            if (name == "content-length")
-                contentLength = value.toLongLong(&ok);
-            else if (name == "transfer-encoding" && value.contains("chunked"))
+            const QByteArray value = trimBlanks(line.mid(colon + 1)).toLower();
+            if (name == "content-length") {
+                const qint64 length = parseLength(value);
+                if (length < 0 || (contentLength >= 0 && length != contentLength)) {
+                    damaged();
+                    return;
+                }
+                contentLength = length;
+            } else if (name == "transfer-encoding") {
+                // Only chunked framing is understood; a compressed body could not be read.
+                if (value != "chunked") {
+                    damaged();
+                    return;
+                }
                 chunked = true;
-            else if (name == "connection")
+            } else if (name == "connection") {
                 closeAfter = value.contains("close")        ? true
                              : value.contains("keep-alive") ? false
                                                             : closeAfter;
+            }
         }
-        if (status == 204 || status == 304 || (status >= 100 && status < 200))
+        if (status == 204 || status == 304 || status < 200) {
+            stage = Stage::Length;
             contentLength = 0;
-        return true;
+        } else if (chunked) {
+            stage = Stage::ChunkSize;
+        } else if (contentLength > maxReplyBytes) {
+            tooLarge();
+        } else if (contentLength >= 0) {
+            stage = Stage::Length;
+        } else {
+            stage = Stage::UntilClose;
+        }
     }
 
-    void readChunks() {
-        while (true) {
-            const qsizetype lineEnd = buffer.indexOf("\r\n");
-            if (lineEnd < 0)
-                return;
-            bool ok = false;
-            const qint64 size =
-                buffer.left(lineEnd).split(';').value(0).trimmed().toLongLong(&ok, 16);
-            if (!ok || size < 0) {
-                fail(BadReply, u"The server's reply is cut off or damaged."_s);
-                return;
-            }
-            if (size == 0) {
-                complete = true; // trailers, if any, are not needed
-                return;
-            }
-            if (body.size() + size > maxReplyBytes) {
-                fail(TooLarge, u"The server's reply is larger than 1 MiB."_s);
-                return;
-            }
-            if (buffer.size() < lineEnd + 2 + size + 2)
-                return;
-            body += buffer.mid(lineEnd + 2, size);
-            buffer.remove(0, lineEnd + 2 + size + 2);
+    // chunk-size = 1*HEXDIG, then optional extensions after ";".
+    bool readChunkSize() {
+        const qsizetype lineEnd = buffer.indexOf("\r\n");
+        if (lineEnd < 0 || lineEnd > maxChunkLine) {
+            if (lineEnd > maxChunkLine || buffer.size() > maxChunkLine)
+                damaged();
+            return false;
         }
+        qsizetype i = 0;
+        qint64 size = 0;
+        for (int digit; i < lineEnd && (digit = hexValue(buffer[i])) >= 0; ++i) {
+            size = size * 16 + digit;
+            if (size > maxReplyBytes)
+                size = maxReplyBytes + 1;
+        }
+        qsizetype rest = i;
+        while (rest < lineEnd && isBlank(buffer[rest]))
+            ++rest;
+        if (i == 0 || (rest < lineEnd && buffer[rest] != ';')) {
+            damaged();
+            return false;
+        }
+        if (size > maxReplyBytes - body.size()) {
+            tooLarge();
+            return false;
+        }
+        buffer.remove(0, lineEnd + 2);
+        if (size == 0) {
+            stage = Stage::Trailer;
+        } else {
+            chunkLeft = size;
+            stage = Stage::ChunkData;
+        }
+        return true;
     }
 };
 
 HttpChannel::HttpChannel(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    m_total.setSingleShot(true);
+    connect(&m_total, &QTimer::timeout, this, [this] {
+        m_timedOut = true;
+        m_done = true;
+    });
+    m_connecting.setSingleShot(true);
+    connect(&m_connecting, &QTimer::timeout, this, [this] {
+        m_connectTimedOut = true;
+        m_done = true;
+    });
+}
 
 HttpChannel::~HttpChannel() = default;
 
@@ -207,123 +347,142 @@ HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
     return reply;
 }
 
+QTcpSocket *HttpChannel::openSocket(const QByteArray &key) {
+    if (m_sockets.size() >= 8) {
+        const QList<QTcpSocket *> all = m_sockets.values();
+        for (QTcpSocket *socket : all)
+            dropSocket(socket);
+    }
+    auto *socket = new QTcpSocket(this);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Connected once for the socket's life: during a request they drive it, between requests
+    // they notice the server closing the connection or writing to it unasked.
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onClosed(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { onClosed(socket); });
+    connect(socket, &QTcpSocket::connected, this, [this, socket] { onConnected(socket); });
+    m_sockets.insert(key, socket);
+    ++m_connectionsOpened;
+    return socket;
+}
+
+void HttpChannel::dropSocket(QTcpSocket *socket) {
+    for (auto it = m_sockets.begin(); it != m_sockets.end(); ++it) {
+        if (it.value() == socket) {
+            m_sockets.erase(it);
+            break;
+        }
+    }
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void HttpChannel::onReadyRead(QTcpSocket *socket) {
+    if (socket != m_socket || !m_exchange) {
+        // Nothing was asked on this connection: whatever it brings cannot be a reply.
+        dropSocket(socket);
+        return;
+    }
+    m_exchange->feed(socket->readAll());
+    if (m_exchange->complete() || m_exchange->failed())
+        m_done = true;
+}
+
+void HttpChannel::onClosed(QTcpSocket *socket) {
+    if (socket != m_socket || !m_exchange) {
+        dropSocket(socket);
+        return;
+    }
+    m_done = true;
+}
+
+void HttpChannel::onConnected(QTcpSocket *socket) {
+    if (socket != m_socket || !m_exchange)
+        return;
+    m_connecting.stop();
+    writeRequest();
+}
+
+void HttpChannel::writeRequest() {
+    // Handed to the system at once rather than on the event loop's next pass.
+    m_socket->write(*m_request);
+    if (m_socket)
+        m_socket->flush();
+}
+
 HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByteArray &request,
                                Timeouts timeouts) {
     // One kept-alive connection per server: a batch that alternates between the web server and
-    // the send host does not reconnect each time.
+    // the send host does not reconnect each time. An idle connection that the server closed or
+    // wrote to was dropped when that happened; one whose bytes are still unread is not reused.
     const QByteArray key = host + ':' + QByteArray::number(port);
-    m_socket = m_sockets.value(key);
-    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
-        // Notices a kept-alive connection that the server closed while it stood idle.
-        m_socket->waitForReadyRead(0);
-    }
-    // Bytes that arrived on an idle connection answer nothing we asked: start afresh.
-    const bool reuse = m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
-                       m_socket->bytesAvailable() == 0;
+    QTcpSocket *socket = m_sockets.value(key);
+    const bool reuse = socket && socket->state() == QAbstractSocket::ConnectedState &&
+                       socket->bytesAvailable() == 0;
     if (!reuse) {
-        m_sockets.remove(key);
-        delete m_socket;
-        if (m_sockets.size() >= 8) {
-            qDeleteAll(m_sockets);
-            m_sockets.clear();
-        }
-        m_socket = new QTcpSocket(this);
-        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_sockets.insert(key, m_socket);
-        ++m_connectionsOpened;
+        if (socket)
+            dropSocket(socket);
+        socket = openSocket(key);
     }
-    QPointer<QTcpSocket> socket = m_socket;
+
     Exchange exchange;
-    QEventLoop loop;
-    bool timedOut = false;
-    bool connectTimedOut = false;
+    m_socket = socket;
+    m_exchange = &exchange;
+    m_request = &request;
+    m_done = false;
+    m_timedOut = false;
+    m_connectTimedOut = false;
 
-    QTimer total;
-    total.setSingleShot(true);
-    connect(&total, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
-    QTimer connecting;
-    connecting.setSingleShot(true);
-    connect(&connecting, &QTimer::timeout, &loop, [&] {
-        connectTimedOut = true;
-        loop.quit();
-    });
-
-    auto onData = [&] {
-        exchange.feed(socket->readAll());
-        if (exchange.complete || !exchange.error.isEmpty())
-            loop.quit();
-    };
-    const auto readConn = connect(socket, &QTcpSocket::readyRead, &loop, onData);
-    const auto errorConn = connect(socket, &QTcpSocket::errorOccurred, &loop, [&] { loop.quit(); });
-    const auto disconnectConn =
-        connect(socket, &QTcpSocket::disconnected, &loop, [&] { loop.quit(); });
-    const auto connectedConn = connect(socket, &QTcpSocket::connected, &loop, [&] {
-        connecting.stop();
-        socket->write(request);
-    });
-
-    total.start(timeouts.totalMs);
+    m_total.start(timeouts.totalMs);
     if (reuse) {
-        socket->write(request);
+        writeRequest();
     } else {
-        connecting.start(timeouts.connectMs);
+        m_connecting.start(timeouts.connectMs);
         socket->connectToHost(QString::fromLatin1(host), port);
     }
-    loop.exec();
+    while (!m_done)
+        m_loop.processEvents(QEventLoop::WaitForMoreEvents);
+    m_total.stop();
+    m_connecting.stop();
 
-    if (socket) {
-        disconnect(readConn);
-        disconnect(errorConn);
-        disconnect(disconnectConn);
-        disconnect(connectedConn);
-        if (!exchange.complete && exchange.error.isEmpty() && socket->bytesAvailable() > 0)
-            exchange.feed(socket->readAll());
-    }
-
-    auto dropConnection = [this, &key] {
-        if (m_socket) {
-            m_socket->abort();
-            m_socket->deleteLater();
-            m_sockets.remove(key);
-            m_socket = nullptr;
-        }
-    };
-
-    if (!exchange.complete && exchange.error.isEmpty()) {
+    if (m_socket && !exchange.complete() && !exchange.failed()) {
+        if (m_socket->bytesAvailable() > 0)
+            exchange.feed(m_socket->readAll());
         // The server closed without a length: the body ends with the connection.
-        if (exchange.headerDone && !exchange.chunked && exchange.contentLength < 0 && socket &&
-            socket->state() != QAbstractSocket::ConnectedState && !timedOut) {
-            exchange.body = exchange.buffer;
-            exchange.complete = true;
-        }
+        if (m_socket->state() != QAbstractSocket::ConnectedState && !m_timedOut)
+            exchange.closedByServer();
     }
-    if (!exchange.complete) {
+    const QPointer<QTcpSocket> used = m_socket;
+    m_socket = nullptr;
+    m_exchange = nullptr;
+    m_request = nullptr;
+
+    if (!exchange.complete()) {
         HttpReply r;
-        if (!exchange.error.isEmpty()) {
+        if (exchange.failed()) {
             r = failure(exchange.errorNumber, exchange.error);
-        } else if (connectTimedOut) {
+        } else if (m_connectTimedOut) {
             r = failure(TimedOut, u"The server %1 did not accept the connection in time."_s.arg(
                                       QString::fromLatin1(host)));
-        } else if (timedOut) {
+        } else if (m_timedOut) {
             r = failure(TimedOut,
                         u"The server %1 did not answer in time."_s.arg(QString::fromLatin1(host)));
-        } else if (socket && socket->error() != QAbstractSocket::UnknownSocketError &&
-                   socket->error() != QAbstractSocket::RemoteHostClosedError) {
+        } else if (used && used->error() != QAbstractSocket::UnknownSocketError &&
+                   used->error() != QAbstractSocket::RemoteHostClosedError) {
             r = failure(CannotConnect, u"The server %1 cannot be reached: %2"_s.arg(
-                                           QString::fromLatin1(host), socket->errorString()));
+                                           QString::fromLatin1(host), used->errorString()));
         } else {
             r = failure(ConnectionAborted,
                         u"The server closed the connection without answering."_s);
         }
-        dropConnection();
+        if (used)
+            dropSocket(used);
         return r;
     }
 
-    if (exchange.closeAfter)
-        dropConnection();
+    if (exchange.closeAfter && used)
+        dropSocket(used);
     HttpReply r;
     r.status = exchange.status;
     if (exchange.status < 200 || exchange.status > 299) {

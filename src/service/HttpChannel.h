@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -26,7 +29,12 @@ struct HttpTimeouts {
 
 /// The request channel of a window: one HTTP/1.1 GET at a time, the connection to a host kept
 /// alive between requests. A request waits for its reply in a local event loop, so windows keep
-/// painting; the caller keeps its own actions blocked meanwhile (see BusyGuard).
+/// painting; the caller keeps its own actions blocked meanwhile (see BusyGuard). A kept-alive
+/// connection that the server closes, or that receives bytes while it stands idle, is dropped
+/// and never used again.
+///
+/// Replies are read strictly: a damaged status line, length or chunk fails the request with
+/// BadReply as soon as it arrives, a body over maxReplyBytes with TooLarge.
 ///
 /// The URL's bytes go on the wire as given: "http://" host [":" port] target. Callers build them
 /// with the escaping rules of the service (see Url.h); only bytes that would break the request
@@ -67,9 +75,27 @@ private:
     struct Exchange;
     HttpReply attempt(const QByteArray &host, quint16 port, const QByteArray &request,
                       Timeouts timeouts);
+    QTcpSocket *openSocket(const QByteArray &key);
+    void dropSocket(QTcpSocket *socket);
+    void onReadyRead(QTcpSocket *socket);
+    void onClosed(QTcpSocket *socket);
+    void onConnected(QTcpSocket *socket);
+    void writeRequest();
 
     QHash<QByteArray, QTcpSocket *> m_sockets; ///< kept-alive connections by "host:port"
-    QTcpSocket *m_socket = nullptr;            ///< the connection of the running request
     bool m_busy = false;
     int m_connectionsOpened = 0;
+
+    // The running request; none between requests, when every signal of a socket is news about
+    // an idle connection.
+    QPointer<QTcpSocket> m_socket;
+    Exchange *m_exchange = nullptr;
+    const QByteArray *m_request = nullptr;
+    bool m_done = false;
+    bool m_timedOut = false;
+    bool m_connectTimedOut = false;
+
+    QEventLoop m_loop;   ///< waits for the running request
+    QTimer m_total;      ///< the whole request
+    QTimer m_connecting; ///< opening the connection
 };
