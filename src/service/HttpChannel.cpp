@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,6 +37,12 @@ bool splitUrl(const QByteArray &url, QByteArray &host, quint16 &port, QByteArray
 
 // Bytes that cannot stand in a request line are sent percent-encoded.
 QByteArray safeTarget(const QByteArray &target) {
+    const auto unsafe = [](char ch) {
+        const auto c = uchar(ch);
+        return c <= 0x20 || c == 0x7F || c == '#';
+    };
+    if (std::none_of(target.begin(), target.end(), unsafe))
+        return target;
     QByteArray out;
     out.reserve(target.size());
     for (const char ch : target) {
@@ -91,11 +99,23 @@ struct HttpChannel::Exchange {
     void damaged() { fail(BadReply, u"The server's reply is damaged."_s); }
     void tooLarge() { fail(TooLarge, u"The server's reply is larger than 1 MiB."_s); }
 
-    // Consumes what has arrived: the reply completes, fails, or waits for more bytes.
-    void feed(const QByteArray &data) {
+    // Reads what the connection holds straight into the buffer and consumes it; false when the
+    // connection has ended (the server closed it, or it broke).
+    bool readFrom(QTcpSocket *socket) {
         if (failed() || complete())
-            return;
-        buffer += data;
+            return true;
+        static constexpr qsizetype chunk = 16 * 1024;
+        const qsizetype had = buffer.size();
+        buffer.resize(had + chunk);
+        const qint64 n = socket->read(buffer.data() + had, chunk);
+        buffer.resize(had + (n > 0 ? n : 0));
+        if (n > 0)
+            consume();
+        return n >= 0 && socket->state() == QAbstractSocket::ConnectedState;
+    }
+
+    // Consumes what has arrived: the reply completes, fails, or waits for more bytes.
+    void consume() {
         bool progress = true;
         while (progress && !failed() && !complete())
             progress = step();
@@ -124,9 +144,8 @@ private:
                     fail(BadReply, u"The server's reply header is too long."_s);
                 return false;
             }
-            const QByteArray head = buffer.left(end);
+            parseHeader(QByteArrayView(buffer).first(end));
             buffer.remove(0, end + 4);
-            parseHeader(head);
             return true;
         }
         case Stage::Length:
@@ -179,14 +198,14 @@ private:
 
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-    static QByteArray trimBlanks(const QByteArray &s) {
+    static QByteArrayView trimBlanks(QByteArrayView s) {
         qsizetype begin = 0;
         qsizetype end = s.size();
         while (begin < end && isBlank(s[begin]))
             ++begin;
         while (end > begin && isBlank(s[end - 1]))
             --end;
-        return s.mid(begin, end - begin);
+        return s.sliced(begin, end - begin);
     }
 
     static int hexValue(char c) {
@@ -201,7 +220,7 @@ private:
 
     // A length of decimal digits only; a value over maxReplyBytes reads as maxReplyBytes + 1,
     // however many digits it has. -1 when it is not a length.
-    static qint64 parseLength(const QByteArray &value) {
+    static qint64 parseLength(QByteArrayView value) {
         if (value.isEmpty())
             return -1;
         qint64 n = 0;
@@ -215,47 +234,70 @@ private:
         return n;
     }
 
-    void parseHeader(const QByteArray &head) {
-        const QList<QByteArray> lines = head.split('\n');
-        const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
-        if (statusLine.size() < 2 || !statusLine[0].startsWith("HTTP/1.") ||
-            statusLine[0].size() != 8) {
+    static bool sameNoCase(QByteArrayView a, QByteArrayView b) {
+        return a.size() == b.size() && qstrnicmp(a.data(), a.size(), b.data(), b.size()) == 0;
+    }
+
+    static bool containsNoCase(QByteArrayView text, QByteArrayView word) {
+        for (qsizetype i = 0; i + word.size() <= text.size(); ++i) {
+            if (sameNoCase(text.sliced(i, word.size()), word))
+                return true;
+        }
+        return false;
+    }
+
+    // The status line and the fields that frame the body, read in place.
+    void parseHeader(QByteArrayView head) {
+        qsizetype lineEnd = head.indexOf('\n');
+        if (lineEnd < 0)
+            lineEnd = head.size();
+        const QByteArrayView statusLine = head.first(lineEnd).trimmed();
+        const qsizetype space = statusLine.indexOf(' ');
+        const QByteArrayView version = statusLine.first(space < 0 ? 0 : space);
+        if (space < 0 || version.size() != 8 || !version.startsWith("HTTP/1.")) {
             fail(BadReply, u"The server did not answer in HTTP."_s);
             return;
         }
-        const QByteArray &code = statusLine[1];
+        const QByteArrayView afterVersion = statusLine.sliced(space + 1);
+        const qsizetype codeEnd = afterVersion.indexOf(' ');
+        const QByteArrayView code = codeEnd < 0 ? afterVersion : afterVersion.first(codeEnd);
         if (code.size() != 3 || code[0] < '1' || code[0] > '5' || parseLength(code) < 0) {
             fail(BadReply, u"The server's reply has no status."_s);
             return;
         }
-        status = int(parseLength(code));
-        reason = statusLine.mid(2).join(' ');
-        closeAfter = statusLine[0] == "HTTP/1.0";
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
+        status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+        reason = codeEnd < 0 ? QByteArray() : afterVersion.sliced(codeEnd + 1).toByteArray();
+        closeAfter = version == "HTTP/1.0";
+
+        for (qsizetype begin = lineEnd + 1; begin < head.size();) {
+            qsizetype end = head.indexOf('\n', begin);
+            if (end < 0)
+                end = head.size();
+            const QByteArrayView line = head.sliced(begin, end - begin).trimmed();
+            begin = end + 1;
             const qsizetype colon = line.indexOf(':');
             if (colon <= 0)
                 continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = trimBlanks(line.mid(colon + 1)).toLower();
-            if (name == "content-length") {
+            const QByteArrayView name = line.first(colon).trimmed();
+            const QByteArrayView value = trimBlanks(line.sliced(colon + 1));
+            if (sameNoCase(name, "content-length")) {
                 const qint64 length = parseLength(value);
                 if (length < 0 || (contentLength >= 0 && length != contentLength)) {
                     damaged();
                     return;
                 }
                 contentLength = length;
-            } else if (name == "transfer-encoding") {
+            } else if (sameNoCase(name, "transfer-encoding")) {
                 // Only chunked framing is understood; a compressed body could not be read.
-                if (value != "chunked") {
+                if (!sameNoCase(value, "chunked")) {
                     damaged();
                     return;
                 }
                 chunked = true;
-            } else if (name == "connection") {
-                closeAfter = value.contains("close")        ? true
-                             : value.contains("keep-alive") ? false
-                                                            : closeAfter;
+            } else if (sameNoCase(name, "connection")) {
+                closeAfter = containsNoCase(value, "close")        ? true
+                             : containsNoCase(value, "keep-alive") ? false
+                                                                   : closeAfter;
             }
         }
         if (status == 204 || status == 304 || status < 200) {
@@ -384,8 +426,8 @@ void HttpChannel::onReadyRead(QTcpSocket *socket) {
         dropSocket(socket);
         return;
     }
-    m_exchange->feed(socket->readAll());
-    if (m_exchange->complete() || m_exchange->failed())
+    const bool open = m_exchange->readFrom(socket);
+    if (!open || m_exchange->complete() || m_exchange->failed())
         m_done = true;
 }
 
@@ -405,21 +447,19 @@ void HttpChannel::onConnected(QTcpSocket *socket) {
 }
 
 void HttpChannel::writeRequest() {
-    // Handed to the system at once rather than on the event loop's next pass.
+    // The socket is unbuffered: the request goes to the system at once, not on the event loop's
+    // next pass (only a part the system cannot take yet waits for the socket to be writable).
     m_socket->write(*m_request);
-    if (m_socket)
-        m_socket->flush();
 }
 
 HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByteArray &request,
                                Timeouts timeouts) {
     // One kept-alive connection per server: a batch that alternates between the web server and
     // the send host does not reconnect each time. An idle connection that the server closed or
-    // wrote to was dropped when that happened; one whose bytes are still unread is not reused.
+    // wrote to was dropped when its signal arrived (onReadyRead, onClosed).
     const QByteArray key = host + ':' + QByteArray::number(port);
     QTcpSocket *socket = m_sockets.value(key);
-    const bool reuse = socket && socket->state() == QAbstractSocket::ConnectedState &&
-                       socket->bytesAvailable() == 0;
+    const bool reuse = socket && socket->state() == QAbstractSocket::ConnectedState;
     if (!reuse) {
         if (socket)
             dropSocket(socket);
@@ -439,7 +479,10 @@ HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByte
         writeRequest();
     } else {
         m_connecting.start(timeouts.connectMs);
-        socket->connectToHost(QString::fromLatin1(host), port);
+        // Unbuffered: a request is written straight to the system and a reply read straight
+        // into the exchange, with no copy and no notifier switched on and off per request.
+        socket->connectToHost(QString::fromLatin1(host), port,
+                              QIODevice::ReadWrite | QIODevice::Unbuffered);
     }
     while (!m_done)
         m_loop.processEvents(QEventLoop::WaitForMoreEvents);
@@ -447,8 +490,8 @@ HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByte
     m_connecting.stop();
 
     if (m_socket && !exchange.complete() && !exchange.failed()) {
-        if (m_socket->bytesAvailable() > 0)
-            exchange.feed(m_socket->readAll());
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            exchange.readFrom(m_socket);
         // The server closed without a length: the body ends with the connection.
         if (m_socket->state() != QAbstractSocket::ConnectedState && !m_timedOut)
             exchange.closedByServer();
