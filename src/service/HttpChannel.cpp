@@ -8,47 +8,48 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Splits "http://host:port/target" into its parts; false when it is not an http URL.
-bool splitUrl(const QByteArray &url, QByteArray &host, quint16 &port, QByteArray &target) {
-    static const QByteArray scheme = "http://";
-    if (url.size() < scheme.size() || url.left(scheme.size()).toLower() != scheme)
+// Splits "http://host:port/path" into its parts, as views into url; false when it is not an
+// http URL. The path may be empty or start with "?".
+bool splitUrl(QByteArrayView url, QByteArrayView &host, quint16 &port, QByteArrayView &path) {
+    constexpr QByteArrayView scheme = "http://";
+    if (url.size() < scheme.size() ||
+        qstrnicmp(url.data(), scheme.size(), scheme.data(), scheme.size()) != 0)
         return false;
-    const QByteArray rest = url.mid(scheme.size());
+    const QByteArrayView rest = url.sliced(scheme.size());
     qsizetype end = 0;
     while (end < rest.size() && rest[end] != '/' && rest[end] != '?')
         ++end;
-    QByteArray authority = rest.left(end);
-    target = rest.mid(end);
-    if (target.isEmpty() || target.startsWith('?'))
-        target.prepend('/');
+    host = rest.first(end);
+    path = rest.sliced(end);
     port = 80;
-    const qsizetype colon = authority.lastIndexOf(':');
-    if (colon >= 0 && !authority.contains(']')) {
+    const qsizetype colon = host.lastIndexOf(':');
+    if (colon >= 0 && !host.contains(']')) {
         bool ok = false;
-        const uint p = authority.mid(colon + 1).toUInt(&ok);
+        const uint p = host.sliced(colon + 1).toUInt(&ok);
         if (!ok || p == 0 || p > 65535)
             return false;
         port = quint16(p);
-        authority.truncate(colon);
+        host = host.first(colon);
     }
-    host = authority;
     return true;
 }
 
-// Bytes that cannot stand in a request line are sent percent-encoded.
-QByteArray safeTarget(const QByteArray &target) {
+// Appends the path, with the bytes that cannot stand in a request line percent-encoded.
+void appendTarget(QByteArray &out, QByteArrayView path) {
     const auto unsafe = [](char ch) {
         const auto c = uchar(ch);
         return c <= 0x20 || c == 0x7F || c == '#';
     };
-    if (std::none_of(target.begin(), target.end(), unsafe))
-        return target;
-    QByteArray out;
-    out.reserve(target.size());
-    for (const char ch : target) {
-        const auto c = uchar(ch);
-        if (c <= 0x20 || c == 0x7F || c == '#') {
+    if (path.isEmpty() || path.startsWith('?'))
+        out += '/';
+    if (std::none_of(path.begin(), path.end(), unsafe)) {
+        out += path;
+        return;
+    }
+    for (const char ch : path) {
+        if (unsafe(ch)) {
             static const char hex[] = "0123456789ABCDEF";
+            const auto c = uchar(ch);
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];
@@ -56,7 +57,6 @@ QByteArray safeTarget(const QByteArray &target) {
             out += ch;
         }
     }
-    return out;
 }
 
 HttpReply failure(int number, const QString &text) {
@@ -151,8 +151,15 @@ private:
         case Stage::Length:
             if (buffer.size() < contentLength)
                 return false;
-            body = buffer.left(contentLength);
-            buffer.remove(0, contentLength);
+            if (buffer.size() == contentLength) {
+                // The read buffer becomes the body, given back the room it read into.
+                body = std::move(buffer);
+                buffer = QByteArray();
+                body.squeeze();
+            } else {
+                body = buffer.left(contentLength);
+                buffer.remove(0, contentLength);
+            }
             stage = Stage::Done;
             return true;
         case Stage::UntilClose:
@@ -353,8 +360,17 @@ private:
 
 HttpChannel::HttpChannel(QObject *parent)
     : QObject(parent) {
+    // The total timer is left running after a request: a batch's next request, whose deadline
+    // is later, only re-arms it when it fires early (see armTotal).
     m_total.setSingleShot(true);
+    m_total.setTimerType(Qt::PreciseTimer);
     connect(&m_total, &QTimer::timeout, this, [this] {
+        if (!m_exchange)
+            return;
+        if (!m_deadline.hasExpired()) {
+            armTotal();
+            return;
+        }
         m_timedOut = true;
         m_done = true;
     });
@@ -370,17 +386,23 @@ HttpChannel::~HttpChannel() = default;
 HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
     if (m_busy)
         return failure(Busy, u"Another request of this window is still running."_s);
-    QByteArray host;
+    const QByteArray trimmed = url.trimmed();
+    QByteArrayView host;
     quint16 port = 80;
-    QByteArray target;
-    if (!splitUrl(url.trimmed(), host, port, target))
+    QByteArrayView path;
+    if (!splitUrl(trimmed, host, port, path))
         return failure(BadUrl, u"The address is not a web address: %1"_s.arg(
                                    QString::fromLatin1(url.left(200))));
     if (host.isEmpty())
         return failure(NoHost, u"The address names no server."_s);
 
-    const QByteArray request = "GET " + safeTarget(target) + " HTTP/1.1\r\nHost: " + host +
-                               "\r\nAccept: */*\r\nConnection: keep-alive\r\n\r\n";
+    QByteArray request;
+    request.reserve(path.size() + host.size() + 80);
+    request += "GET ";
+    appendTarget(request, path);
+    request += " HTTP/1.1\r\nHost: ";
+    request += host;
+    request += "\r\nAccept: */*\r\nConnection: keep-alive\r\n\r\n";
     m_busy = true;
     // A request is never sent twice: a server that took it and then dropped the connection may
     // have acted on it (a message sent), so the failure is reported instead.
@@ -389,11 +411,16 @@ HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
     return reply;
 }
 
-QTcpSocket *HttpChannel::openSocket(const QByteArray &key) {
+void HttpChannel::armTotal() {
+    m_armedFor = m_deadline;
+    m_total.start(int(qMax<qint64>(m_deadline.remainingTime(), 0)));
+}
+
+QTcpSocket *HttpChannel::openSocket(QByteArrayView host, quint16 port) {
     if (m_sockets.size() >= 8) {
-        const QList<QTcpSocket *> all = m_sockets.values();
-        for (QTcpSocket *socket : all)
-            dropSocket(socket);
+        const QList<Connection> all = m_sockets;
+        for (const Connection &c : all)
+            dropSocket(c.socket);
     }
     auto *socket = new QTcpSocket(this);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -403,18 +430,13 @@ QTcpSocket *HttpChannel::openSocket(const QByteArray &key) {
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onClosed(socket); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { onClosed(socket); });
     connect(socket, &QTcpSocket::connected, this, [this, socket] { onConnected(socket); });
-    m_sockets.insert(key, socket);
+    m_sockets.append({host.toByteArray(), port, socket});
     ++m_connectionsOpened;
     return socket;
 }
 
 void HttpChannel::dropSocket(QTcpSocket *socket) {
-    for (auto it = m_sockets.begin(); it != m_sockets.end(); ++it) {
-        if (it.value() == socket) {
-            m_sockets.erase(it);
-            break;
-        }
-    }
+    m_sockets.removeIf([socket](const Connection &c) { return c.socket == socket; });
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
@@ -452,18 +474,23 @@ void HttpChannel::writeRequest() {
     m_socket->write(*m_request);
 }
 
-HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByteArray &request,
+HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArray &request,
                                Timeouts timeouts) {
     // One kept-alive connection per server: a batch that alternates between the web server and
     // the send host does not reconnect each time. An idle connection that the server closed or
     // wrote to was dropped when its signal arrived (onReadyRead, onClosed).
-    const QByteArray key = host + ':' + QByteArray::number(port);
-    QTcpSocket *socket = m_sockets.value(key);
+    QTcpSocket *socket = nullptr;
+    for (const Connection &c : std::as_const(m_sockets)) {
+        if (c.port == port && c.host == host) {
+            socket = c.socket;
+            break;
+        }
+    }
     const bool reuse = socket && socket->state() == QAbstractSocket::ConnectedState;
     if (!reuse) {
         if (socket)
             dropSocket(socket);
-        socket = openSocket(key);
+        socket = openSocket(host, port);
     }
 
     Exchange exchange;
@@ -474,7 +501,9 @@ HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByte
     m_timedOut = false;
     m_connectTimedOut = false;
 
-    m_total.start(timeouts.totalMs);
+    m_deadline = QDeadlineTimer(timeouts.totalMs, Qt::PreciseTimer);
+    if (!m_total.isActive() || m_deadline < m_armedFor)
+        armTotal();
     if (reuse) {
         writeRequest();
     } else {
@@ -486,7 +515,6 @@ HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByte
     }
     while (!m_done)
         m_loop.processEvents(QEventLoop::WaitForMoreEvents);
-    m_total.stop();
     m_connecting.stop();
 
     if (m_socket && !exchange.complete() && !exchange.failed()) {

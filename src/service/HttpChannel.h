@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -73,16 +74,22 @@ public:
 
 private:
     struct Exchange;
-    HttpReply attempt(const QByteArray &host, quint16 port, const QByteArray &request,
+    HttpReply attempt(QByteArrayView host, quint16 port, const QByteArray &request,
                       Timeouts timeouts);
-    QTcpSocket *openSocket(const QByteArray &key);
+    QTcpSocket *openSocket(QByteArrayView host, quint16 port);
+    void armTotal();
     void dropSocket(QTcpSocket *socket);
     void onReadyRead(QTcpSocket *socket);
     void onClosed(QTcpSocket *socket);
     void onConnected(QTcpSocket *socket);
     void writeRequest();
 
-    QHash<QByteArray, QTcpSocket *> m_sockets; ///< kept-alive connections by "host:port"
+    struct Connection {
+        QByteArray host;
+        quint16 port = 0;
+        QTcpSocket *socket = nullptr;
+    };
+    QList<Connection> m_sockets; ///< kept-alive connections, one per server
     bool m_busy = false;
     int m_connectionsOpened = 0;
 
@@ -95,7 +102,9 @@ private:
     bool m_timedOut = false;
     bool m_connectTimedOut = false;
 
-    QEventLoop m_loop;   ///< waits for the running request
-    QTimer m_total;      ///< the whole request
-    QTimer m_connecting; ///< opening the connection
+    QEventLoop m_loop;         ///< waits for the running request
+    QDeadlineTimer m_deadline; ///< when the running request has taken too long
+    QTimer m_total;            ///< fires at m_armedFor, at the latest at the deadline
+    QDeadlineTimer m_armedFor; ///< the deadline m_total was last started for
+    QTimer m_connecting;       ///< opening the connection
 };
