@@ -12,6 +12,7 @@
 #include <memory>
 
 class QTcpSocket;
+struct HttpReplyParser;
 
 /// The result of one GET: the reply body, or an error that says why there is none.
 struct HttpReply {
@@ -73,7 +74,6 @@ public:
     int connectionsOpened() const { return m_connectionsOpened; }
 
 private:
-    struct Exchange;
     HttpReply attempt(QByteArrayView host, quint16 port, const QByteArray &request,
                       Timeouts timeouts);
     QTcpSocket *openSocket(QByteArrayView host, quint16 port);
@@ -96,7 +96,7 @@ private:
     // The running request; none between requests, when every signal of a socket is news about
     // an idle connection.
     QPointer<QTcpSocket> m_socket;
-    Exchange *m_exchange = nullptr;
+    HttpReplyParser *m_exchange = nullptr;
     const QByteArray *m_request = nullptr;
     bool m_done = false;
     bool m_timedOut = false;
