@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -40,18 +41,20 @@ bool splitUrl(QByteArrayView url, QByteArrayView &host, quint16 &port, QByteArra
     return true;
 }
 
-// Appends the path, with the bytes that cannot stand in a request line percent-encoded.
-void appendTarget(QByteArray &out, QByteArrayView path) {
+// The request target: the path, with "/" before a bare query and the bytes that cannot stand
+// in a request line percent-encoded. Empty when the path can go on the wire as it is.
+QByteArray escapedTarget(QByteArrayView path) {
     const auto unsafe = [](char ch) {
         const auto c = uchar(ch);
         return c <= 0x20 || c == 0x7F || c == '#';
     };
-    if (path.isEmpty() || path.startsWith('?'))
+    const bool slash = path.isEmpty() || path.startsWith('?');
+    if (!slash && std::none_of(path.begin(), path.end(), unsafe))
+        return QByteArray();
+    QByteArray out;
+    out.reserve(path.size() + 1);
+    if (slash)
         out += '/';
-    if (std::none_of(path.begin(), path.end(), unsafe)) {
-        out += path;
-        return;
-    }
     for (const char ch : path) {
         if (unsafe(ch)) {
             static const char hex[] = "0123456789ABCDEF";
@@ -63,6 +66,23 @@ void appendTarget(QByteArray &out, QByteArrayView path) {
             out += ch;
         }
     }
+    return out;
+}
+
+// "GET target HTTP/1.1" and the fields, in one buffer of the exact size.
+QByteArray requestBytes(QByteArrayView target, QByteArrayView host) {
+    const QByteArrayView parts[] = {"GET ", target, " HTTP/1.1\r\nHost: ", host,
+                                    "\r\nAccept: */*\r\nConnection: keep-alive\r\n\r\n"};
+    qsizetype size = 0;
+    for (const QByteArrayView part : parts)
+        size += part.size();
+    QByteArray out(size, Qt::Uninitialized);
+    char *at = out.data();
+    for (const QByteArrayView part : parts) {
+        std::memcpy(at, part.data(), size_t(part.size()));
+        at += part.size();
+    }
+    return out;
 }
 
 HttpReply failure(int number, const QString &text) {
@@ -112,13 +132,8 @@ HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
     if (host.isEmpty())
         return failure(NoHost, u"The address names no server."_s);
 
-    QByteArray request;
-    request.reserve(path.size() + host.size() + 80);
-    request += "GET ";
-    appendTarget(request, path);
-    request += " HTTP/1.1\r\nHost: ";
-    request += host;
-    request += "\r\nAccept: */*\r\nConnection: keep-alive\r\n\r\n";
+    const QByteArray escaped = escapedTarget(path);
+    const QByteArray request = requestBytes(escaped.isNull() ? path : escaped, host);
     m_busy = true;
     // A request is never sent twice: a server that took it and then dropped the connection may
     // have acted on it (a message sent), so the failure is reported instead.
