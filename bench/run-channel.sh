@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the channel benchmark: 10,000 send GETs through one request channel to the
-# service emulator on loopback, against wrk on the same URL. Needs wrk (scripts/setup).
+# Builds and runs the channel benchmark: send GETs through one request channel to the
+# service emulator on loopback, against wrk on the same URL, in requests per second and CPU time
+# per request. Needs wrk (scripts/setup).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build}"

@@ -1,8 +1,10 @@
-// The request channel's throughput: 10,000 send GETs (the main window's send request) through one
-// HttpChannel to the service emulator on loopback, in requests per second, against what `wrk`
-// gets from the same URL over one connection in the same run; then the same for the probe page,
-// which the emulator answers without its database. The ratios are the channel's cost over a
-// client that does nothing but HTTP.
+// The request channel's cost: send GETs (the main window's send request) through one HttpChannel
+// to the service emulator on loopback, against `wrk -t1 -c1` on the same URL in the same run;
+// then the same for the probe page, which the emulator answers without its database. Each round
+// runs the channel for at least 10,000 requests and five seconds, then wrk for five seconds; the
+// medians of three rounds are printed. Requests per second depend on the emulator and the
+// machine's load; CPU time per request (each client's own process time, user and system) is the
+// figure whose ratio holds on a loaded machine.
 
 #include "HttpChannel.h"
 #include "Requests.h"
@@ -13,12 +15,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "Wrk.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -26,7 +27,21 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kRequests = 10000;
+constexpr qint64 kMinNs = 5'000'000'000;
 constexpr int kWarmUp = 100;
+constexpr int kRounds = 3;
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+struct Round {
+    double channelRate = 0;
+    CpuTime channelCpu; ///< per request
+    double wrkRate = 0;
+    CpuTime wrkCpu; ///< per request
+};
 
 } // namespace
 
@@ -74,27 +89,59 @@ int main(int argc, char *argv[]) {
             }
         }
 
-        QElapsedTimer clock;
-        clock.start();
-        int failed = 0;
-        for (int i = 0; i < kRequests; ++i) {
-            const HttpReply reply = channel.get(target);
-            // The send page answers OK:<id> for a stored message.
-            if (!reply.ok || (target == url && !reply.body.startsWith("OK:")))
-                ++failed;
-        }
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        const double channelRate = kRequests / seconds;
-        std::printf("%s, channel: %d requests in %.2f s = %.0f requests/s, %d connection(s), "
-                    "%d failed\n",
-                    label, kRequests, seconds, channelRate, channel.connectionsOpened(), failed);
-        failedTotal += failed;
+        QList<Round> rounds;
+        for (int round = 0; round < kRounds; ++round) {
+            Round r;
+            QElapsedTimer clock;
+            clock.start();
+            const CpuTime cpuBefore = processCpu();
+            int done = 0;
+            int failed = 0;
+            while (done < kRequests || clock.nsecsElapsed() < kMinNs) {
+                const HttpReply reply = channel.get(target);
+                // The send page answers OK:<id> for a stored message.
+                if (!reply.ok || (target == url && !reply.body.startsWith("OK:")))
+                    ++failed;
+                ++done;
+            }
+            r.channelCpu = (processCpu() - cpuBefore) / done;
+            const double seconds = clock.nsecsElapsed() / 1e9;
+            r.channelRate = done / seconds;
+            std::printf("%s, round %d, channel: %d requests in %.2f s = %.0f requests/s, CPU %.1f "
+                        "us/request (user %.1f, system %.1f), %d connection(s), %d failed\n",
+                        label, round + 1, done, seconds, r.channelRate, r.channelCpu.total() * 1e6,
+                        r.channelCpu.user * 1e6, r.channelCpu.system * 1e6,
+                        channel.connectionsOpened(), failed);
+            failedTotal += failed;
 
-        const double wrk = wrkRate(target);
-        if (wrk <= 0)
-            return 1;
-        std::printf("%s, wrk -t1 -c1 -d5s: %.0f requests/s\n", label, wrk);
-        std::printf("%s, ratio channel / wrk: %.2f\n", label, channelRate / wrk);
+            const WrkRun wrk = wrkRun(target);
+            if (wrk.rate <= 0)
+                return 1;
+            r.wrkRate = wrk.rate;
+            r.wrkCpu = wrk.cpuPerRequest();
+            std::printf("%s, round %d, wrk -t1 -c1 -d5s: %lld requests = %.0f requests/s, CPU "
+                        "%.1f us/request (user %.1f, system %.1f)\n",
+                        label, round + 1, wrk.requests, wrk.rate, r.wrkCpu.total() * 1e6,
+                        r.wrkCpu.user * 1e6, r.wrkCpu.system * 1e6);
+            rounds.append(r);
+        }
+
+        QList<double> channelRates, channelCpus, wrkRates, wrkCpus, cpuRatios;
+        for (const Round &r : std::as_const(rounds)) {
+            channelRates.append(r.channelRate);
+            channelCpus.append(r.channelCpu.total());
+            wrkRates.append(r.wrkRate);
+            wrkCpus.append(r.wrkCpu.total());
+            cpuRatios.append(r.channelCpu.total() / r.wrkCpu.total());
+        }
+        std::printf("%s, medians of %d: channel %.0f requests/s, %.1f us CPU/request; wrk %.0f "
+                    "requests/s, %.1f us CPU/request\n",
+                    label, kRounds, median(channelRates), median(channelCpus) * 1e6,
+                    median(wrkRates), median(wrkCpus) * 1e6);
+        std::printf("%s, ratio channel / wrk: %.2f in requests/s, %.2f in CPU per request "
+                    "(median of the rounds' ratios %.2f)\n",
+                    label, median(channelRates) / median(wrkRates),
+                    median(channelCpus) / median(wrkCpus), median(cpuRatios));
     }
     return failedTotal == 0 ? 0 : 1;
 }

@@ -1,57 +1,86 @@
 #include "HttpChannel.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QPointer>
+#include "HttpReplyParser.h"
+
 #include <QTcpSocket>
-#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
+static_assert(HttpChannel::BadReply == int(HttpReplyParser::BadReply));
+static_assert(HttpChannel::TooLarge == int(HttpReplyParser::TooLarge));
+static_assert(HttpChannel::maxReplyBytes == HttpReplyParser::maxReplyBytes);
+
 namespace {
 
-// Splits "http://host:port/target" into its parts; false when it is not an http URL.
-bool splitUrl(const QByteArray &url, QByteArray &host, quint16 &port, QByteArray &target) {
-    static const QByteArray scheme = "http://";
-    if (url.size() < scheme.size() || url.left(scheme.size()).toLower() != scheme)
+// Splits "http://host:port/path" into its parts, as views into url; false when it is not an
+// http URL. The path may be empty or start with "?".
+bool splitUrl(QByteArrayView url, QByteArrayView &host, quint16 &port, QByteArrayView &path) {
+    constexpr QByteArrayView scheme = "http://";
+    if (url.size() < scheme.size() ||
+        qstrnicmp(url.data(), scheme.size(), scheme.data(), scheme.size()) != 0)
         return false;
-    const QByteArray rest = url.mid(scheme.size());
+    const QByteArrayView rest = url.sliced(scheme.size());
     qsizetype end = 0;
     while (end < rest.size() && rest[end] != '/' && rest[end] != '?')
         ++end;
-    QByteArray authority = rest.left(end);
-    target = rest.mid(end);
-    if (target.isEmpty() || target.startsWith('?'))
-        target.prepend('/');
+    host = rest.first(end);
+    path = rest.sliced(end);
     port = 80;
-    const qsizetype colon = authority.lastIndexOf(':');
-    if (colon >= 0 && !authority.contains(']')) {
+    const qsizetype colon = host.lastIndexOf(':');
+    if (colon >= 0 && !host.contains(']')) {
         bool ok = false;
-        const uint p = authority.mid(colon + 1).toUInt(&ok);
+        const uint p = host.sliced(colon + 1).toUInt(&ok);
         if (!ok || p == 0 || p > 65535)
             return false;
         port = quint16(p);
-        authority.truncate(colon);
+        host = host.first(colon);
     }
-    host = authority;
     return true;
 }
 
-// Bytes that cannot stand in a request line are sent percent-encoded.
-QByteArray safeTarget(const QByteArray &target) {
-    QByteArray out;
-    out.reserve(target.size());
-    for (const char ch : target) {
+// The request target: the path, with "/" before a bare query and the bytes that cannot stand
+// in a request line percent-encoded. Empty when the path can go on the wire as it is.
+QByteArray escapedTarget(QByteArrayView path) {
+    const auto unsafe = [](char ch) {
         const auto c = uchar(ch);
-        if (c <= 0x20 || c == 0x7F || c == '#') {
+        return c <= 0x20 || c == 0x7F || c == '#';
+    };
+    const bool slash = path.isEmpty() || path.startsWith('?');
+    if (!slash && std::none_of(path.begin(), path.end(), unsafe))
+        return QByteArray();
+    QByteArray out;
+    out.reserve(path.size() + 1);
+    if (slash)
+        out += '/';
+    for (const char ch : path) {
+        if (unsafe(ch)) {
             static const char hex[] = "0123456789ABCDEF";
+            const auto c = uchar(ch);
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];
         } else {
             out += ch;
         }
+    }
+    return out;
+}
+
+// "GET target HTTP/1.1" and the fields, in one buffer of the exact size.
+QByteArray requestBytes(QByteArrayView target, QByteArrayView host) {
+    const QByteArrayView parts[] = {"GET ", target, " HTTP/1.1\r\nHost: ", host,
+                                    "\r\nAccept: */*\r\nConnection: keep-alive\r\n\r\n"};
+    qsizetype size = 0;
+    for (const QByteArrayView part : parts)
+        size += part.size();
+    QByteArray out(size, Qt::Uninitialized);
+    char *at = out.data();
+    for (const QByteArrayView part : parts) {
+        std::memcpy(at, part.data(), size_t(part.size()));
+        at += part.size();
     }
     return out;
 }
@@ -65,140 +94,46 @@ HttpReply failure(int number, const QString &text) {
 
 } // namespace
 
-// The parsing state of one reply.
-struct HttpChannel::Exchange {
-    QByteArray buffer;
-    bool headerDone = false;
-    int status = 0;
-    QByteArray reason;
-    qint64 contentLength = -1;
-    bool chunked = false;
-    bool closeAfter = false;
-    QByteArray body;
-    bool complete = false;
-    QString error;
-    int errorNumber = 0;
-
-    void fail(int number, const QString &text) {
-        errorNumber = number;
-        error = text;
-    }
-
-    // Consumes what has arrived; sets complete or an error.
-    void feed(const QByteArray &data) {
-        buffer += data;
-        if (!headerDone) {
-            const qsizetype end = buffer.indexOf("\r\n\r\n");
-            if (end < 0) {
-                if (buffer.size() > 64 * 1024)
-                    fail(BadReply, u"The server's reply header is too long."_s);
-                return;
-            }
-            if (!parseHeader(buffer.left(end)))
-                return;
-            buffer.remove(0, end + 4);
-            headerDone = true;
-        }
-        if (chunked) {
-            readChunks();
-        } else if (contentLength >= 0) {
-            if (contentLength > maxReplyBytes) {
-                fail(TooLarge, u"The server's reply is larger than 1 MiB."_s);
-                return;
-            }
-            if (buffer.size() >= contentLength) {
-                body = buffer.left(contentLength);
-                buffer.remove(0, contentLength);
-                complete = true;
-            }
-        } else if (buffer.size() > maxReplyBytes) {
-            fail(TooLarge, u"The server's reply is larger than 1 MiB."_s);
-        }
-    }
-
-    bool parseHeader(const QByteArray &head) {
-        const QList<QByteArray> lines = head.split('\n');
-        const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
-        if (statusLine.size() < 2 || !statusLine[0].startsWith("HTTP/1.")) {
-            fail(BadReply, u"The server did not answer in HTTP."_s);
-            return false;
-        }
-        bool ok = false;
-        status = statusLine[1].toInt(&ok);
-        if (!ok) {
-            fail(BadReply, u"The server's reply has no status."_s);
-            return false;
-        }
-        reason = statusLine.mid(2).join(' ');
-        closeAfter = statusLine[0] == "HTTP/1.0";
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0)
-                continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed().toLower();
-            if (name == "content-length")
-                contentLength = value.toLongLong(&ok);
-            else if (name == "transfer-encoding" && value.contains("chunked"))
-                chunked = true;
-            else if (name == "connection")
-                closeAfter = value.contains("close")        ? true
-                             : value.contains("keep-alive") ? false
-                                                            : closeAfter;
-        }
-        if (status == 204 || status == 304 || (status >= 100 && status < 200))
-            contentLength = 0;
-        return true;
-    }
-
-    void readChunks() {
-        while (true) {
-            const qsizetype lineEnd = buffer.indexOf("\r\n");
-            if (lineEnd < 0)
-                return;
-            bool ok = false;
-            const qint64 size =
-                buffer.left(lineEnd).split(';').value(0).trimmed().toLongLong(&ok, 16);
-            if (!ok || size < 0) {
-                fail(BadReply, u"The server's reply is cut off or damaged."_s);
-                return;
-            }
-            if (size == 0) {
-                complete = true; // trailers, if any, are not needed
-                return;
-            }
-            if (body.size() + size > maxReplyBytes) {
-                fail(TooLarge, u"The server's reply is larger than 1 MiB."_s);
-                return;
-            }
-            if (buffer.size() < lineEnd + 2 + size + 2)
-                return;
-            body += buffer.mid(lineEnd + 2, size);
-            buffer.remove(0, lineEnd + 2 + size + 2);
-        }
-    }
-};
-
 HttpChannel::HttpChannel(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    // The total timer is left running after a request: a batch's next request, whose deadline
+    // is later, only re-arms it when it fires early (see armTotal).
+    m_total.setSingleShot(true);
+    m_total.setTimerType(Qt::PreciseTimer);
+    connect(&m_total, &QTimer::timeout, this, [this] {
+        if (!m_exchange)
+            return;
+        if (!m_deadline.hasExpired()) {
+            armTotal();
+            return;
+        }
+        m_timedOut = true;
+        m_done = true;
+    });
+    m_connecting.setSingleShot(true);
+    connect(&m_connecting, &QTimer::timeout, this, [this] {
+        m_connectTimedOut = true;
+        m_done = true;
+    });
+}
 
 HttpChannel::~HttpChannel() = default;
 
 HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
     if (m_busy)
         return failure(Busy, u"Another request of this window is still running."_s);
-    QByteArray host;
+    const QByteArray trimmed = url.trimmed();
+    QByteArrayView host;
     quint16 port = 80;
-    QByteArray target;
-    if (!splitUrl(url.trimmed(), host, port, target))
+    QByteArrayView path;
+    if (!splitUrl(trimmed, host, port, path))
         return failure(BadUrl, u"The address is not a web address: %1"_s.arg(
                                    QString::fromLatin1(url.left(200))));
     if (host.isEmpty())
         return failure(NoHost, u"The address names no server."_s);
 
-    const QByteArray request = "GET " + safeTarget(target) + " HTTP/1.1\r\nHost: " + host +
-                               "\r\nAccept: */*\r\nConnection: keep-alive\r\n\r\n";
+    const QByteArray escaped = escapedTarget(path);
+    const QByteArray request = requestBytes(escaped.isNull() ? path : escaped, host);
     m_busy = true;
     // A request is never sent twice: a server that took it and then dropped the connection may
     // have acted on it (a message sent), so the failure is reported instead.
@@ -207,123 +142,150 @@ HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
     return reply;
 }
 
-HttpReply HttpChannel::attempt(const QByteArray &host, quint16 port, const QByteArray &request,
+void HttpChannel::armTotal() {
+    m_armedFor = m_deadline;
+    m_total.start(int(qMax<qint64>(m_deadline.remainingTime(), 0)));
+}
+
+QTcpSocket *HttpChannel::openSocket(QByteArrayView host, quint16 port) {
+    if (m_sockets.size() >= 8) {
+        const QList<Connection> all = m_sockets;
+        for (const Connection &c : all)
+            dropSocket(c.socket);
+    }
+    auto *socket = new QTcpSocket(this);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Connected once for the socket's life: during a request they drive it, between requests
+    // they notice the server closing the connection or writing to it unasked.
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onClosed(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { onClosed(socket); });
+    connect(socket, &QTcpSocket::connected, this, [this, socket] { onConnected(socket); });
+    m_sockets.append({host.toByteArray(), port, socket});
+    ++m_connectionsOpened;
+    return socket;
+}
+
+void HttpChannel::dropSocket(QTcpSocket *socket) {
+    m_sockets.removeIf([socket](const Connection &c) { return c.socket == socket; });
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void HttpChannel::onReadyRead(QTcpSocket *socket) {
+    if (socket != m_socket || !m_exchange) {
+        // Nothing was asked on this connection: whatever it brings cannot be a reply.
+        dropSocket(socket);
+        return;
+    }
+    const bool open =
+        m_exchange->readFrom(socket) >= 0 && socket->state() == QAbstractSocket::ConnectedState;
+    if (!open || m_exchange->complete() || m_exchange->failed())
+        m_done = true;
+}
+
+void HttpChannel::onClosed(QTcpSocket *socket) {
+    if (socket != m_socket || !m_exchange) {
+        dropSocket(socket);
+        return;
+    }
+    m_done = true;
+}
+
+void HttpChannel::onConnected(QTcpSocket *socket) {
+    if (socket != m_socket || !m_exchange)
+        return;
+    m_connecting.stop();
+    writeRequest();
+}
+
+void HttpChannel::writeRequest() {
+    // The socket is unbuffered: the request goes to the system at once, not on the event loop's
+    // next pass (only a part the system cannot take yet waits for the socket to be writable).
+    m_socket->write(*m_request);
+}
+
+HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArray &request,
                                Timeouts timeouts) {
     // One kept-alive connection per server: a batch that alternates between the web server and
-    // the send host does not reconnect each time.
-    const QByteArray key = host + ':' + QByteArray::number(port);
-    m_socket = m_sockets.value(key);
-    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
-        // Notices a kept-alive connection that the server closed while it stood idle.
-        m_socket->waitForReadyRead(0);
+    // the send host does not reconnect each time. An idle connection that the server closed or
+    // wrote to was dropped when its signal arrived (onReadyRead, onClosed).
+    QTcpSocket *socket = nullptr;
+    for (const Connection &c : std::as_const(m_sockets)) {
+        if (c.port == port && c.host == host) {
+            socket = c.socket;
+            break;
+        }
     }
-    // Bytes that arrived on an idle connection answer nothing we asked: start afresh.
-    const bool reuse = m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
-                       m_socket->bytesAvailable() == 0;
+    const bool reuse = socket && socket->state() == QAbstractSocket::ConnectedState;
     if (!reuse) {
-        m_sockets.remove(key);
-        delete m_socket;
-        if (m_sockets.size() >= 8) {
-            qDeleteAll(m_sockets);
-            m_sockets.clear();
-        }
-        m_socket = new QTcpSocket(this);
-        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_sockets.insert(key, m_socket);
-        ++m_connectionsOpened;
+        if (socket)
+            dropSocket(socket);
+        socket = openSocket(host, port);
     }
-    QPointer<QTcpSocket> socket = m_socket;
-    Exchange exchange;
-    QEventLoop loop;
-    bool timedOut = false;
-    bool connectTimedOut = false;
 
-    QTimer total;
-    total.setSingleShot(true);
-    connect(&total, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
-    QTimer connecting;
-    connecting.setSingleShot(true);
-    connect(&connecting, &QTimer::timeout, &loop, [&] {
-        connectTimedOut = true;
-        loop.quit();
-    });
+    HttpReplyParser exchange;
+    m_socket = socket;
+    m_exchange = &exchange;
+    m_request = &request;
+    m_done = false;
+    m_timedOut = false;
+    m_connectTimedOut = false;
 
-    auto onData = [&] {
-        exchange.feed(socket->readAll());
-        if (exchange.complete || !exchange.error.isEmpty())
-            loop.quit();
-    };
-    const auto readConn = connect(socket, &QTcpSocket::readyRead, &loop, onData);
-    const auto errorConn = connect(socket, &QTcpSocket::errorOccurred, &loop, [&] { loop.quit(); });
-    const auto disconnectConn =
-        connect(socket, &QTcpSocket::disconnected, &loop, [&] { loop.quit(); });
-    const auto connectedConn = connect(socket, &QTcpSocket::connected, &loop, [&] {
-        connecting.stop();
-        socket->write(request);
-    });
-
-    total.start(timeouts.totalMs);
+    m_deadline = QDeadlineTimer(timeouts.totalMs, Qt::PreciseTimer);
+    if (!m_total.isActive() || m_deadline < m_armedFor)
+        armTotal();
     if (reuse) {
-        socket->write(request);
+        writeRequest();
     } else {
-        connecting.start(timeouts.connectMs);
-        socket->connectToHost(QString::fromLatin1(host), port);
+        m_connecting.start(timeouts.connectMs);
+        // Unbuffered: a request is written straight to the system and a reply read straight
+        // into the exchange, with no copy and no notifier switched on and off per request.
+        socket->connectToHost(QString::fromLatin1(host), port,
+                              QIODevice::ReadWrite | QIODevice::Unbuffered);
     }
-    loop.exec();
+    while (!m_done)
+        m_loop.processEvents(QEventLoop::WaitForMoreEvents);
+    m_connecting.stop();
 
-    if (socket) {
-        disconnect(readConn);
-        disconnect(errorConn);
-        disconnect(disconnectConn);
-        disconnect(connectedConn);
-        if (!exchange.complete && exchange.error.isEmpty() && socket->bytesAvailable() > 0)
-            exchange.feed(socket->readAll());
-    }
-
-    auto dropConnection = [this, &key] {
-        if (m_socket) {
-            m_socket->abort();
-            m_socket->deleteLater();
-            m_sockets.remove(key);
-            m_socket = nullptr;
-        }
-    };
-
-    if (!exchange.complete && exchange.error.isEmpty()) {
+    if (m_socket && !exchange.complete() && !exchange.failed()) {
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            exchange.readFrom(m_socket);
         // The server closed without a length: the body ends with the connection.
-        if (exchange.headerDone && !exchange.chunked && exchange.contentLength < 0 && socket &&
-            socket->state() != QAbstractSocket::ConnectedState && !timedOut) {
-            exchange.body = exchange.buffer;
-            exchange.complete = true;
-        }
+        if (m_socket->state() != QAbstractSocket::ConnectedState && !m_timedOut)
+            exchange.closedByServer();
     }
-    if (!exchange.complete) {
+    const QPointer<QTcpSocket> used = m_socket;
+    m_socket = nullptr;
+    m_exchange = nullptr;
+    m_request = nullptr;
+
+    if (!exchange.complete()) {
         HttpReply r;
-        if (!exchange.error.isEmpty()) {
+        if (exchange.failed()) {
             r = failure(exchange.errorNumber, exchange.error);
-        } else if (connectTimedOut) {
+        } else if (m_connectTimedOut) {
             r = failure(TimedOut, u"The server %1 did not accept the connection in time."_s.arg(
                                       QString::fromLatin1(host)));
-        } else if (timedOut) {
+        } else if (m_timedOut) {
             r = failure(TimedOut,
                         u"The server %1 did not answer in time."_s.arg(QString::fromLatin1(host)));
-        } else if (socket && socket->error() != QAbstractSocket::UnknownSocketError &&
-                   socket->error() != QAbstractSocket::RemoteHostClosedError) {
+        } else if (used && used->error() != QAbstractSocket::UnknownSocketError &&
+                   used->error() != QAbstractSocket::RemoteHostClosedError) {
             r = failure(CannotConnect, u"The server %1 cannot be reached: %2"_s.arg(
-                                           QString::fromLatin1(host), socket->errorString()));
+                                           QString::fromLatin1(host), used->errorString()));
         } else {
             r = failure(ConnectionAborted,
                         u"The server closed the connection without answering."_s);
         }
-        dropConnection();
+        if (used)
+            dropSocket(used);
         return r;
     }
 
-    if (exchange.closeAfter)
-        dropConnection();
+    if (exchange.closeAfter && used)
+        dropSocket(used);
     HttpReply r;
     r.status = exchange.status;
     if (exchange.status < 200 || exchange.status > 299) {

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
 class QTcpSocket;
+struct HttpReplyParser;
 
 /// The result of one GET: the reply body, or an error that says why there is none.
 struct HttpReply {
@@ -26,7 +31,12 @@ struct HttpTimeouts {
 
 /// The request channel of a window: one HTTP/1.1 GET at a time, the connection to a host kept
 /// alive between requests. A request waits for its reply in a local event loop, so windows keep
-/// painting; the caller keeps its own actions blocked meanwhile (see BusyGuard).
+/// painting; the caller keeps its own actions blocked meanwhile (see BusyGuard). A kept-alive
+/// connection that the server closes, or that receives bytes while it stands idle, is dropped
+/// and never used again.
+///
+/// Replies are read strictly: a damaged status line, length or chunk fails the request with
+/// BadReply as soon as it arrives, a body over maxReplyBytes with TooLarge.
 ///
 /// The URL's bytes go on the wire as given: "http://" host [":" port] target. Callers build them
 /// with the escaping rules of the service (see Url.h); only bytes that would break the request
@@ -64,12 +74,37 @@ public:
     int connectionsOpened() const { return m_connectionsOpened; }
 
 private:
-    struct Exchange;
-    HttpReply attempt(const QByteArray &host, quint16 port, const QByteArray &request,
+    HttpReply attempt(QByteArrayView host, quint16 port, const QByteArray &request,
                       Timeouts timeouts);
+    QTcpSocket *openSocket(QByteArrayView host, quint16 port);
+    void armTotal();
+    void dropSocket(QTcpSocket *socket);
+    void onReadyRead(QTcpSocket *socket);
+    void onClosed(QTcpSocket *socket);
+    void onConnected(QTcpSocket *socket);
+    void writeRequest();
 
-    QHash<QByteArray, QTcpSocket *> m_sockets; ///< kept-alive connections by "host:port"
-    QTcpSocket *m_socket = nullptr;            ///< the connection of the running request
+    struct Connection {
+        QByteArray host;
+        quint16 port = 0;
+        QTcpSocket *socket = nullptr;
+    };
+    QList<Connection> m_sockets; ///< kept-alive connections, one per server
     bool m_busy = false;
     int m_connectionsOpened = 0;
+
+    // The running request; none between requests, when every signal of a socket is news about
+    // an idle connection.
+    QPointer<QTcpSocket> m_socket;
+    HttpReplyParser *m_exchange = nullptr;
+    const QByteArray *m_request = nullptr;
+    bool m_done = false;
+    bool m_timedOut = false;
+    bool m_connectTimedOut = false;
+
+    QEventLoop m_loop;         ///< waits for the running request
+    QDeadlineTimer m_deadline; ///< when the running request has taken too long
+    QTimer m_total;            ///< fires at m_armedFor, at the latest at the deadline
+    QDeadlineTimer m_armedFor; ///< the deadline m_total was last started for
+    QTimer m_connecting;       ///< opening the connection
 };

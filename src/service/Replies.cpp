@@ -5,8 +5,21 @@
 namespace replies {
 namespace {
 
+// A reply may end in a line break (a page written with a trailing newline); blanks, carriage
+// returns and line feeds around the text are not part of it.
+QString trimReply(const QString &reply) {
+    const auto outside = [](QChar c) { return c == u' ' || c == u'\r' || c == u'\n'; };
+    qsizetype begin = 0;
+    qsizetype end = reply.size();
+    while (begin < end && outside(reply.at(begin)))
+        ++begin;
+    while (end > begin && outside(reply.at(end - 1)))
+        --end;
+    return reply.mid(begin, end - begin);
+}
+
 std::optional<QString> afterPrefix(const QString &reply, QStringView prefix) {
-    const QString t = text::trimBlanks(reply);
+    const QString t = trimReply(reply);
     if (!t.startsWith(prefix))
         return std::nullopt;
     return t.mid(prefix.size());
@@ -15,7 +28,7 @@ std::optional<QString> afterPrefix(const QString &reply, QStringView prefix) {
 } // namespace
 
 QString sendHost(const QString &reply) {
-    return text::trimBlanks(reply);
+    return trimReply(reply);
 }
 
 double balance(const QString &reply) {

@@ -1,7 +1,9 @@
-// The request channel against the emulator's fault modes, and keep-alive over a batch.
+// The request channel against the emulator's fault modes, keep-alive over a batch, and replies
+// the emulator never makes (damaged, oversized, cut off) from a raw server.
 
 #include "HttpChannel.h"
 #include "ClientFixture.h"
+#include "RawHttpServer.h"
 #include "Requests.h"
 #include "ServiceProcess.h"
 #include "SharedValues.h"
@@ -17,6 +19,19 @@ namespace {
 // Long enough that waiting for the server's answer cannot be mistaken for the time-out.
 constexpr int serverDelayMs = 8000;
 constexpr HttpTimeouts shortTimeouts{2000, 2000};
+constexpr HttpTimeouts rawTimeouts{2000, 3000};
+
+QByteArray rawUrl(const RawHttpServer &server, const QByteArray &target) {
+    return "http://" + server.address().toLatin1() + target;
+}
+
+QByteArray chunkedHead() {
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+}
+
+QByteArray lengthHead(const QByteArray &length) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n\r\n";
+}
 
 } // namespace
 
@@ -29,6 +44,10 @@ private Q_SLOTS:
     void faults_data();
     void faults();
     void keepAlive();
+    void rawReplies_data();
+    void rawReplies();
+    void idleConnection_data();
+    void idleConnection();
 
 private:
     ClientFixture m_client;
@@ -119,6 +138,175 @@ void HttpChannelTest::keepAlive() {
     }
     QCOMPARE(channel.connectionsOpened(), 1);
     QCOMPARE(service.targets().size(), 50);
+}
+
+void HttpChannelTest::rawReplies_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("close");      // the server closes after the reply; else it holds
+    QTest::addColumn<int>("errorNumber"); // 0: the reply is taken
+    QTest::addColumn<QByteArray>("body");
+
+    const int bad = HttpChannel::BadReply;
+    const int large = HttpChannel::TooLarge;
+    const QByteArray overLimit(HttpChannel::maxReplyBytes + 1, 'x');
+    const QByteArray bigChunk(600 * 1024, 'x');
+
+    // Lengths.
+    QTest::newRow("length with letters")
+        << lengthHead("12abc") + "123456789012" << false << bad << QByteArray();
+    QTest::newRow("negative length") << lengthHead("-1") << false << bad << QByteArray();
+    QTest::newRow("signed length") << lengthHead("+2") + "ok" << false << bad << QByteArray();
+    QTest::newRow("empty length") << lengthHead("") + "ok" << false << bad << QByteArray();
+    QTest::newRow("hex length") << lengthHead("0x2") + "ok" << false << bad << QByteArray();
+    QTest::newRow("two lengths inside one field")
+        << lengthHead("2 2") + "ok" << false << bad << QByteArray();
+    QTest::newRow("two different length fields")
+        << "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok!"_ba << false << bad
+        << QByteArray();
+    QTest::newRow("the same length twice")
+        << "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok"_ba << false << 0
+        << "ok"_ba;
+    QTest::newRow("length with blanks around")
+        << lengthHead(" 2\t") + "ok" << false << 0 << "ok"_ba;
+    QTest::newRow("length over the limit")
+        << lengthHead(QByteArray::number(HttpChannel::maxReplyBytes + 1)) << false << large
+        << QByteArray();
+    QTest::newRow("length past 2^64")
+        << lengthHead("99999999999999999999999") << false << large << QByteArray();
+    QTest::newRow("length past 2^63, wrapping to a small number")
+        << lengthHead("18446744073709551618") + "ok" << false << large << QByteArray();
+    QTest::newRow("cut off before its length, held open")
+        << lengthHead("10") + "12345" << false << int(HttpChannel::TimedOut) << QByteArray();
+    QTest::newRow("cut off before its length, closed")
+        << lengthHead("10") + "12345" << true << int(HttpChannel::ConnectionAborted)
+        << QByteArray();
+
+    // Chunks.
+    QTest::newRow("chunk size near 2^63 after a chunk")
+        << chunkedHead() + "1\r\na\r\n7fffffffffffffff\r\n"
+        << false << large << QByteArray();
+    QTest::newRow("chunk size near 2^63 first")
+        << chunkedHead() + "7ffffffffffffffd\r\nxx" << false << large << QByteArray();
+    QTest::newRow("chunk size past 2^64") << chunkedHead() + "10000000000000002\r\nxx\r\n0\r\n\r\n"
+                                          << false << large << QByteArray();
+    QTest::newRow("chunks adding up past the limit")
+        << chunkedHead() + "96000\r\n" + bigChunk + "\r\n96000\r\n" + bigChunk << false << large
+        << QByteArray();
+    QTest::newRow("chunk size not hex") << chunkedHead() + "zz\r\n" << false << bad << QByteArray();
+    QTest::newRow("negative chunk size") << chunkedHead() + "-1\r\nx\r\n"
+                                         << false << bad << QByteArray();
+    QTest::newRow("signed chunk size") << chunkedHead() + "+2\r\nok\r\n0\r\n\r\n"
+                                       << false << bad << QByteArray();
+    QTest::newRow("chunk size with 0x") << chunkedHead() + "0x2\r\nok\r\n0\r\n\r\n"
+                                        << false << bad << QByteArray();
+    QTest::newRow("empty chunk size line") << chunkedHead() + "\r\nok\r\n"
+                                           << false << bad << QByteArray();
+    QTest::newRow("chunk size line that never ends")
+        << chunkedHead() + QByteArray(8000, '1') << false << bad << QByteArray();
+    QTest::newRow("chunk data longer than its size") << chunkedHead() + "2\r\nokay\r\n0\r\n\r\n"
+                                                     << false << bad << QByteArray();
+    QTest::newRow("chunks with extensions and trailers")
+        << chunkedHead() + "2;name=value\r\nok\r\n1 ; x\r\n!\r\n0\r\nExpires: 0\r\n\r\n"
+        << false << 0 << "ok!"_ba;
+    QTest::newRow("chunk size in capitals with leading zeros")
+        << chunkedHead() + "000A\r\n0123456789\r\n0\r\n\r\n"
+        << false << 0 << "0123456789"_ba;
+    QTest::newRow("chunks cut off, closed")
+        << chunkedHead() + "5\r\nok" << true << int(HttpChannel::ConnectionAborted) << QByteArray();
+
+    // Status line, header and framing.
+    QTest::newRow("not HTTP") << "SSH-2.0-OpenSSH_9.2\r\n\r\n"_ba << false << bad << QByteArray();
+    QTest::newRow("status not a number")
+        << "HTTP/1.1 2x0 OK\r\nContent-Length: 0\r\n\r\n"_ba << false << bad << QByteArray();
+    QTest::newRow("status of four digits")
+        << "HTTP/1.1 2000 OK\r\nContent-Length: 0\r\n\r\n"_ba << false << bad << QByteArray();
+    QTest::newRow("header that never ends")
+        << "HTTP/1.1 200 OK\r\nX: "_ba + QByteArray(70 * 1024, 'a') << false << bad << QByteArray();
+    QTest::newRow("unknown transfer coding")
+        << "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"_ba
+        << false << bad << QByteArray();
+    QTest::newRow("body without length over the limit")
+        << "HTTP/1.1 200 OK\r\n\r\n"_ba + overLimit << true << large << QByteArray();
+    QTest::newRow("body without length ends with the connection")
+        << "HTTP/1.1 200 OK\r\n\r\nall of it"_ba << true << 0 << "all of it"_ba;
+    QTest::newRow("closed without an answer")
+        << QByteArray() << true << int(HttpChannel::ConnectionAborted) << QByteArray();
+}
+
+void HttpChannelTest::rawReplies() {
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, close);
+    QFETCH(int, errorNumber);
+    QFETCH(QByteArray, body);
+
+    RawHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler([&](const QByteArray &target) {
+        return target == "/page" ? RawHttpServer::Answer{reply, close}
+                                 : RawHttpServer::Answer{RawHttpServer::okReply(target)};
+    });
+
+    HttpChannel channel;
+    // A kept-alive connection first, so the reply meets a reused connection.
+    QCOMPARE(channel.get(rawUrl(server, "/first"), rawTimeouts).body, "/first"_ba);
+
+    QElapsedTimer clock;
+    clock.start();
+    const HttpReply r = channel.get(rawUrl(server, "/page"), rawTimeouts);
+    const qint64 elapsed = clock.elapsed();
+
+    QCOMPARE(r.errorNumber, errorNumber);
+    QCOMPARE(r.ok, errorNumber == 0);
+    QCOMPARE(r.error.isEmpty(), errorNumber == 0);
+    QCOMPARE(r.body, body);
+    // A damaged reply fails as soon as it is seen; only a reply that stops short waits.
+    QVERIFY2(elapsed < rawTimeouts.totalMs + 2000, qPrintable(QString::number(elapsed)));
+    QVERIFY(!channel.busy());
+
+    // The request went out once, and the channel works again on a connection of its own.
+    const HttpReply next = channel.get(rawUrl(server, "/next"), rawTimeouts);
+    QVERIFY2(next.ok, qPrintable(next.error));
+    QCOMPARE(next.body, "/next"_ba);
+    QCOMPARE(server.targets(), (QList<QByteArray>{"/first", "/page", "/next"}));
+    QCOMPARE(channel.connectionsOpened(), errorNumber == 0 && !close ? 1 : 2);
+}
+
+void HttpChannelTest::idleConnection_data() {
+    QTest::addColumn<bool>("closed");      // the server closes the idle connection
+    QTest::addColumn<QByteArray>("stray"); // bytes the server writes on it unasked
+
+    QTest::newRow("closed by the server") << true << QByteArray();
+    QTest::newRow("stray reply") << false << RawHttpServer::okReply("stale");
+    QTest::newRow("stray line break") << false << "\r\n"_ba;
+    QTest::newRow("left alone: reused") << false << QByteArray();
+}
+
+void HttpChannelTest::idleConnection() {
+    QFETCH(bool, closed);
+    QFETCH(QByteArray, stray);
+
+    RawHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler([](const QByteArray &target) {
+        return RawHttpServer::Answer{RawHttpServer::okReply(target)};
+    });
+
+    HttpChannel channel;
+    QCOMPARE(channel.get(rawUrl(server, "/first"), rawTimeouts).body, "/first"_ba);
+    if (closed)
+        server.closeAll();
+    if (!stray.isEmpty())
+        server.writeToAll(stray);
+    // The window's event loop runs between two of its requests.
+    QTest::qWait(200);
+
+    const HttpReply r = channel.get(rawUrl(server, "/second"), rawTimeouts);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.body, "/second"_ba);
+    const bool fresh = closed || !stray.isEmpty();
+    QCOMPARE(channel.connectionsOpened(), fresh ? 2 : 1);
+    QCOMPARE(server.connections(), fresh ? 2 : 1);
+    QCOMPARE(server.targets(), (QList<QByteArray>{"/first", "/second"}));
 }
 
 QTEST_GUILESS_MAIN(HttpChannelTest)

@@ -5,6 +5,7 @@
 #include "ClientFixture.h"
 #include "HttpChannel.h"
 #include "ProgramFacts.h"
+#include "RawHttpServer.h"
 #include "Registry.h"
 #include "Requests.h"
 #include "ServiceProcess.h"
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void chooseAtLoad_data();
     void chooseAtLoad();
     void emptySendHostFailsTheSend();
+    void sendHostEndingInALineBreak();
 
 private:
     ClientFixture m_client;
@@ -136,6 +138,34 @@ void NetworkChoiceTest::emptySendHostFailsTheSend() {
     QCOMPARE(sent.errorNumber, int(HttpChannel::NoHost));
     QVERIFY(!sent.error.isEmpty());
     QCOMPARE(service.targets().size(), 2); // the probe and the send-host query, no send
+}
+
+void NetworkChoiceTest::sendHostEndingInALineBreak() {
+    // A public server whose send-host page ends its answer with a line break, naming the
+    // emulator as the send host.
+    RawHttpServer publicServer;
+    QVERIFY(publicServer.listen());
+    const QByteArray sendHost = m_service.address().toLatin1();
+    publicServer.setHandler([&](const QByteArray &target) {
+        return RawHttpServer::Answer{RawHttpServer::okReply(
+            target == "/STANDARD/SMSIP.ASP" ? sendHost + "\r\n"_ba : QByteArray())};
+    });
+    ClientFixture::setEndpoints(publicServer.address(), u"127.0.0.2:1"_s,
+                                ClientFixture::deadAddress(), privateSmsHost);
+
+    HttpChannel channel;
+    NetworkChoice choice;
+    choice.chooseAtLoad(channel);
+    QCOMPARE(choice.flag(), QString());
+    const HttpReply asked = choice.smsip(channel);
+    QVERIFY2(asked.ok, qPrintable(asked.error));
+    QCOMPARE(choice.sendHost(), m_service.address());
+
+    const qsizetype before = m_service.targets().size();
+    const HttpReply sent = channel.get(requests::sendMessage(
+        choice.sendHost(), u"-12345"_s, u"0912000111"_s, u"Amy"_s, QString(), "x"));
+    QVERIFY2(sent.ok, qPrintable(sent.error));
+    QCOMPARE(m_service.targets().size(), before + 1);
 }
 
 QTEST_GUILESS_MAIN(NetworkChoiceTest)

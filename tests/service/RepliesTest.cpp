@@ -28,6 +28,14 @@ void RepliesTest::prefixed_data() {
     QTest::newRow("version") << u"VW11:3.6.2"_s << true << u"3.6.2"_s << false << QString();
     QTest::newRow("version with blanks around")
         << u"  VW11:3.6.2  "_s << true << u"3.6.2"_s << false << QString();
+    QTest::newRow("version ending in a line break")
+        << u"VW11:3.6.2\r\n"_s << true << u"3.6.2"_s << false << QString();
+    QTest::newRow("version ending in a bare line feed")
+        << u"VW11:3.6.2 \n"_s << true << u"3.6.2"_s << false << QString();
+    QTest::newRow("version after a line break")
+        << u"\r\nVW11:3.6.2"_s << true << u"3.6.2"_s << false << QString();
+    QTest::newRow("tab is not trimmed")
+        << u"VW11:3.6.2\t"_s << true << u"3.6.2\t"_s << false << QString();
     QTest::newRow("bare version prefix stores empty")
         << u"VW11:"_s << true << QString() << false << QString();
     QTest::newRow("lower-case version prefix")
@@ -36,6 +44,8 @@ void RepliesTest::prefixed_data() {
         << u"x VW11:3"_s << false << QString() << false << QString();
     QTest::newRow("notice") << u"PASS:hello there"_s << false << QString() << true
                             << u"hello there"_s;
+    QTest::newRow("notice ending in a line break")
+        << u"PASS:hello\r\nthere\r\n"_s << false << QString() << true << u"hello\r\nthere"_s;
     QTest::newRow("bare notice prefix stores empty")
         << u"PASS:"_s << false << QString() << true << QString();
     QTest::newRow("lower-case notice prefix")
@@ -90,7 +100,10 @@ void RepliesTest::sendHost_data() {
 
     QTest::newRow("plain") << u"127.0.0.5:18080"_s << u"127.0.0.5:18080"_s;
     QTest::newRow("blanks trimmed") << u"  127.0.0.5:18080 "_s << u"127.0.0.5:18080"_s;
-    QTest::newRow("line break stays") << u" 127.0.0.5:18080\r\n"_s << u"127.0.0.5:18080\r\n"_s;
+    QTest::newRow("line break trimmed") << u" 127.0.0.5:18080\r\n"_s << u"127.0.0.5:18080"_s;
+    QTest::newRow("bare line feed trimmed") << u"127.0.0.5:18080\n"_s << u"127.0.0.5:18080"_s;
+    QTest::newRow("carriage return trimmed") << u"\r127.0.0.5:18080\r"_s << u"127.0.0.5:18080"_s;
+    QTest::newRow("line breaks only") << u"\r\n \r\n"_s << QString();
     QTest::newRow("empty") << QString() << QString();
 }
 

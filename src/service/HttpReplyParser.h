@@ -1,0 +1,313 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
+#include <QString>
+
+#include <utility>
+
+/// One HTTP/1.1 reply read as its bytes arrive: the status line and the fields that frame the
+/// body, then the body by its length, its chunks or the end of the connection. Every size read
+/// from the reply is checked against what is left of its limit before it is used, so no length,
+/// however large, can overflow a sum; a damaged reply fails as soon as it is seen.
+struct HttpReplyParser {
+    /// Why a reply failed (the request channel's error numbers).
+    enum Failure { BadReply = 12152, TooLarge = 12153 };
+    static constexpr qint64 maxReplyBytes = 1024 * 1024;   ///< largest body taken
+    static constexpr qsizetype maxHeaderBytes = 64 * 1024; ///< status line and fields; trailers
+    static constexpr qsizetype maxChunkLine = 4096;        ///< a chunk-size line and extensions
+
+    enum class Stage { Header, Length, UntilClose, ChunkSize, ChunkData, Trailer, Done };
+
+    Stage stage = Stage::Header;
+    QByteArray buffer; ///< bytes received and not yet consumed
+    int status = 0;
+    QByteArray reason;
+    qint64 contentLength = -1;
+    bool chunked = false;
+    bool closeAfter = false;
+    qint64 chunkLeft = 0; ///< bytes of the current chunk's data, at most maxReplyBytes
+    QByteArray body;
+    QString error;
+    int errorNumber = 0;
+
+    bool complete() const { return stage == Stage::Done; }
+    bool failed() const { return errorNumber != 0; }
+    bool headerDone() const { return stage != Stage::Header; }
+
+    void fail(int number, const QString &text) {
+        errorNumber = number;
+        error = text;
+    }
+    void damaged() { fail(BadReply, QStringLiteral("The server's reply is damaged.")); }
+    void tooLarge() { fail(TooLarge, QStringLiteral("The server's reply is larger than 1 MiB.")); }
+
+    /// Reads what the device holds straight into the buffer and consumes it; the device's
+    /// read() result (-1 when the connection has ended).
+    qint64 readFrom(QIODevice *device) {
+        if (failed() || complete())
+            return 0;
+        static constexpr qsizetype chunk = 16 * 1024;
+        const qsizetype had = buffer.size();
+        buffer.resize(had + chunk);
+        const qint64 n = device->read(buffer.data() + had, chunk);
+        buffer.resize(had + (n > 0 ? n : 0));
+        if (n > 0)
+            consume();
+        return n;
+    }
+
+    /// Consumes bytes that arrived.
+    void feed(QByteArrayView data) {
+        if (complete() && !data.isEmpty())
+            closeAfter = true; // bytes after a whole reply: see consume()
+        if (failed() || complete())
+            return;
+        buffer += data;
+        consume();
+    }
+
+    // Consumes what has arrived: the reply completes, fails, or waits for more bytes.
+    void consume() {
+        bool progress = true;
+        while (progress && !failed() && !complete())
+            progress = step();
+        // Bytes after a whole reply answer nothing that was asked: the connection is not reused.
+        if (complete() && !buffer.isEmpty())
+            closeAfter = true;
+    }
+
+    /// The body that ends with the connection, once the server has closed it.
+    void closedByServer() {
+        if (stage == Stage::UntilClose && !failed()) {
+            body = buffer;
+            buffer.clear();
+            stage = Stage::Done;
+        }
+    }
+
+private:
+    // One step of the reply; false when more bytes are needed.
+    bool step() {
+        switch (stage) {
+        case Stage::Header: {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0 || end > maxHeaderBytes) {
+                if (end > maxHeaderBytes || buffer.size() > maxHeaderBytes)
+                    fail(BadReply, QStringLiteral("The server's reply header is too long."));
+                return false;
+            }
+            parseHeader(QByteArrayView(buffer).first(end));
+            buffer.remove(0, end + 4);
+            return true;
+        }
+        case Stage::Length:
+            if (buffer.size() < contentLength)
+                return false;
+            if (buffer.size() == contentLength) {
+                // The read buffer becomes the body, given back the room it read into.
+                body = std::move(buffer);
+                buffer = QByteArray();
+                body.squeeze();
+            } else {
+                body = buffer.left(contentLength);
+                buffer.remove(0, contentLength);
+            }
+            stage = Stage::Done;
+            return true;
+        case Stage::UntilClose:
+            if (buffer.size() > maxReplyBytes)
+                tooLarge();
+            return false;
+        case Stage::ChunkSize:
+            return readChunkSize();
+        case Stage::ChunkData:
+            if (buffer.size() - 2 < chunkLeft)
+                return false;
+            if (buffer[chunkLeft] != '\r' || buffer[chunkLeft + 1] != '\n') {
+                damaged();
+                return false;
+            }
+            body.append(buffer.constData(), chunkLeft);
+            buffer.remove(0, chunkLeft + 2);
+            stage = Stage::ChunkSize;
+            return true;
+        case Stage::Trailer: {
+            // Trailer fields are not needed; the reply ends with an empty line.
+            if (buffer.size() < 2)
+                return false;
+            qsizetype end = 0;
+            if (!buffer.startsWith("\r\n")) {
+                end = buffer.indexOf("\r\n\r\n");
+                if (end < 0 || end > maxHeaderBytes) {
+                    if (end > maxHeaderBytes || buffer.size() > maxHeaderBytes)
+                        damaged();
+                    return false;
+                }
+                end += 2;
+            }
+            buffer.remove(0, end + 2);
+            stage = Stage::Done;
+            return true;
+        }
+        case Stage::Done:
+            return false;
+        }
+        return false;
+    }
+
+    static bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+    static QByteArrayView trimBlanks(QByteArrayView s) {
+        qsizetype begin = 0;
+        qsizetype end = s.size();
+        while (begin < end && isBlank(s[begin]))
+            ++begin;
+        while (end > begin && isBlank(s[end - 1]))
+            --end;
+        return s.sliced(begin, end - begin);
+    }
+
+    static int hexValue(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // A length of decimal digits only; a value over maxReplyBytes reads as maxReplyBytes + 1,
+    // however many digits it has. -1 when it is not a length.
+    static qint64 parseLength(QByteArrayView value) {
+        if (value.isEmpty())
+            return -1;
+        qint64 n = 0;
+        for (const char c : value) {
+            if (c < '0' || c > '9')
+                return -1;
+            n = n * 10 + (c - '0');
+            if (n > maxReplyBytes)
+                n = maxReplyBytes + 1;
+        }
+        return n;
+    }
+
+    static bool sameNoCase(QByteArrayView a, QByteArrayView b) {
+        return a.size() == b.size() && qstrnicmp(a.data(), a.size(), b.data(), b.size()) == 0;
+    }
+
+    static bool containsNoCase(QByteArrayView text, QByteArrayView word) {
+        for (qsizetype i = 0; i + word.size() <= text.size(); ++i) {
+            if (sameNoCase(text.sliced(i, word.size()), word))
+                return true;
+        }
+        return false;
+    }
+
+    // The status line and the fields that frame the body, read in place.
+    void parseHeader(QByteArrayView head) {
+        qsizetype lineEnd = head.indexOf('\n');
+        if (lineEnd < 0)
+            lineEnd = head.size();
+        const QByteArrayView statusLine = head.first(lineEnd).trimmed();
+        const qsizetype space = statusLine.indexOf(' ');
+        const QByteArrayView version = statusLine.first(space < 0 ? 0 : space);
+        if (space < 0 || version.size() != 8 || !version.startsWith("HTTP/1.")) {
+            fail(BadReply, QStringLiteral("The server did not answer in HTTP."));
+            return;
+        }
+        const QByteArrayView afterVersion = statusLine.sliced(space + 1);
+        const qsizetype codeEnd = afterVersion.indexOf(' ');
+        const QByteArrayView code = codeEnd < 0 ? afterVersion : afterVersion.first(codeEnd);
+        if (code.size() != 3 || code[0] < '1' || code[0] > '5' || parseLength(code) < 0) {
+            fail(BadReply, QStringLiteral("The server's reply has no status."));
+            return;
+        }
+        status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+        reason = codeEnd < 0 ? QByteArray() : afterVersion.sliced(codeEnd + 1).toByteArray();
+        closeAfter = version == "HTTP/1.0";
+
+        for (qsizetype begin = lineEnd + 1; begin < head.size();) {
+            qsizetype end = head.indexOf('\n', begin);
+            if (end < 0)
+                end = head.size();
+            const QByteArrayView line = head.sliced(begin, end - begin).trimmed();
+            begin = end + 1;
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArrayView name = line.first(colon).trimmed();
+            const QByteArrayView value = trimBlanks(line.sliced(colon + 1));
+            if (sameNoCase(name, "content-length")) {
+                const qint64 length = parseLength(value);
+                if (length < 0 || (contentLength >= 0 && length != contentLength)) {
+                    damaged();
+                    return;
+                }
+                contentLength = length;
+            } else if (sameNoCase(name, "transfer-encoding")) {
+                // Only chunked framing is understood; a compressed body could not be read.
+                if (!sameNoCase(value, "chunked")) {
+                    damaged();
+                    return;
+                }
+                chunked = true;
+            } else if (sameNoCase(name, "connection")) {
+                closeAfter = containsNoCase(value, "close")        ? true
+                             : containsNoCase(value, "keep-alive") ? false
+                                                                   : closeAfter;
+            }
+        }
+        if (status == 204 || status == 304 || status < 200) {
+            stage = Stage::Length;
+            contentLength = 0;
+        } else if (chunked) {
+            stage = Stage::ChunkSize;
+        } else if (contentLength > maxReplyBytes) {
+            tooLarge();
+        } else if (contentLength >= 0) {
+            stage = Stage::Length;
+        } else {
+            stage = Stage::UntilClose;
+        }
+    }
+
+    // chunk-size = 1*HEXDIG, then optional extensions after ";".
+    bool readChunkSize() {
+        const qsizetype lineEnd = buffer.indexOf("\r\n");
+        if (lineEnd < 0 || lineEnd > maxChunkLine) {
+            if (lineEnd > maxChunkLine || buffer.size() > maxChunkLine)
+                damaged();
+            return false;
+        }
+        qsizetype i = 0;
+        qint64 size = 0;
+        for (int digit; i < lineEnd && (digit = hexValue(buffer[i])) >= 0; ++i) {
+            size = size * 16 + digit;
+            if (size > maxReplyBytes)
+                size = maxReplyBytes + 1;
+        }
+        qsizetype rest = i;
+        while (rest < lineEnd && isBlank(buffer[rest]))
+            ++rest;
+        if (i == 0 || (rest < lineEnd && buffer[rest] != ';')) {
+            damaged();
+            return false;
+        }
+        if (size > maxReplyBytes - body.size()) {
+            tooLarge();
+            return false;
+        }
+        buffer.remove(0, lineEnd + 2);
+        if (size == 0) {
+            stage = Stage::Trailer;
+        } else {
+            chunkLeft = size;
+            stage = Stage::ChunkData;
+        }
+        return true;
+    }
+};
