@@ -40,7 +40,12 @@ class ExchangeLoadTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { m_h.reset(); }
+    void cleanup() {
+        // Every box the window showed took the user's input.
+        const QStringList stuck = m_h ? m_h->stuckBoxes() : QStringList();
+        m_h.reset();
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck.join(u" | ")));
+    }
 
     void recipientsAndMessageTakenOnce_data();
     void recipientsAndMessageTakenOnce();

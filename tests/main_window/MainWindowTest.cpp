@@ -21,7 +21,12 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { m_h.reset(); }
+    void cleanup() {
+        // Every box the window showed took the user's input.
+        const QStringList stuck = m_h ? m_h->stuckBoxes() : QStringList();
+        m_h.reset();
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck.join(u" | ")));
+    }
 
     void messageKeptAcrossCloseAndLoad_data();
     void messageKeptAcrossCloseAndLoad();

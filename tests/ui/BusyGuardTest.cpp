@@ -102,8 +102,10 @@ private Q_SLOTS:
             pressed = true;
             // A box that swallowed the input would keep the test waiting: end it, and fail.
             QTimer::singleShot(2000, &box, [&box] {
-                if (box.isVisible())
-                    box.done(-1);
+                if (box.isVisible()) {
+                    box.setResult(-1);
+                    box.hide(); // ends exec() even where a blocker swallows the close
+                }
             });
         });
         const int result = box.exec();
