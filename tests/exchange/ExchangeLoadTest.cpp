@@ -11,6 +11,7 @@
 #include "SharedValues.h"
 
 #include <QFile>
+#include <QMessageBox>
 #include <QStringDecoder>
 #include <QTest>
 
@@ -185,38 +186,55 @@ void ExchangeLoadTest::userDataAndBatchAtLoad() {
     QCOMPARE(rowsIn(window->recipients()), QStringList{u"V||"_s});
 }
 
+// The service refuses the third message: it may have reached the service, so it is kept apart
+// in the in-doubt file; the fourth and fifth are kept as unsent. Both files are written before
+// the box shows, and hold the lines exactly as they came.
 void ExchangeLoadTest::brokenBatchKeepsTheUnsentLines() {
     MainWindowHarness::Setup setup;
     setup.faults = {u"/STANDARD/SMS.ASP=refuse@3"_s};
     QVERIFY(begin(setup));
     QString batch;
-    QStringList expectedKept;
+    QStringList lines;
     for (int i = 1; i <= 5; ++i) {
         const QString line = u"客戶%1 09120000%2 2026/12/24 09:30:00 第%1則 訊息"_s.arg(i).arg(
             i, 2, 10, QChar(u'0'));
         batch += line + u"\r\n"_s;
-        if (i >= 3)
-            expectedKept << line;
+        lines << line;
     }
     QVERIFY(m_h->writeExchangeFile(u"FLE.TXT"_s, batch));
+    const QString unsentPath = m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s;
+    const QString doubtPath = m_h->exchangeDir() + u"vokaFLE_INDOUBT.TXT"_s;
+    auto linesOf = [](const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList{u"(unreadable)"_s};
+        return QString(QStringDecoder("Big5").decode(file.readAll()))
+            .split(u"\r\n"_s, Qt::SkipEmptyParts);
+    };
+    QStringList keptWhileShown;
+    QStringList doubtWhileShown;
+    m_h->onBox = [&](QMessageBox *) {
+        keptWhileShown = linesOf(unsentPath);
+        doubtWhileShown = linesOf(doubtPath);
+    };
 
     const qsizetype first = m_h->requestCount();
     m_h->load();
     QStringList reached;
     for (const QByteArray &target : m_h->targetsSince(first, sendPath))
         reached << QString::fromLatin1(targets::value(target, "movetel"));
-    reached.removeDuplicates(); // a refused request may be tried twice on a fresh connection
     QCOMPARE(reached, (QStringList{u"0912000001"_s, u"0912000002"_s, u"0912000003"_s}));
 
-    QFile kept(m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s);
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    const QString text = QStringDecoder("Big5").decode(kept.readAll());
-    QStringList keptLines = text.split(u"\r\n"_s, Qt::SkipEmptyParts);
-    QCOMPARE(keptLines, expectedKept);
+    QCOMPARE(keptWhileShown, lines.mid(3));
+    QCOMPARE(doubtWhileShown, lines.mid(2, 1));
     QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaFLE.TXT"_s));
 
-    // The user who started the program with the batch is told that it stopped.
+    // The user who started the program with the batch is told what was sent and kept where.
     QCOMPARE(m_h->messages().size(), 1);
+    const QString told = m_h->messages().first();
+    QVERIFY2(told.contains(m_h->textSEND(6).arg(2)), qPrintable(told));
+    QVERIFY2(told.contains(m_h->textSEND(7).arg(2).arg(unsentPath)), qPrintable(told));
+    QVERIFY2(told.contains(m_h->textSEND(8).arg(u"0912000003"_s, doubtPath)), qPrintable(told));
 }
 
 QTEST_MAIN(ExchangeLoadTest)

@@ -114,6 +114,8 @@ bool MainWindowHarness::start(const Setup &setup) {
             boxes.append({question ? dialogs::Kind::Question : dialogs::Kind::Message, box->text(),
                           box->windowTitle()});
             m_modal->answerYes = answerYes;
+            if (onBox)
+                onBox(box);
         };
     }
     browser::setOpener([](const QString &) { return true; });
@@ -156,6 +158,14 @@ void MainWindowHarness::setClock(const QDateTime &now) {
 
 QString MainWindowHarness::text5UA(int key) {
     return language::uvag(u"5UA"_s, 74).value(key);
+}
+
+QString MainWindowHarness::textSEND(int key) {
+    return language::uvag(u"SEND"_s, 14).value(key);
+}
+
+QString MainWindowHarness::sentResult(int key, int sent) {
+    return text5UA(key) + u'\n' + textSEND(1).arg(sent);
 }
 
 qsizetype MainWindowHarness::requestCount() const {

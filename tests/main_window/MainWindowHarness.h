@@ -15,6 +15,7 @@
 #include <memory>
 
 class FormYU;
+class QMessageBox;
 
 /// What the main window's tests share: a temporary VOKA_HOME and exchange folder, the real
 /// service emulator on loopback with the endpoint variables pointing at it, the shared values as
@@ -54,6 +55,8 @@ public:
     /// The real boxes: how message boxes are pressed, and the texts of those that did not take
     /// the input (always empty with canned boxes).
     ModalBoxes &realBoxes() { return *m_modal; }
+    /// Called with each real box before it is answered (to look at files or windows meanwhile).
+    std::function<void(QMessageBox *)> onBox;
     QStringList stuckBoxes() const { return m_modal ? m_modal->stuck : QStringList(); }
 
     /// The clock the program sees from now on.
@@ -61,6 +64,10 @@ public:
 
     /// A text of the main window's section of the language file, as the program reads it.
     static QString text5UA(int key);
+    /// A text of the send section (results, stops, kept rows).
+    static QString textSEND(int key);
+    /// The result box of a send that went through: "5UA" text 69 or 74 and how many were sent.
+    static QString sentResult(int key, int sent);
 
     // The emulator.
     ServiceProcess &service() { return m_service; }
