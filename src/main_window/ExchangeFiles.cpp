@@ -262,10 +262,22 @@ bool appendLines(const QString &path, const QList<QByteArray> &lines, QString *e
     }
     for (const QByteArray &line : lines)
         content += line + "\r\n";
+    // Unbuffered, so a short write (a full disk, a size limit) shows in what write() returns:
+    // a buffered save file can report success with only part of the bytes on disk.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = out.errorString();
+        return false;
+    }
+    const qint64 written = out.write(content);
+    if (written != content.size() || out.size() != content.size()) {
+        *error = u"only %1 of %2 bytes could be written"_s.arg(std::max<qint64>(0, written))
+                     .arg(content.size());
         out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        *error = out.errorString();
         return false;
     }
     return true;
