@@ -100,6 +100,11 @@ QString FormYU::labelText(int number) const {
     return label ? label->text() : QString();
 }
 
+bool FormYU::labelShown(int number) const {
+    const QLabel *label = m_labels.value(number);
+    return label && !label->isHidden();
+}
+
 QRadioButton *FormYU::option(int number) const {
     return number == 1 ? Option1 : number == 2 ? Option2 : Option3;
 }

@@ -53,6 +53,7 @@ public:
     QString messageText() const; ///< the message with Windows line ends, as the service gets it
     void setMessageText(const QString &text);
     QString labelText(int number) const;
+    bool labelShown(int number) const; ///< not hidden (the notice line and the hint share a place)
     SkinButton *image(int number) const { return m_images.value(number); }
     const SkinSet &skins() const { return m_skins; }
     QRadioButton *option(int number) const;

@@ -2,6 +2,7 @@
 // recipient as it reaches the service, the send-host queries of a batch, the refusals before a
 // batch, the night-hours question, and a batch the service breaks off part-way.
 
+#include "BusyGuard.h"
 #include "FormYU.h"
 #include "MainWindowHarness.h"
 #include "ProgramFacts.h"
@@ -10,6 +11,7 @@
 #include "Registry.h"
 #include "SharedValues.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QProgressDialog>
@@ -82,6 +84,8 @@ private Q_SLOTS:
     void scheduledTimeAlreadyPast();
     void batchBrokenOffPartWay();
     void batchStoppedByTheUser();
+    void failedRequestBoxesTakeInput_data();
+    void failedRequestBoxesTakeInput();
 
 private:
     bool begin(const MainWindowHarness::Setup &setup = {});
@@ -160,6 +164,9 @@ void SendWorkflowTest::sendParameters() {
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), 1);
     QCOMPARE(m_h->messages(), QStringList{m_h->sentResult(69, 1)});
+    // "Sending, please wait" is gone; the notice line is back.
+    QVERIFY(!window->labelShown(12));
+    QVERIFY(window->labelShown(6));
 
     const QList<QByteArray> sends = m_h->targetsSince(before, sendPath);
     QCOMPARE(sends.size(), 1);
@@ -467,6 +474,46 @@ void SendWorkflowTest::batchStoppedByTheUser() {
     QCOMPARE(m_h->messages().size(), 1);
     QVERIFY2(m_h->messages().first().contains(u" %1 "_s.arg(sent)),
              qPrintable(m_h->messages().first()));
+}
+
+// The balance, update and page buttons with the service failing: the box that says so takes a
+// click, Enter, Escape or the window manager's close (the cleanup fails a box that did not).
+void SendWorkflowTest::failedRequestBoxesTakeInput_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("press");
+    const struct {
+        const char *name;
+        int number;
+    } buttons[] = {{"balance", 16}, {"update", 5}, {"page", 2}};
+    const struct {
+        const char *name;
+        ModalBoxes::Press press;
+    } presses[] = {{"click", ModalBoxes::Press::Click},
+                   {"Enter", ModalBoxes::Press::Enter},
+                   {"Escape", ModalBoxes::Press::Escape},
+                   {"close", ModalBoxes::Press::WindowClose}};
+    for (const auto &b : buttons) {
+        for (const auto &p : presses)
+            QTest::addRow("%s, %s", b.name, p.name) << b.number << int(p.press);
+    }
+}
+
+void SendWorkflowTest::failedRequestBoxesTakeInput() {
+    QFETCH(int, button);
+    QFETCH(int, press);
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS5H.ASP=500"_s};
+    QVERIFY(begin(setup));
+    FormYU *window = m_h->load();
+    m_h->realBoxes().press = ModalBoxes::Press(press);
+    const qsizetype shownAtLoad = m_h->messages().size();
+    window->clickImage(button);
+    const QStringList told = m_h->messages().mid(shownAtLoad);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(u"500:"_s), qPrintable(told.first()));
+    QVERIFY(!BusyGuard::active());
+    // The window takes input again.
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(SendWorkflowTest)
