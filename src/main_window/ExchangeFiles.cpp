@@ -232,14 +232,20 @@ Taken take(const QString &path) {
         return taken;
     }
     file.close();
-    file.remove();
+    taken.copy = moved;
     return taken;
+}
+
+void release(const Taken &taken) {
+    if (!taken.copy.isEmpty())
+        QFile::remove(taken.copy);
 }
 
 std::optional<QString> takeFile(const QString &path, const QString &edition) {
     const Taken taken = take(path);
     if (!taken.ok())
         return std::nullopt;
+    release(taken);
     return codepage::decode(taken.bytes, edition);
 }
 

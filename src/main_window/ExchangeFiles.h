@@ -77,6 +77,7 @@ struct Taken {
     TakeError error = TakeError::None;
     QByteArray bytes;
     QString detail; ///< the system's reason, when there is one
+    QString copy;   ///< where the taken file waits in VOKA_HOME until release()
     bool ok() const { return error == TakeError::None; }
 };
 
@@ -84,8 +85,11 @@ inline constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
 
 /// Takes a file of the exchange folder: it is moved into a private folder of VOKA_HOME first
 /// (so a file that cannot be removed from the exchange folder is never read, and so never used
-/// twice), then read and deleted.
+/// twice), then read. The moved copy stays until release(), the last place its rows are kept.
 Taken take(const QString &path);
+
+/// Deletes the copy of a taken file once what it held is done with.
+void release(const Taken &taken);
 
 /// take() and the text in the edition's code page; nothing when the file was not taken.
 std::optional<QString> takeFile(const QString &path, const QString &edition);

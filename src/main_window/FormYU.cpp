@@ -51,7 +51,7 @@ QString editionText(const QString &traditional, const QString &simplified) {
 }
 
 // Keys read from the send section of the language file.
-constexpr int kSendTexts = 14;
+constexpr int kSendTexts = 15;
 
 QLabel *makeLabel(QWidget *parent, const QRect &where, const QString &style = {}) {
     auto *label = new QLabel(parent);
@@ -1172,8 +1172,9 @@ void FormYU::readBatch(const QString &suffix, QChar separator) {
     // Each file is its own batch: rows of one file are never sent again with the next.
     const std::vector<exchange::FileRow> rows =
         exchange::parseBatch(taken.bytes, shared().gEdition, separator);
-    if (!rows.empty())
-        SMS(rows, suffix);
+    // The taken copy goes once every row is sent or kept; otherwise it is the rows' last copy.
+    if (rows.empty() || SMS(rows, suffix, taken.copy))
+        exchange::release(taken);
 }
 
 QString FormYU::keepRows(const QString &suffix, const QString &kind,
@@ -1200,7 +1201,8 @@ QString FormYU::keepRows(const QString &suffix, const QString &kind,
     return {};
 }
 
-void FormYU::SMS(const std::vector<exchange::FileRow> &rows, const QString &suffix) {
+bool FormYU::SMS(const std::vector<exchange::FileRow> &rows, const QString &suffix,
+                 const QString &copy) {
     const SharedValues &g = shared();
     std::size_t next = 0;
     std::size_t sent = 0;
@@ -1262,13 +1264,14 @@ void FormYU::SMS(const std::vector<exchange::FileRow> &rows, const QString &suff
     setBalance(balance());
     if (!failed && !stopped) {
         closeIfPending();
-        return;
+        return true;
     }
 
     // The rows not sent stay for the program that made the batch, written before anything is
     // shown; the one in flight is kept apart and never sent again on its own.
     const std::size_t firstUnsent = next + (inDoubt ? 1 : 0);
     const std::vector<exchange::FileRow> unsent(rows.begin() + qsizetype(firstUnsent), rows.end());
+    bool allKept = true;
     QStringList report;
     if (failed)
         report << failureText(failure);
@@ -1276,6 +1279,7 @@ void FormYU::SMS(const std::vector<exchange::FileRow> &rows, const QString &suff
     if (inDoubt) {
         QString error;
         const QString where = keepRows(suffix, u"INDOUBT"_s, {rows[next]}, &error);
+        allKept = allKept && !where.isEmpty();
         report << (where.isEmpty() ? sendText(9).arg(1).arg(error)
                                    : sendText(8).arg(rows[next].number, where));
         if (!error.isEmpty() && !where.isEmpty())
@@ -1284,15 +1288,19 @@ void FormYU::SMS(const std::vector<exchange::FileRow> &rows, const QString &suff
     if (!unsent.empty()) {
         QString error;
         const QString where = keepRows(suffix, u"UNSENT"_s, unsent, &error);
+        allKept = allKept && !where.isEmpty();
         report << (where.isEmpty() ? sendText(9).arg(unsent.size()).arg(error)
                                    : sendText(7).arg(unsent.size()).arg(where));
         if (!error.isEmpty() && !where.isEmpty())
             report << sendText(14).arg(error);
     }
+    if (!allKept)
+        report << sendText(15).arg(copy);
     std::fprintf(stderr, "voka: %s\n", qPrintable(report.join(u"\nvoka: "_s)));
     if (closeIfPending())
-        return;
+        return allKept;
     dialogs::message(this, report.join(u"\n\n"_s));
+    return allKept;
 }
 
 void FormYU::CBTXT() {

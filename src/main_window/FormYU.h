@@ -139,7 +139,9 @@ private:
     void readBatch(const QString &suffix, QChar separator);
     void CBTXT();
     void CBTXTS();
-    void SMS(const std::vector<exchange::FileRow> &rows, const QString &suffix);
+    /// The batch of a file; false when rows it did not send could not be kept anywhere.
+    bool SMS(const std::vector<exchange::FileRow> &rows, const QString &suffix,
+             const QString &copy);
     /// Keeps rows of a batch file beside it in the exchange folder (same form, same bytes), or in
     /// VOKA_HOME when that cannot be written. The path written, or empty with error set.
     QString keepRows(const QString &suffix, const QString &kind,

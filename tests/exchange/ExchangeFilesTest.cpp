@@ -354,6 +354,10 @@ void ExchangeFilesTest::takeTellsWhyAFileWasNotTaken() {
     if (kind == 0) {
         QCOMPARE(taken.bytes, bytes);
         QVERIFY(!QFile::exists(path));
+        // The moved copy waits in the private folder until the rows are done with.
+        QVERIFY(taken.copy.startsWith(home.filePath(u"exchange-taken/"_s)));
+        QVERIFY(QFile::exists(taken.copy));
+        exchange::release(taken);
         QCOMPARE(QDir(home.filePath(u"exchange-taken"_s)).entryList(QDir::Files), QStringList());
     } else {
         QVERIFY(taken.bytes.isEmpty());

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void excelRowsKeptInTheirOwnForm();
     void batchThatCannotBeTakenSendsNothing();
     void keptRowsGoHomeWhenTheFolderRefusesThem();
+    void batchCopyStaysWhenNothingCanKeepTheRows();
     void batchShowsProgressAndCountsDown();
 
 private:
@@ -318,6 +319,29 @@ void ExchangeLoadTest::keptRowsGoHomeWhenTheFolderRefusesThem() {
     QVERIFY2(told.contains(m_h->textSEND(14).left(6)), qPrintable(told));
     // No request failed in flight: nothing is in doubt.
     QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaFLE_INDOUBT.TXT"_s));
+}
+
+// Neither the exchange folder nor VOKA_HOME can take the kept rows: the box says so, and the
+// taken copy of the batch file stays where the box says, with every byte it had.
+void ExchangeLoadTest::batchCopyStaysWhenNothingCanKeepTheRows() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS5H.ASP=500"_s};
+    QVERIFY(begin(setup));
+    const QString text = u"客戶 0912000001 2026/12/24 09:30:00 你好\r\n"_s;
+    QVERIFY(m_h->writeExchangeFile(u"FLE.TXT"_s, text));
+    QVERIFY(QDir().mkdir(m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s));
+    QVERIFY(QDir().mkdir(m_h->home() + u"/vokaFLE_UNSENT.TXT"_s));
+    m_h->load();
+
+    QCOMPARE(m_h->messages().size(), 1);
+    const QString told = m_h->messages().first();
+    QVERIFY2(told.contains(m_h->textSEND(9).arg(1).left(8)), qPrintable(told));
+    const QStringList copies =
+        QDir(m_h->home() + u"/exchange-taken"_s).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(copies.size(), 1);
+    const QString copy = m_h->home() + u"/exchange-taken/"_s + copies.first();
+    QVERIFY2(told.contains(m_h->textSEND(15).arg(copy)), qPrintable(told));
+    QCOMPARE(bytesOf(copy), QByteArray(QStringEncoder("Big5").encode(text)));
 }
 
 // A batch from a file shows its progress while it runs, and the balance goes down by one a
