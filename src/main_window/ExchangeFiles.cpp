@@ -2,10 +2,15 @@
 
 #include "CodePage.h"
 #include "ProgramFacts.h"
+#include "Registry.h"
 #include "SharedValues.h"
 #include "Text.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 using text::trimBlanks;
@@ -111,31 +116,62 @@ std::optional<UserData> parseUser(const QString &text) {
     return found;
 }
 
+namespace {
+
+// One line of a batch file, when it is a message: five fields, a number and a text.
+std::optional<FileRow> batchRow(const QString &raw, QChar separator) {
+    const QString line = cleanLine(raw);
+    if (!line.contains(separator))
+        return std::nullopt;
+    QStringList parts;
+    qsizetype from = 0;
+    for (int k = 0; k < 4; ++k) {
+        const qsizetype at = line.indexOf(separator, from);
+        if (at < 0)
+            return std::nullopt; // fewer than five fields
+        parts.append(line.mid(from, at - from));
+        from = at + 1;
+    }
+    parts.append(line.mid(from));
+    FileRow row{trimBlanks(parts[0]), withLeadingZero(trimBlanks(parts[1])),
+                trimBlanks(parts[2]), trimBlanks(parts[3]),
+                trimBlanks(parts[4]), {}};
+    if (row.number.isEmpty() || row.message.isEmpty())
+        return std::nullopt;
+    return row;
+}
+
+} // namespace
+
 std::vector<FileRow> parseBatch(const QString &text, QChar separator) {
     std::vector<FileRow> rows;
     for (const QString &raw : linesOf(text)) {
-        const QString line = cleanLine(raw);
-        if (!line.contains(separator))
-            continue;
-        QStringList parts;
-        qsizetype from = 0;
-        for (int k = 0; k < 4; ++k) {
-            const qsizetype at = line.indexOf(separator, from);
-            if (at < 0) {
-                from = -1;
-                break;
-            }
-            parts.append(line.mid(from, at - from));
-            from = at + 1;
+        if (auto row = batchRow(raw, separator))
+            rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
+std::vector<FileRow> parseBatch(const QByteArray &bytes, const QString &edition, QChar separator) {
+    // Line ends are single bytes that no double-byte character of Big5 or GBK contains, so the
+    // bytes split into lines before they are decoded.
+    std::vector<FileRow> rows;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype end = from;
+        while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        const QByteArray line = bytes.mid(from, end - from);
+        if (end < bytes.size() && bytes.at(end) == '\r' && end + 1 < bytes.size() &&
+            bytes.at(end + 1) == '\n')
+            ++end;
+        from = end + 1;
+        QString text = codepage::decode(line, edition);
+        text.remove(QChar(0));
+        if (auto row = batchRow(text, separator)) {
+            row->raw = line;
+            rows.push_back(std::move(*row));
         }
-        if (from < 0)
-            continue; // fewer than five fields
-        parts.append(line.mid(from));
-        FileRow row{trimBlanks(parts[0]), withLeadingZero(trimBlanks(parts[1])),
-                    trimBlanks(parts[2]), trimBlanks(parts[3]), trimBlanks(parts[4])};
-        if (row.number.isEmpty() || row.message.isEmpty())
-            continue;
-        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -148,18 +184,109 @@ QString formatBatch(const std::vector<FileRow> &rows) {
     return out;
 }
 
-std::optional<QString> takeFile(const QString &path, const QString &edition) {
-    QFile file(path);
-    if (!file.exists())
-        return std::nullopt;
-    if (file.size() > 64 * 1024 * 1024)
-        return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
+Taken take(const QString &path) {
+    Taken taken;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        taken.error = TakeError::Missing;
+        return taken;
+    }
+    if (info.size() > maxFileBytes) {
+        taken.error = TakeError::TooLarge;
+        return taken;
+    }
+    QFile original(path);
+    if (!info.isFile() || !original.open(QIODevice::ReadOnly)) {
+        taken.error = TakeError::Unreadable;
+        taken.detail = original.errorString();
+        return taken;
+    }
+    original.close();
+
+    // Moved first, read after: what is read has left the folder, whatever happens next.
+    const QString privateDir = vokaHome() + u"/exchange-taken"_s;
+    const QString moved =
+        privateDir + u'/' + QUuid::createUuid().toString(QUuid::Id128) + u'-' + info.fileName();
+    if (!QDir().mkpath(privateDir)) {
+        taken.error = TakeError::CouldNotTake;
+        taken.detail = privateDir;
+        return taken;
+    }
+    QFile::setPermissions(privateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!original.rename(moved)) {
+        taken.error = TakeError::CouldNotTake;
+        taken.detail = original.errorString();
+        return taken;
+    }
+    QFile file(moved);
+    if (!file.open(QIODevice::ReadOnly)) {
+        taken.error = TakeError::Unreadable;
+        taken.detail = file.errorString() + u" ("_s + moved + u')';
+        return taken;
+    }
+    taken.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        taken.error = TakeError::Unreadable;
+        taken.detail = file.errorString() + u" ("_s + moved + u')';
+        taken.bytes.clear();
+        return taken;
+    }
     file.close();
-    file.remove();
-    return codepage::decode(bytes, edition);
+    taken.copy = moved;
+    return taken;
+}
+
+void release(const Taken &taken) {
+    if (!taken.copy.isEmpty())
+        QFile::remove(taken.copy);
+}
+
+std::optional<QString> takeFile(const QString &path, const QString &edition) {
+    const Taken taken = take(path);
+    if (!taken.ok())
+        return std::nullopt;
+    release(taken);
+    return codepage::decode(taken.bytes, edition);
+}
+
+bool appendLines(const QString &path, const QList<QByteArray> &lines, QString *error) {
+    QByteArray content;
+    QFile old(path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly)) {
+            *error = old.errorString();
+            return false;
+        }
+        content = old.readAll();
+        if (old.error() != QFileDevice::NoError) {
+            *error = old.errorString();
+            return false;
+        }
+        old.close();
+        if (!content.isEmpty() && !content.endsWith('\n'))
+            content += "\r\n";
+    }
+    for (const QByteArray &line : lines)
+        content += line + "\r\n";
+    // Unbuffered, so a short write (a full disk, a size limit) shows in what write() returns:
+    // a buffered save file can report success with only part of the bytes on disk.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *error = out.errorString();
+        return false;
+    }
+    const qint64 written = out.write(content);
+    if (written != content.size() || out.size() != content.size()) {
+        *error = u"only %1 of %2 bytes could be written"_s.arg(std::max<qint64>(0, written))
+                     .arg(content.size());
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
 }
 
 QString pathOf(const QString &suffix) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -9,8 +10,9 @@
 
 // Files that another program leaves in the exchange folder for the client: recipients, a message,
 // the user's own data, or a batch of complete messages. Each is named program name + suffix,
-// written in the edition's code page, read once and deleted after reading. A reader that cannot
-// use a file gives up quietly.
+// written in the edition's code page, taken once (moved out of the folder before it is read, so
+// it is never read twice) and deleted. A reader that cannot use a file gives up quietly, except
+// the batch readers, which tell the user why nothing was sent.
 namespace exchange {
 
 /// One message of a batch file: name, number, date, time, text.
@@ -20,6 +22,9 @@ struct FileRow {
     QString date;
     QString time;
     QString message;
+    /// The line as it stood in the file (its code page, without the line end): a row kept for
+    /// later is written back exactly as it came.
+    QByteArray raw;
 };
 
 /// The user's own data from the user file.
@@ -51,12 +56,48 @@ std::optional<UserData> parseUser(const QString &text);
 /// being the rest of the line. Lines without a number or a text are left out.
 std::vector<FileRow> parseBatch(const QString &text, QChar separator);
 
-/// A batch in the FLE.TXT form, for the file that keeps messages a failed batch did not send.
+/// The messages of a batch file's bytes in the edition's code page, each row with its line's
+/// original bytes.
+std::vector<FileRow> parseBatch(const QByteArray &bytes, const QString &edition, QChar separator);
+
+/// A batch in the FLE.TXT form (blank-separated).
 QString formatBatch(const std::vector<FileRow> &rows);
 
-/// Reads a file of the exchange folder in the edition's code page and deletes it. Nothing when
-/// the file is missing or cannot be read. Files over 64 MiB are not read (and stay).
+/// Why a file of the exchange folder was not taken.
+enum class TakeError {
+    None,
+    Missing,      ///< there is no such file
+    TooLarge,     ///< over maxFileBytes; it stays where it is
+    Unreadable,   ///< it cannot be opened or read
+    CouldNotTake, ///< it cannot be moved out of the exchange folder, so it would be read again
+};
+
+/// A file taken from the exchange folder: its bytes, or why there are none.
+struct Taken {
+    TakeError error = TakeError::None;
+    QByteArray bytes;
+    QString detail; ///< the system's reason, when there is one
+    QString copy;   ///< where the taken file waits in VOKA_HOME until release()
+    bool ok() const { return error == TakeError::None; }
+};
+
+inline constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+
+/// Takes a file of the exchange folder: it is moved into a private folder of VOKA_HOME first
+/// (so a file that cannot be removed from the exchange folder is never read, and so never used
+/// twice), then read. The moved copy stays until release(), the last place its rows are kept.
+Taken take(const QString &path);
+
+/// Deletes the copy of a taken file once what it held is done with.
+void release(const Taken &taken);
+
+/// take() and the text in the edition's code page; nothing when the file was not taken.
 std::optional<QString> takeFile(const QString &path, const QString &edition);
+
+/// Adds lines (code-page bytes without line ends) to the end of a file safely: the whole new
+/// file is written beside it and takes its place only when complete, so a failed write leaves
+/// the old one as it was. False with error set when the file could not be read or written.
+bool appendLines(const QString &path, const QList<QByteArray> &lines, QString *error);
 
 /// The path of an exchange file: exchange folder + program name + suffix.
 QString pathOf(const QString &suffix);

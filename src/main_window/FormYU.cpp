@@ -29,7 +29,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
@@ -63,6 +62,9 @@ QString messageBoxStyle(bool overOneMessage) {
     return u"QPlainTextEdit { border: 1px solid #9fb7c9; border-radius: 3px; background: %1; }"_s
         .arg(overOneMessage ? u"#ffc0ff"_s : u"palette(base)"_s);
 }
+
+// Keys read from the send section of the language file.
+constexpr int kSendTexts = 15;
 
 QLabel *makeLabel(QWidget *parent, const QRect &where, const QString &style = {}) {
     auto *label = new QLabel(parent);
@@ -115,6 +117,11 @@ void FormYU::setMessageText(const QString &text) {
 QString FormYU::labelText(int number) const {
     const QLabel *label = m_labels.value(number);
     return label ? label->text() : QString();
+}
+
+bool FormYU::labelShown(int number) const {
+    const QLabel *label = m_labels.value(number);
+    return label && !label->isHidden();
 }
 
 QRadioButton *FormYU::option(int number) const {
@@ -352,6 +359,8 @@ void FormYU::Form_Load() {
 
     Grid1->focusInputRow();
     m_loaded = true;
+    if (closeIfPending())
+        return;
     if (askProfile)
         clickImage(1);
 }
@@ -415,6 +424,16 @@ void FormYU::saveState() {
 }
 
 void FormYU::closeEvent(QCloseEvent *event) {
+    // A close while a request runs waits for its answer: the action stops there (a batch keeps
+    // what it did not send) and then closes the window. So does one during the load, unless a
+    // message box is waiting for the user.
+    if (m_running > 0 || (!m_loaded && !QApplication::activeModalWidget())) {
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    m_closePending = false;
+    m_closing = true;
     if (m_loaded)
         saveState();
     if (m_profile)
@@ -843,16 +862,35 @@ void FormYU::openPage(const QString &address) {
     browser::openOrShow(this, address, trimBlanks(m_fail.value(11)));
 }
 
-bool FormYU::註冊() {
+bool FormYU::註冊(HttpReply *failure) {
     const AccountOutcome outcome = ::註冊(Inet1, m_labels[1]->text());
     if (outcome.noticeChanged) {
         通告處理();
     }
     if (!outcome.ok) {
-        showFailure(outcome.failure);
+        *failure = outcome.failure;
         return false;
     }
     setBalance(outcome.balance);
+    return true;
+}
+
+FormYU::Busy::Busy(FormYU *window)
+    : m_window(window) {
+    ++m_window->m_running;
+    m_guard.letClose(window);
+}
+
+FormYU::Busy::~Busy() {
+    --m_window->m_running;
+}
+
+bool FormYU::closeIfPending() {
+    if (m_closing)
+        return true;
+    if (!m_closePending || m_running > 0)
+        return false;
+    close();
     return true;
 }
 
@@ -883,10 +921,17 @@ void FormYU::pageRequest(int number) {
                                 : number == 2 ? requests::Page::Scheduled
                                 : number == 3 ? requests::Page::TopUp
                                               : requests::Page::SentResults;
+    HttpReply failure;
+    bool ok = false;
     {
-        BusyGuard busy;
-        if (!註冊())
-            return;
+        Busy busy(this);
+        ok = 註冊(&failure);
+    }
+    if (closeIfPending())
+        return;
+    if (!ok) {
+        showFailure(failure);
+        return;
     }
     openPage(QString::fromLatin1(
         requests::page(page, m_network.flag(), trimBlanks(m_labels[1]->text()))));
@@ -897,23 +942,33 @@ void FormYU::Image16_Click() {
         dialogs::message(this, t(52));
         return;
     }
+    HttpReply failure;
     bool ok = false;
     {
-        BusyGuard busy;
-        ok = 註冊();
+        Busy busy(this);
+        ok = 註冊(&failure);
     }
-    if (ok)
+    if (closeIfPending())
+        return;
+    if (!ok)
+        showFailure(failure);
+    else
         dialogs::message(this, notices::balanceMessage(t(55), m_labels[13]->text()));
 }
 
 void FormYU::Image5_Click() {
+    HttpReply failure;
     bool ok = false;
     {
-        BusyGuard busy;
-        ok = 註冊();
+        Busy busy(this);
+        ok = 註冊(&failure);
     }
-    if (!ok)
+    if (closeIfPending())
         return;
+    if (!ok) {
+        showFailure(failure);
+        return;
+    }
     if (notices::upToDate(m_labels[2]->text())) {
         dialogs::message(this, t(57));
         return;
@@ -971,19 +1026,43 @@ void FormYU::showBusyNotice(bool busy) {
         Timer1.start();
     } else {
         m_skins.setBase(12, u"12_1_D"_s + s);
+        // The notice line comes back at once; the hint timer would leave the busy text up.
+        Timer1.stop();
+        m_labels[12]->hide();
+        m_labels[6]->show();
     }
 }
 
 void FormYU::Image12_Click() {
     const SharedValues &g = shared();
+    m_send = language::uvag(u"SEND"_s, kSendTexts);
     Frame1->hide();
     if (g.gUserAdd.isEmpty() || g.gUserName.isEmpty()) {
         dialogs::message(this, t(42));
         return;
     }
-    if (text::leadingNumber(m_labels[15]->text()) > balance()) {
-        dialogs::message(this, t(43));
-        return;
+    // What the send needs: the ticked rows that hold a number (the empty input row is nobody).
+    const std::vector<int> rows = Grid1->model()->markedRowsWithNumber();
+    const double needed = double(rows.size()) * m_perRecipient;
+    if (needed > balance()) {
+        // The balance shown may be old (a new installation shows 0 until it asks): the
+        // service's figure decides.
+        HttpReply failure;
+        bool ok = false;
+        {
+            Busy busy(this);
+            ok = 註冊(&failure);
+        }
+        if (closeIfPending())
+            return;
+        if (!ok) {
+            showFailure(failure);
+            return;
+        }
+        if (needed > balance()) {
+            dialogs::message(this, t(43));
+            return;
+        }
     }
     if (trimBlanks(Text2->windowsText()).isEmpty()) {
         dialogs::message(this, t(44));
@@ -1019,7 +1098,6 @@ void FormYU::Image12_Click() {
             return;
     }
 
-    BusyGuard guard;
     applyCharacterSet();
     m_busy = true;
     showBusyNotice(true);
@@ -1027,105 +1105,120 @@ void FormYU::Image12_Click() {
     int counter = 0;
     std::vector<int> sent;
     bool stopped = false;
-    QString stopReason;
-    const std::vector<int> rows = Grid1->model()->markedRowsWithNumber();
+    int inDoubt = -1; ///< the row whose request failed: the service may have taken it
+    HttpReply failure;
+    bool failed = false;
+    {
+        Busy busy(this);
+        QProgressDialog progress(this);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(700);
+        progress.setRange(0, int(rows.size()));
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        progress.setCancelButtonText(sendText(3));
+        progress.setLabelText(sendText(2).arg(0).arg(rows.size()));
+        busy.allow(&progress);
+        QElapsedTimer sinceUpdate;
+        sinceUpdate.start();
 
-    QProgressDialog progress(this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(700);
-    progress.setRange(0, int(rows.size()));
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setCancelButtonText(editionText(u"停止發送"_s, u"停止发送"_s));
-    progress.setLabelText(editionText(u"正在發送簡訊…"_s, u"正在发送简讯…"_s));
-    guard.allow(&progress);
-    QElapsedTimer sinceUpdate;
-    sinceUpdate.start();
-
-    auto takeFailure = [&](const HttpReply &reply) {
-        stopReason = QString::number(reply.errorNumber) + u':' + reply.error;
-        stopped = true;
-    };
-    const AccountOutcome account = ::註冊(Inet1, m_labels[1]->text());
-    if (account.noticeChanged)
-        通告處理();
-    HttpReply hostReply;
-    if (!account.ok) {
-        takeFailure(account.failure);
-    } else if (setBalance(account.balance), !(hostReply = m_network.smsip(Inet1)).ok) {
-        takeFailure(hostReply);
-    } else {
-        const QString dc2a = m_labels[1]->text();
-        const QString bf = scheduleText();
-        const QString message = trimBlanks(Text2->windowsText());
-        const QString signature =
-            m_skins.base(14).startsWith(u"14_1"_s) ? trimBlanks(Combo1->currentText()) : QString();
-        QString lastMessage;
-        QByteArray lastEscaped;
-        for (const int row : rows) {
-            if (progress.wasCanceled()) {
-                stopped = true;
-                break;
-            }
-            ++counter;
-            if (counter % 10 == 1) {
-                hostReply = m_network.smsip(Inet1);
-                if (!hostReply.ok) {
-                    takeFailure(hostReply);
+        auto takeFailure = [&](const HttpReply &reply) {
+            failure = reply;
+            failed = stopped = true;
+        };
+        HttpReply hostReply;
+        if (!註冊(&failure)) {
+            failed = stopped = true;
+        } else if (!(hostReply = m_network.smsip(Inet1)).ok) {
+            takeFailure(hostReply);
+        } else {
+            const QString dc2a = m_labels[1]->text();
+            const QString bf = scheduleText();
+            const QString message = trimBlanks(Text2->windowsText());
+            const QString signature = m_skins.base(14).startsWith(u"14_1"_s)
+                                          ? trimBlanks(Combo1->currentText())
+                                          : QString();
+            QString lastMessage;
+            QByteArray lastEscaped;
+            for (const int row : rows) {
+                if (progress.wasCanceled() || m_closePending) {
+                    stopped = true;
                     break;
                 }
-            }
-            const RecipientModel *model = Grid1->model();
-            const QString number = trimBlanks(model->text(row, RecipientModel::ColNumber));
-            QString name = trimBlanks(model->text(row, RecipientModel::ColName));
-            if (name.isEmpty())
-                name = number;
-            const QString text = rowMessage(message, signature, row);
-            if (text != lastMessage) {
-                lastMessage = text;
-                lastEscaped = url::escapeMessage(text, g.gEdition, url::BlankAs::Plus);
-            }
-            const HttpReply reply = Inet1.get(
-                requests::sendMessage(m_network.sendHost(), dc2a, number, name, bf, lastEscaped));
-            if (!reply.ok) {
-                takeFailure(reply);
-                break;
-            }
-            sent.push_back(row);
-            // The count goes down by one a message; the label shows it a few times a second,
-            // as fast as anyone can read it.
-            const bool showNow = sinceUpdate.elapsed() >= 50;
-            setBalance(balance() - 1, showNow);
-            if (showNow) {
-                progress.setValue(int(sent.size()));
-                progress.setLabelText(
-                    editionText(u"正在發送簡訊：%1 / %2"_s, u"正在发送简讯：%1 / %2"_s)
-                        .arg(sent.size())
-                        .arg(rows.size()));
-                sinceUpdate.restart();
+                ++counter;
+                if (counter % 10 == 1) {
+                    hostReply = m_network.smsip(Inet1);
+                    if (!hostReply.ok) {
+                        takeFailure(hostReply);
+                        break;
+                    }
+                }
+                const RecipientModel *model = Grid1->model();
+                const QString number = trimBlanks(model->text(row, RecipientModel::ColNumber));
+                QString name = trimBlanks(model->text(row, RecipientModel::ColName));
+                if (name.isEmpty())
+                    name = number;
+                const QString text = rowMessage(message, signature, row);
+                if (text != lastMessage) {
+                    lastMessage = text;
+                    lastEscaped = url::escapeMessage(text, g.gEdition, url::BlankAs::Plus);
+                }
+                const HttpReply reply = Inet1.get(requests::sendMessage(
+                    m_network.sendHost(), dc2a, number, name, bf, lastEscaped));
+                if (!reply.ok) {
+                    // The request may have reached the service before it failed.
+                    inDoubt = row;
+                    takeFailure(reply);
+                    break;
+                }
+                sent.push_back(row);
+                // The count goes down by one a message; the label shows it a few times a
+                // second, as fast as anyone can read it.
+                const bool showNow = sinceUpdate.elapsed() >= 50;
+                setBalance(balance() - 1, showNow);
+                if (showNow) {
+                    progress.setValue(int(sent.size()));
+                    progress.setLabelText(sendText(2).arg(sent.size()).arg(rows.size()));
+                    sinceUpdate.restart();
+                }
             }
         }
+        progress.close();
     }
-    progress.close();
     setBalance(balance());
 
     m_labels[14]->setText(u"0"_s);
     showBusyNotice(false);
+    QString doubtNumber;
+    if (inDoubt >= 0) {
+        // Left in the list but unticked, so a second press does not send it again unasked.
+        RecipientModel *model = Grid1->model();
+        doubtNumber = trimBlanks(model->text(inDoubt, RecipientModel::ColNumber));
+        const QString name = trimBlanks(model->text(inDoubt, RecipientModel::ColName));
+        if (!name.isEmpty())
+            doubtNumber += u" ("_s + name + u')';
+        model->toggleMark(inDoubt);
+    }
     if (!stopped)
         Grid1->deleteSelected();
     else
         Grid1->removeRows(sent);
     m_busy = false;
     const int count = int(sent.size());
+    if (closeIfPending()) {
+        Q_EMIT batchFinished(count);
+        return;
+    }
     if (stopped) {
-        QString text = editionText(u"發送已停止，已送出 %1 則簡訊，未送出的收訊人仍留在名單中。"_s,
-                                   u"发送已停止，已送出 %1 则简讯，未送出的收讯人仍留在名单中。"_s)
-                           .arg(count);
-        if (!stopReason.isEmpty())
-            text = stopReason + u"\n\n"_s + text;
+        const int left = int(rows.size()) - count - (inDoubt >= 0 ? 1 : 0);
+        QString text = sendText(4).arg(count).arg(left);
+        if (inDoubt >= 0)
+            text += u"\n\n"_s + sendText(5).arg(doubtNumber);
+        if (failed)
+            text = failureText(failure) + u"\n\n"_s + text;
         dialogs::message(this, text);
     } else if (counter > 0) {
-        dialogs::message(this, isScheduled ? t(74) : t(69));
+        dialogs::message(this, (isScheduled ? t(74) : t(69)) + u"\n"_s + sendText(1).arg(count));
     } else {
         dialogs::message(this, t(73));
     }
@@ -1153,60 +1246,159 @@ void FormYU::CBR1YX() {
 }
 
 void FormYU::readBatch(const QString &suffix, QChar separator) {
-    const auto contents = exchange::takeFile(exchange::pathOf(suffix), shared().gEdition);
-    if (!contents)
+    // A close that came meanwhile leaves the file for the next start.
+    if (m_closing || m_closePending)
         return;
+    m_send = language::uvag(u"SEND"_s, kSendTexts);
+    const QString path = exchange::pathOf(suffix);
+    const exchange::Taken taken = exchange::take(path);
+    if (taken.error == exchange::TakeError::Missing)
+        return;
+    if (!taken.ok()) {
+        // Read only what could be taken: a file left in the folder would be sent again at the
+        // next start.
+        const int reason = taken.error == exchange::TakeError::TooLarge     ? 11
+                           : taken.error == exchange::TakeError::Unreadable ? 12
+                                                                            : 13;
+        QString text = sendText(10).arg(path, sendText(reason));
+        if (!taken.detail.isEmpty())
+            text += u'\n' + taken.detail;
+        std::fprintf(stderr, "voka: %s\n", qPrintable(text));
+        dialogs::message(this, text);
+        return;
+    }
     // Each file is its own batch: rows of one file are never sent again with the next.
-    const std::vector<exchange::FileRow> rows = exchange::parseBatch(*contents, separator);
-    if (!rows.empty())
-        SMS(rows);
+    const std::vector<exchange::FileRow> rows =
+        exchange::parseBatch(taken.bytes, shared().gEdition, separator);
+    // The taken copy goes once every row is sent or kept; otherwise it is the rows' last copy.
+    if (rows.empty() || SMS(rows, suffix, taken.copy))
+        exchange::release(taken);
 }
 
-void FormYU::SMS(const std::vector<exchange::FileRow> &rows) {
+QString FormYU::keepRows(const QString &suffix, const QString &kind,
+                         const std::vector<exchange::FileRow> &rows, QString *error) {
+    QList<QByteArray> lines;
+    for (const exchange::FileRow &row : rows)
+        lines << (row.raw.isEmpty()
+                      ? codepage::encode(exchange::formatBatch({row}).chopped(2), shared().gEdition)
+                      : row.raw);
+    // FLE.TXT gives FLE_UNSENT.TXT, FLE_EXCEL.TXT gives FLE_EXCEL_UNSENT.TXT: the same form.
+    QString name = suffix;
+    name.insert(name.lastIndexOf(u'.'), u'_' + kind);
+    const QString path = exchange::pathOf(name);
+    if (exchange::appendLines(path, lines, error))
+        return path;
+    // The exchange folder cannot take them: the program's own folder keeps them instead.
+    const QString fallback = vokaHome() + u'/' + ProgramFacts::current().name + name;
+    QString second;
+    if (exchange::appendLines(fallback, lines, &second)) {
+        *error = path + u": "_s + *error;
+        return fallback;
+    }
+    *error = path + u": "_s + *error + u"; "_s + fallback + u": "_s + second;
+    return {};
+}
+
+bool FormYU::SMS(const std::vector<exchange::FileRow> &rows, const QString &suffix,
+                 const QString &copy) {
     const SharedValues &g = shared();
-    BusyGuard guard;
     std::size_t next = 0;
+    std::size_t sent = 0;
     HttpReply failure;
     bool failed = false;
-    const AccountOutcome account = ::註冊(Inet1, m_labels[1]->text());
-    if (account.ok) {
-        setBalance(account.balance);
-        if (account.noticeChanged)
-            通告處理();
-    } else {
-        failure = account.failure;
-        failed = true;
-    }
-    const QString dc2a = m_labels[1]->text();
-    for (; !failed && next < rows.size(); ++next) {
-        const exchange::FileRow &row = rows[next];
-        if (trimBlanks(row.number).isEmpty())
-            continue;
-        HttpReply reply = m_network.smsip(Inet1);
-        if (reply.ok) {
-            const QByteArray sb =
-                url::escapeMessage(trimBlanks(row.message), g.gEdition, url::BlankAs::Percent20);
-            reply = Inet1.get(
-                requests::sendFileRow(m_network.sendHost(), dc2a, row.number, row.name,
-                                      trimBlanks(row.date) + u' ' + trimBlanks(row.time), sb));
-        }
-        if (!reply.ok) {
-            failure = reply;
+    bool stopped = false;
+    bool inDoubt = false; ///< rows[next] was in flight when its request failed
+    {
+        Busy busy(this);
+        // Nothing else is on screen while a batch from a file goes out.
+        QProgressDialog progress(this);
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(0);
+        progress.setRange(0, int(rows.size()));
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        progress.setCancelButtonText(sendText(3));
+        progress.setLabelText(sendText(2).arg(0).arg(rows.size()));
+        busy.allow(&progress);
+        QElapsedTimer sinceUpdate;
+        sinceUpdate.start();
+
+        if (!註冊(&failure))
             failed = true;
-            break;
+        const QString dc2a = m_labels[1]->text();
+        for (; !failed && next < rows.size(); ++next) {
+            if (progress.wasCanceled() || m_closePending) {
+                stopped = true;
+                break;
+            }
+            const exchange::FileRow &row = rows[next];
+            if (trimBlanks(row.number).isEmpty())
+                continue;
+            HttpReply reply = m_network.smsip(Inet1);
+            if (reply.ok) {
+                const QByteArray sb = url::escapeMessage(trimBlanks(row.message), g.gEdition,
+                                                         url::BlankAs::Percent20);
+                reply = Inet1.get(
+                    requests::sendFileRow(m_network.sendHost(), dc2a, row.number, row.name,
+                                          trimBlanks(row.date) + u' ' + trimBlanks(row.time), sb));
+                inDoubt = !reply.ok;
+            }
+            if (!reply.ok) {
+                failure = reply;
+                failed = true;
+                break;
+            }
+            ++sent;
+            const bool showNow = sinceUpdate.elapsed() >= 50;
+            setBalance(balance() - 1, showNow);
+            if (showNow) {
+                progress.setValue(int(sent));
+                progress.setLabelText(sendText(2).arg(sent).arg(rows.size()));
+                sinceUpdate.restart();
+            }
         }
+        progress.close();
     }
-    if (!failed)
-        return;
-    // Messages that did not go out stay in the exchange folder for the program that made them.
-    const std::vector<exchange::FileRow> unsent(rows.begin() + qsizetype(next), rows.end());
-    const QString path = exchange::pathOf(u"FLE_UNSENT.TXT"_s);
-    QFile file(path);
-    if (file.open(QIODevice::Append))
-        file.write(codepage::encode(exchange::formatBatch(unsent), g.gEdition));
-    std::fprintf(stderr, "voka: batch send stopped (%d:%s); %zu messages kept in %s\n",
-                 failure.errorNumber, qPrintable(failure.error), unsent.size(), qPrintable(path));
-    showFailure(failure);
+    setBalance(balance());
+    if (!failed && !stopped) {
+        closeIfPending();
+        return true;
+    }
+
+    // The rows not sent stay for the program that made the batch, written before anything is
+    // shown; the one in flight is kept apart and never sent again on its own.
+    const std::size_t firstUnsent = next + (inDoubt ? 1 : 0);
+    const std::vector<exchange::FileRow> unsent(rows.begin() + qsizetype(firstUnsent), rows.end());
+    bool allKept = true;
+    QStringList report;
+    if (failed)
+        report << failureText(failure);
+    report << sendText(6).arg(sent);
+    if (inDoubt) {
+        QString error;
+        const QString where = keepRows(suffix, u"INDOUBT"_s, {rows[next]}, &error);
+        allKept = allKept && !where.isEmpty();
+        report << (where.isEmpty() ? sendText(9).arg(1).arg(error)
+                                   : sendText(8).arg(rows[next].number, where));
+        if (!error.isEmpty() && !where.isEmpty())
+            report << sendText(14).arg(error);
+    }
+    if (!unsent.empty()) {
+        QString error;
+        const QString where = keepRows(suffix, u"UNSENT"_s, unsent, &error);
+        allKept = allKept && !where.isEmpty();
+        report << (where.isEmpty() ? sendText(9).arg(unsent.size()).arg(error)
+                                   : sendText(7).arg(unsent.size()).arg(where));
+        if (!error.isEmpty() && !where.isEmpty())
+            report << sendText(14).arg(error);
+    }
+    if (!allKept)
+        report << sendText(15).arg(copy);
+    std::fprintf(stderr, "voka: %s\n", qPrintable(report.join(u"\nvoka: "_s)));
+    if (closeIfPending())
+        return allKept;
+    dialogs::message(this, report.join(u"\n\n"_s));
+    return allKept;
 }
 
 void FormYU::CBTXT() {

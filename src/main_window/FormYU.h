@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BusyGuard.h"
 #include "HttpChannel.h"
 #include "MessageCounter.h"
 #include "NetworkChoice.h"
@@ -52,6 +53,7 @@ public:
     QString messageText() const; ///< the message with Windows line ends, as the service gets it
     void setMessageText(const QString &text);
     QString labelText(int number) const;
+    bool labelShown(int number) const; ///< not hidden (the notice line and the hint share a place)
     SkinButton *image(int number) const { return m_images.value(number); }
     const SkinSet &skins() const { return m_skins; }
     QRadioButton *option(int number) const;
@@ -113,7 +115,9 @@ private:
     bool scheduled() const;
 
     // Service.
-    bool 註冊();
+    /// The account exchange; on failure the reason is left in failure for the caller to show
+    /// once its busy guard has ended.
+    bool 註冊(HttpReply *failure);
     void 通告處理();
     void 升級處理();
     /// A failed request in words: a sentence in the edition's language, then the technical
@@ -143,7 +147,33 @@ private:
     void readBatch(const QString &suffix, QChar separator);
     void CBTXT();
     void CBTXTS();
-    void SMS(const std::vector<exchange::FileRow> &rows);
+    /// The batch of a file; false when rows it did not send could not be kept anywhere.
+    bool SMS(const std::vector<exchange::FileRow> &rows, const QString &suffix,
+             const QString &copy);
+    /// Keeps rows of a batch file beside it in the exchange folder (same form, same bytes), or in
+    /// VOKA_HOME when that cannot be written. The path written, or empty with error set.
+    QString keepRows(const QString &suffix, const QString &kind,
+                     const std::vector<exchange::FileRow> &rows, QString *error);
+    /// A text of the send section of the language file.
+    QString sendText(int key) const { return m_send.value(key); }
+
+    /// While a request runs: the busy guard, and a close of the window (the window manager's,
+    /// or SIGTERM) waits until the action is done.
+    class Busy {
+    public:
+        explicit Busy(FormYU *window);
+        ~Busy();
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+        void allow(QWidget *widget) { m_guard.allow(widget); }
+
+    private:
+        FormYU *m_window;
+        BusyGuard m_guard;
+    };
+    /// Carries out a close that came while a request ran; true when the window is closing (the
+    /// caller then shows nothing more).
+    bool closeIfPending();
 
     QString t(int key) const { return m_t.value(key); }
     QString h(int key) const { return m_h.value(key); }
@@ -151,8 +181,9 @@ private:
     SkinSet m_skins;
     QHash<int, SkinButton *> m_images;
     QHash<QObject *, QString> m_hints;
-    QStringList m_t; ///< texts of section "5UA"
-    QStringList m_h; ///< texts of section "RGGA"
+    QStringList m_t;    ///< texts of section "5UA"
+    QStringList m_h;    ///< texts of section "RGGA"
+    QStringList m_send; ///< texts of section "SEND": send results, stops and kept rows
     static constexpr int failureKeys = 11;
     QStringList m_fail; ///< texts of section "FAIL": what a failed request means
 
@@ -186,4 +217,7 @@ private:
     int m_recipientCount = 0;
     bool m_loaded = false;
     bool m_noticeStarted = false;
+    int m_running = 0;           ///< actions with a request running (Busy)
+    bool m_closePending = false; ///< a close came while a request ran
+    bool m_closing = false;      ///< the close was carried out: no new batch starts
 };

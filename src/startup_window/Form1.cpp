@@ -291,9 +291,14 @@ int Form1::start(QApplication &app) {
         });
     });
     SignalWatcher signals;
+    // Set once SIGTERM or SIGINT came: a quit asked for before the event loop runs (during the
+    // load) would otherwise be lost.
+    static bool terminating = false;
     QObject::connect(&signals, &SignalWatcher::terminationRequested, &app, [] {
+        terminating = true;
         if (g_main)
-            g_main->close(); // stores the message and the balance, then quits
+            g_main->close(); // stores the message and the balance, then quits; a batch stops
+                             // after the message in flight first
         else
             QApplication::quit();
     });
@@ -306,6 +311,8 @@ int Form1::start(QApplication &app) {
         delete form;
         return secondCopy ? 0 : 1;
     }
+    if (terminating)
+        return 0;
     scheduleScreenshots();
     return app.exec();
 }

@@ -3,11 +3,16 @@
 
 #include "ExchangeFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +64,12 @@ private Q_SLOTS:
     void unsentBatchReadsBack();
     void missingFileGivesNothing();
     void damagedFilesAreReadWithoutHarm();
+    void takeTellsWhyAFileWasNotTaken_data();
+    void takeTellsWhyAFileWasNotTaken();
+    void batchRowsKeepTheirLineBytes_data();
+    void batchRowsKeepTheirLineBytes();
+    void appendKeepsWhatTheFileHad();
+    void appendFailingPartWayLeavesTheOldFile();
 
 private:
     // Writes the sample in the edition's code page and reads it back through the readers' file
@@ -300,6 +311,137 @@ void ExchangeFilesTest::damagedFilesAreReadWithoutHarm() {
     const auto longRows = exchange::parseBatch(longLine, u' ');
     QCOMPARE(longRows.size(), std::size_t(1));
     QCOMPARE(longRows.front().message.size(), 2 * 1024 * 1024);
+}
+
+// Each reason a file is not taken is told apart; a file that was not taken is not read and stays
+// where it was, so nothing can be read twice.
+void ExchangeFilesTest::takeTellsWhyAFileWasNotTaken_data() {
+    QTest::addColumn<int>("kind"); // 0 taken, 1 missing, 2 too large, 3 unreadable, 4 cannot take
+    QTest::addColumn<int>("expected");
+    QTest::newRow("taken") << 0 << int(exchange::TakeError::None);
+    QTest::newRow("missing") << 1 << int(exchange::TakeError::Missing);
+    QTest::newRow("too large") << 2 << int(exchange::TakeError::TooLarge);
+    QTest::newRow("unreadable (a folder)") << 3 << int(exchange::TakeError::Unreadable);
+    QTest::newRow("cannot be moved out") << 4 << int(exchange::TakeError::CouldNotTake);
+}
+
+void ExchangeFilesTest::takeTellsWhyAFileWasNotTaken() {
+    QFETCH(int, kind);
+    QFETCH(int, expected);
+    QTemporaryDir folder;
+    QTemporaryDir home;
+    qputenv("VOKA_HOME", home.path().toUtf8());
+    const QString path = folder.filePath(u"vokaFLE.TXT"_s);
+    const QByteArray bytes = "name 0912345678 d t text\r\n";
+    if (kind == 0 || kind == 4) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    } else if (kind == 2) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(exchange::maxFileBytes + 1)); // sparse: costs no disk
+    } else if (kind == 3) {
+        QVERIFY(QDir().mkdir(path));
+    }
+    if (kind == 4) {
+        // The private folder cannot be made, so the file cannot leave the exchange folder.
+        QFile blocker(home.filePath(u"exchange-taken"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const exchange::Taken taken = exchange::take(path);
+    qputenv("VOKA_HOME", m_home.path().toUtf8());
+    QCOMPARE(int(taken.error), expected);
+    if (kind == 0) {
+        QCOMPARE(taken.bytes, bytes);
+        QVERIFY(!QFile::exists(path));
+        // The moved copy waits in the private folder until the rows are done with.
+        QVERIFY(taken.copy.startsWith(home.filePath(u"exchange-taken/"_s)));
+        QVERIFY(QFile::exists(taken.copy));
+        exchange::release(taken);
+        QCOMPARE(QDir(home.filePath(u"exchange-taken"_s)).entryList(QDir::Files), QStringList());
+    } else {
+        QVERIFY(taken.bytes.isEmpty());
+        QCOMPARE(QFileInfo::exists(path), kind != 1);
+    }
+}
+
+// A row kept for later is written back with the bytes it came with: a tab row whose name holds a
+// blank or is empty reads back with the same fields.
+void ExchangeFilesTest::batchRowsKeepTheirLineBytes_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tabs, a name with a blank")
+        << u"BIG5"_s << u"\t"_s << u"陳 大文\t0912345678\t2026/12/24\t09:30:00\t許功蓋 您好\r\n"_s;
+    QTest::newRow("tabs, an empty name")
+        << u"GB2"_s << u"\t"_s << u"\t912345678\t\t\t你好 再见\n"_s;
+    QTest::newRow("blanks, quotes dropped on reading")
+        << u"BIG5"_s << u" "_s << u"\"林\" 0922333444 d t 早安\r\n"_s;
+}
+
+void ExchangeFilesTest::batchRowsKeepTheirLineBytes() {
+    QFETCH(QString, edition);
+    QFETCH(QString, separator);
+    QFETCH(QString, text);
+    const QByteArray bytes = inCodePage(text, edition);
+    const auto rows = exchange::parseBatch(bytes, edition, separator.at(0));
+    QCOMPARE(rows.size(), std::size_t(1));
+    QByteArray line = bytes;
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    QCOMPARE(rows.front().raw, line);
+    // Written to a kept-rows file and read again, the row is the same.
+    const QString path = m_home.filePath(u"kept.TXT"_s);
+    QFile::remove(path);
+    QString error;
+    QVERIFY2(exchange::appendLines(path, {rows.front().raw}, &error), qPrintable(error));
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const auto again = exchange::parseBatch(kept.readAll(), edition, separator.at(0));
+    QCOMPARE(batchRows(again), batchRows(rows));
+    QCOMPARE(batchRows(again), batchRows(exchange::parseBatch(
+                                   QStringDecoder(edition == u"GB2" ? "GBK" : "Big5").decode(bytes),
+                                   separator.at(0))));
+}
+
+void ExchangeFilesTest::appendKeepsWhatTheFileHad() {
+    const QString path = m_home.filePath(u"append.TXT"_s);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("first line without an end");
+    old.close();
+    QString error;
+    QVERIFY(exchange::appendLines(path, {"second", "third"}, &error));
+    QFile read(path);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    QCOMPARE(read.readAll(), QByteArray("first line without an end\r\nsecond\r\nthird\r\n"));
+}
+
+// A device that fails part-way (the file-size limit of the process, as a full disk would):
+// the old file stays as it was and the failure is reported.
+void ExchangeFilesTest::appendFailingPartWayLeavesTheOldFile() {
+    const QString path = m_home.filePath(u"limited.TXT"_s);
+    const QByteArray before(3000, 'a');
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
+    old.close();
+
+    struct rlimit saved {};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+    QString error;
+    const bool written = exchange::appendLines(path, {QByteArray(2000, 'b')}, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
+    QFile read(path);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    QCOMPARE(read.readAll(), before);
 }
 
 QTEST_GUILESS_MAIN(ExchangeFilesTest)

@@ -10,9 +10,15 @@
 #include "Registry.h"
 #include "SharedValues.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -40,13 +46,23 @@ class ExchangeLoadTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { m_h.reset(); }
+    void cleanup() {
+        // Every box the window showed took the user's input.
+        const QStringList stuck = m_h ? m_h->stuckBoxes() : QStringList();
+        m_h.reset();
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck.join(u" | ")));
+    }
 
     void recipientsAndMessageTakenOnce_data();
     void recipientsAndMessageTakenOnce();
     void userDataAndBatchAtLoad_data();
     void userDataAndBatchAtLoad();
     void brokenBatchKeepsTheUnsentLines();
+    void excelRowsKeptInTheirOwnForm();
+    void batchThatCannotBeTakenSendsNothing();
+    void keptRowsGoHomeWhenTheFolderRefusesThem();
+    void batchCopyStaysWhenNothingCanKeepTheRows();
+    void batchShowsProgressAndCountsDown();
 
 private:
     bool begin(const MainWindowHarness::Setup &setup);
@@ -180,38 +196,180 @@ void ExchangeLoadTest::userDataAndBatchAtLoad() {
     QCOMPARE(rowsIn(window->recipients()), QStringList{u"V||"_s});
 }
 
+// The service refuses the third message: it may have reached the service, so it is kept apart
+// in the in-doubt file; the fourth and fifth are kept as unsent. Both files are written before
+// the box shows, and hold the lines exactly as they came.
 void ExchangeLoadTest::brokenBatchKeepsTheUnsentLines() {
     MainWindowHarness::Setup setup;
     setup.faults = {u"/STANDARD/SMS.ASP=refuse@3"_s};
     QVERIFY(begin(setup));
     QString batch;
-    QStringList expectedKept;
+    QStringList lines;
     for (int i = 1; i <= 5; ++i) {
         const QString line = u"客戶%1 09120000%2 2026/12/24 09:30:00 第%1則 訊息"_s.arg(i).arg(
             i, 2, 10, QChar(u'0'));
         batch += line + u"\r\n"_s;
-        if (i >= 3)
-            expectedKept << line;
+        lines << line;
     }
     QVERIFY(m_h->writeExchangeFile(u"FLE.TXT"_s, batch));
+    const QString unsentPath = m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s;
+    const QString doubtPath = m_h->exchangeDir() + u"vokaFLE_INDOUBT.TXT"_s;
+    auto linesOf = [](const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList{u"(unreadable)"_s};
+        return QString(QStringDecoder("Big5").decode(file.readAll()))
+            .split(u"\r\n"_s, Qt::SkipEmptyParts);
+    };
+    QStringList keptWhileShown;
+    QStringList doubtWhileShown;
+    m_h->onBox = [&](QMessageBox *) {
+        keptWhileShown = linesOf(unsentPath);
+        doubtWhileShown = linesOf(doubtPath);
+    };
 
     const qsizetype first = m_h->requestCount();
     m_h->load();
     QStringList reached;
     for (const QByteArray &target : m_h->targetsSince(first, sendPath))
         reached << QString::fromLatin1(targets::value(target, "movetel"));
-    reached.removeDuplicates(); // a refused request may be tried twice on a fresh connection
     QCOMPARE(reached, (QStringList{u"0912000001"_s, u"0912000002"_s, u"0912000003"_s}));
 
-    QFile kept(m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s);
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    const QString text = QStringDecoder("Big5").decode(kept.readAll());
-    QStringList keptLines = text.split(u"\r\n"_s, Qt::SkipEmptyParts);
-    QCOMPARE(keptLines, expectedKept);
+    QCOMPARE(keptWhileShown, lines.mid(3));
+    QCOMPARE(doubtWhileShown, lines.mid(2, 1));
     QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaFLE.TXT"_s));
 
-    // The user who started the program with the batch is told that it stopped.
+    // The user who started the program with the batch is told what was sent and kept where.
     QCOMPARE(m_h->messages().size(), 1);
+    const QString told = m_h->messages().first();
+    QVERIFY2(told.contains(m_h->textSEND(6).arg(2)), qPrintable(told));
+    QVERIFY2(told.contains(m_h->textSEND(7).arg(2).arg(unsentPath)), qPrintable(told));
+    QVERIFY2(told.contains(m_h->textSEND(8).arg(u"0912000003"_s, doubtPath)), qPrintable(told));
+}
+
+namespace {
+QByteArray bytesOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+} // namespace
+
+// Tab rows whose name holds a blank or is empty are kept in the tab form, byte for byte, so they
+// read back with the same fields.
+void ExchangeLoadTest::excelRowsKeptInTheirOwnForm() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS.ASP=close@2"_s};
+    QVERIFY(begin(setup));
+    const QStringList lines{u"陳 大文\t0912000001\t\t\t第一則"_s, u"\t0912000002\t\t\t第二則"_s,
+                            u"林 志玲\t912000003\t2026/12/24\t09:30:00\t第三則 訊息"_s,
+                            u"\t0912000004\t\t\t第四則"_s};
+    QVERIFY(m_h->writeExchangeFile(u"FLE_EXCEL.TXT"_s, lines.join(u"\r\n"_s) + u"\r\n"_s));
+    m_h->load();
+
+    const QByteArray unsent = bytesOf(m_h->exchangeDir() + u"vokaFLE_EXCEL_UNSENT.TXT"_s);
+    const QByteArray doubt = bytesOf(m_h->exchangeDir() + u"vokaFLE_EXCEL_INDOUBT.TXT"_s);
+    QStringEncoder big5("Big5");
+    QCOMPARE(unsent, QByteArray(big5.encode(lines.mid(2).join(u"\r\n"_s) + u"\r\n"_s)));
+    QCOMPARE(doubt, QByteArray(big5.encode(lines.at(1) + u"\r\n"_s)));
+    QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s));
+    const auto again = exchange::parseBatch(unsent, u"BIG5"_s, u'\t');
+    QCOMPARE(again.size(), std::size_t(2));
+    QCOMPARE(again.at(0).name, u"林 志玲"_s);
+    QCOMPARE(again.at(0).number, u"0912000003"_s);
+    QCOMPARE(again.at(1).name, QString());
+    QCOMPARE(again.at(1).message, u"第四則"_s);
+}
+
+// A batch file that cannot be moved out of the exchange folder would be sent again at every
+// start: it is not read, nothing is sent, and the user is told.
+void ExchangeLoadTest::batchThatCannotBeTakenSendsNothing() {
+    QVERIFY(begin({}));
+    QVERIFY(m_h->writeExchangeFile(u"FLE.TXT"_s, u"客戶 0912000001 d t 你好\r\n"_s));
+    QFile blocker(m_h->home() + u"/exchange-taken"_s); // where taken files go: not a folder
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const qsizetype first = m_h->requestCount();
+    m_h->load();
+    QVERIFY(m_h->targetsSince(first, sendPath).isEmpty());
+    QVERIFY(QFile::exists(m_h->exchangeDir() + u"vokaFLE.TXT"_s));
+    QCOMPARE(m_h->messages().size(), 1);
+    const QString told = m_h->messages().first();
+    QVERIFY2(told.startsWith(
+                 m_h->textSEND(10).arg(m_h->exchangeDir() + u"vokaFLE.TXT"_s, m_h->textSEND(13))),
+             qPrintable(told));
+}
+
+// The exchange folder cannot take the kept rows (here a folder stands where the file would go):
+// they are kept in VOKA_HOME instead, and the box says where.
+void ExchangeLoadTest::keptRowsGoHomeWhenTheFolderRefusesThem() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS5H.ASP=500"_s};
+    QVERIFY(begin(setup));
+    const QString line = u"客戶 0912000001 2026/12/24 09:30:00 你好"_s;
+    QVERIFY(m_h->writeExchangeFile(u"FLE.TXT"_s, line + u"\r\n"_s));
+    QVERIFY(QDir().mkdir(m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s));
+    m_h->load();
+
+    const QString home = m_h->home() + u"/vokaFLE_UNSENT.TXT"_s;
+    QCOMPARE(bytesOf(home), QByteArray(QStringEncoder("Big5").encode(line + u"\r\n"_s)));
+    QCOMPARE(m_h->messages().size(), 1);
+    const QString told = m_h->messages().first();
+    QVERIFY2(told.contains(m_h->textSEND(7).arg(1).arg(home)), qPrintable(told));
+    QVERIFY2(told.contains(m_h->textSEND(14).left(6)), qPrintable(told));
+    // No request failed in flight: nothing is in doubt.
+    QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaFLE_INDOUBT.TXT"_s));
+}
+
+// Neither the exchange folder nor VOKA_HOME can take the kept rows: the box says so, and the
+// taken copy of the batch file stays where the box says, with every byte it had.
+void ExchangeLoadTest::batchCopyStaysWhenNothingCanKeepTheRows() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS5H.ASP=500"_s};
+    QVERIFY(begin(setup));
+    const QString text = u"客戶 0912000001 2026/12/24 09:30:00 你好\r\n"_s;
+    QVERIFY(m_h->writeExchangeFile(u"FLE.TXT"_s, text));
+    QVERIFY(QDir().mkdir(m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s));
+    QVERIFY(QDir().mkdir(m_h->home() + u"/vokaFLE_UNSENT.TXT"_s));
+    m_h->load();
+
+    QCOMPARE(m_h->messages().size(), 1);
+    const QString told = m_h->messages().first();
+    QVERIFY2(told.contains(m_h->textSEND(9).arg(1).left(8)), qPrintable(told));
+    const QStringList copies =
+        QDir(m_h->home() + u"/exchange-taken"_s).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(copies.size(), 1);
+    const QString copy = m_h->home() + u"/exchange-taken/"_s + copies.first();
+    QVERIFY2(told.contains(m_h->textSEND(15).arg(copy)), qPrintable(told));
+    QCOMPARE(bytesOf(copy), QByteArray(QStringEncoder("Big5").encode(text)));
+}
+
+// A batch from a file shows its progress while it runs, and the balance goes down by one a
+// message.
+void ExchangeLoadTest::batchShowsProgressAndCountsDown() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS.ASP=delay:150"_s};
+    QVERIFY(begin(setup));
+    QString batch;
+    for (int i = 1; i <= 3; ++i)
+        batch += u"客戶%1 091200000%1 d t 你好\r\n"_s.arg(i);
+    QVERIFY(m_h->writeExchangeFile(u"FLE.TXT"_s, batch));
+    bool progressShown = false;
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QProgressDialog *>(w) && w->isVisible())
+                progressShown = true;
+        }
+    });
+    watch.start();
+    FormYU *window = m_h->load();
+    watch.stop();
+    QVERIFY(progressShown);
+    QCOMPARE(m_h->targetsSince(0, sendPath).size(), 3);
+    QCOMPARE(window->labelText(13), u"97"_s);
+    QVERIFY(m_h->messages().isEmpty());
 }
 
 QTEST_MAIN(ExchangeLoadTest)

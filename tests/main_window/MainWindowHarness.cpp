@@ -10,6 +10,7 @@
 #include "StartupSequence.h"
 
 #include <QFile>
+#include <QMessageBox>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTcpServer>
@@ -38,6 +39,7 @@ MainWindowHarness::MainWindowHarness() = default;
 
 MainWindowHarness::~MainWindowHarness() {
     m_window.reset();
+    m_modal.reset();
     dialogs::setHandler({});
     browser::setOpener({});
     clock_::set({});
@@ -99,10 +101,23 @@ bool MainWindowHarness::start(const Setup &setup) {
         return false;
     }
 
-    dialogs::setHandler([this](const dialogs::Request &request) {
-        boxes.append(request);
-        return request.kind == dialogs::Kind::Question && answerYes;
-    });
+    if (setup.cannedBoxes) {
+        dialogs::setHandler([this](const dialogs::Request &request) {
+            boxes.append(request);
+            return request.kind == dialogs::Kind::Question && answerYes;
+        });
+    } else {
+        dialogs::setHandler({});
+        m_modal = std::make_unique<ModalBoxes>();
+        m_modal->onShown = [this](QMessageBox *box) {
+            const bool question = box->button(QMessageBox::Yes) != nullptr;
+            boxes.append({question ? dialogs::Kind::Question : dialogs::Kind::Message, box->text(),
+                          box->windowTitle()});
+            m_modal->answerYes = answerYes;
+            if (onBox)
+                onBox(box);
+        };
+    }
     browser::setOpener([](const QString &) { return true; });
     setClock(QDateTime(QDate::currentDate(), QTime(12, 0)));
     return true;
@@ -143,6 +158,14 @@ void MainWindowHarness::setClock(const QDateTime &now) {
 
 QString MainWindowHarness::text5UA(int key) {
     return language::uvag(u"5UA"_s, 74).value(key);
+}
+
+QString MainWindowHarness::textSEND(int key) {
+    return language::uvag(u"SEND"_s, 15).value(key);
+}
+
+QString MainWindowHarness::sentResult(int key, int sent) {
+    return text5UA(key) + u'\n' + textSEND(1).arg(sent);
 }
 
 qsizetype MainWindowHarness::requestCount() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "ModalBoxes.h"
 #include "ServiceProcess.h"
 
 #include <QByteArray>
@@ -14,10 +15,12 @@
 #include <memory>
 
 class FormYU;
+class QMessageBox;
 
 /// What the main window's tests share: a temporary VOKA_HOME and exchange folder, the real
 /// service emulator on loopback with the endpoint variables pointing at it, the shared values as
-/// the start-up would leave them, recorded message boxes with canned answers, and a fixed clock.
+/// the start-up would leave them, the real message boxes answered through Qt Test (or canned
+/// answers where a test asks for them), and a fixed clock.
 class MainWindowHarness {
 public:
     struct Setup {
@@ -25,6 +28,8 @@ public:
         bool profile = true;                      ///< user name and address filled in
         QStringList faults;                       ///< emulator faults, PAGE=MODE[@N]
         int balance = 100;                        ///< balance the emulator gives a new account
+        /// Message boxes replaced by recorded requests with canned answers instead of real boxes.
+        bool cannedBoxes = false;
     };
 
     MainWindowHarness();
@@ -42,17 +47,27 @@ public:
     /// Destroys the window without the close handler.
     void dropWindow();
 
-    // Message boxes: every request is recorded; questions get answerYes.
+    // Message boxes: every box is recorded; questions get answerYes.
     bool answerYes = false;
     QList<dialogs::Request> boxes;
     QStringList messages() const;
     QStringList questions() const;
+    /// The real boxes: how message boxes are pressed, and the texts of those that did not take
+    /// the input (always empty with canned boxes).
+    ModalBoxes &realBoxes() { return *m_modal; }
+    /// Called with each real box before it is answered (to look at files or windows meanwhile).
+    std::function<void(QMessageBox *)> onBox;
+    QStringList stuckBoxes() const { return m_modal ? m_modal->stuck : QStringList(); }
 
     /// The clock the program sees from now on.
     void setClock(const QDateTime &now);
 
     /// A text of the main window's section of the language file, as the program reads it.
     static QString text5UA(int key);
+    /// A text of the send section (results, stops, kept rows).
+    static QString textSEND(int key);
+    /// The result box of a send that went through: "5UA" text 69 or 74 and how many were sent.
+    static QString sentResult(int key, int sent);
 
     // The emulator.
     ServiceProcess &service() { return m_service; }
@@ -75,6 +90,7 @@ private:
     QTemporaryDir m_home;
     QTemporaryDir m_exchange;
     ServiceProcess m_service;
+    std::unique_ptr<ModalBoxes> m_modal;
     std::unique_ptr<FormYU> m_window;
     QString m_edition;
     QString m_error;

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -21,11 +22,17 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { m_h.reset(); }
+    void cleanup() {
+        // Every box the window showed took the user's input.
+        const QStringList stuck = m_h ? m_h->stuckBoxes() : QStringList();
+        m_h.reset();
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck.join(u" | ")));
+    }
 
     void messageKeptAcrossCloseAndLoad_data();
     void messageKeptAcrossCloseAndLoad();
     void sigtermStoresMessageAndBalance();
+    void sigtermDuringAFileBatch();
     void basicDataWindowOnFirstStart_data();
     void basicDataWindowOnFirstStart();
 
@@ -106,6 +113,53 @@ void MainWindowTest::sigtermStoresMessageAndBalance() {
 
     QCOMPARE(GetRegValue(key, u"TEXT2"_s), u"新的訊息, 請回覆"_s);
     QCOMPARE(GetRegValue(key, u"QWGMK"_s), u"42.5"_s);
+}
+
+// SIGTERM while a batch from a file goes out: the message in flight is answered, the batch stops
+// there, the rest is kept as unsent, the message and balance are stored, and the program ends.
+void MainWindowTest::sigtermDuringAFileBatch() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS.ASP=delay:300"_s};
+    QVERIFY(begin(setup));
+    const QString key = profileKeyWord();
+    SaveRegValue(key, u"USERNAME"_s, u"陳大文"_s);
+    SaveRegValue(key, u"USERADD"_s, u"台北市"_s);
+    SaveRegValue(key, u"TEXT2"_s, u"留著的訊息"_s);
+    QStringList lines;
+    for (int i = 1; i <= 20; ++i)
+        lines << u"客戶%1 09120000%2 2026/12/24 09:30:00 第%1則"_s.arg(i).arg(i, 2, 10,
+                                                                              QChar(u'0'));
+    QVERIFY(m_h->writeExchangeFile(u"FLE.TXT"_s, lines.join(u"\r\n"_s) + u"\r\n"_s));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"VOKA_HOME"_s, m_h->home());
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    for (const char *name :
+         {"VOKA_PUBLIC_HOST", "VOKA_PUBLIC_HOST_ALT", "VOKA_PRIVATE_HOST", "VOKA_PRIVATE_SMS_HOST"})
+        env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    program.setProcessEnvironment(env);
+    program.setProgram(QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka"_s);
+    program.setArguments({m_h->exchangeDir()});
+    program.start();
+    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_h->targetsSince(0, "/STANDARD/SMS.ASP").size() >= 2, 30000);
+    program.terminate(); // SIGTERM
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    const qsizetype sent = m_h->targetsSince(0, "/STANDARD/SMS.ASP").size();
+    QVERIFY2(sent < lines.size(), "the batch ran to its end");
+    QFile unsent(m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s);
+    QVERIFY(unsent.open(QIODevice::ReadOnly));
+    QCOMPARE(QString(QStringDecoder("Big5").decode(unsent.readAll()))
+                 .split(u"\r\n"_s, Qt::SkipEmptyParts),
+             lines.mid(sent));
+    QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaFLE_INDOUBT.TXT"_s));
+    QCOMPARE(GetRegValue(key, u"TEXT2"_s), u"留著的訊息"_s);
+    QCOMPARE(GetRegValue(key, u"QWGMK"_s), QString::number(100 - sent));
 }
 
 void MainWindowTest::basicDataWindowOnFirstStart_data() {

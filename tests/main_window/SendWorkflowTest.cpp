@@ -2,6 +2,7 @@
 // recipient as it reaches the service, the send-host queries of a batch, the refusals before a
 // batch, the night-hours question, and a batch the service breaks off part-way.
 
+#include "BusyGuard.h"
 #include "FormYU.h"
 #include "MainWindowHarness.h"
 #include "ProgramFacts.h"
@@ -10,6 +11,7 @@
 #include "Registry.h"
 #include "SharedValues.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QProgressDialog>
@@ -62,7 +64,12 @@ class SendWorkflowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { m_h.reset(); }
+    void cleanup() {
+        // Every box the window showed took the user's input.
+        const QStringList stuck = m_h ? m_h->stuckBoxes() : QStringList();
+        m_h.reset();
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck.join(u" | ")));
+    }
 
     void sendParameters_data();
     void sendParameters();
@@ -77,6 +84,8 @@ private Q_SLOTS:
     void scheduledTimeAlreadyPast();
     void batchBrokenOffPartWay();
     void batchStoppedByTheUser();
+    void failedRequestBoxesTakeInput_data();
+    void failedRequestBoxesTakeInput();
 
 private:
     bool begin(const MainWindowHarness::Setup &setup = {});
@@ -154,7 +163,10 @@ void SendWorkflowTest::sendParameters() {
     window->Image12_Click();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), 1);
-    QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(69)});
+    QCOMPARE(m_h->messages(), QStringList{m_h->sentResult(69, 1)});
+    // "Sending, please wait" is gone; the notice line is back.
+    QVERIFY(!window->labelShown(12));
+    QVERIFY(window->labelShown(6));
 
     const QList<QByteArray> sends = m_h->targetsSince(before, sendPath);
     QCOMPARE(sends.size(), 1);
@@ -192,7 +204,7 @@ void SendWorkflowTest::scheduledSendCarriesDateAndTime() {
 
     const qsizetype before = m_h->requestCount();
     window->Image12_Click();
-    QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(74)});
+    QCOMPARE(m_h->messages(), QStringList{m_h->sentResult(74, 1)});
     const QList<QByteArray> sends = m_h->targetsSince(before, sendPath);
     QCOMPARE(sends.size(), 1);
     const QString bf = targets::decoded(targets::value(sends.first(), "bf"), u"BIG5"_s);
@@ -234,7 +246,7 @@ void SendWorkflowTest::batchAsksForTheSendHostEveryTenMessages() {
     for (const auto &row : rows)
         numbers << row.first;
     QCOMPARE(movetels(m_h->targetsSince(before, sendPath)), numbers);
-    QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(69)});
+    QCOMPARE(m_h->messages(), QStringList{m_h->sentResult(69, 25)});
     // Every ticked row left the list; the input row is back.
     QCOMPARE(numbersIn(window->recipients()), QStringList{QString()});
 }
@@ -276,45 +288,51 @@ void SendWorkflowTest::noTickedRow() {
 }
 
 void SendWorkflowTest::balanceCheck_data() {
-    QTest::addColumn<int>("overBalance"); // balance = needed messages - overBalance
+    QTest::addColumn<int>("shown");   // the balance the last run stored, shown at load
+    QTest::addColumn<int>("service"); // the balance the service keeps
+    QTest::addColumn<int>("numbers"); // ticked rows with a number, one message each
     QTest::addColumn<bool>("sent");
-    QTest::newRow("needed equal to the balance goes ahead") << 0 << true;
-    QTest::newRow("needed above the balance refuses") << 1 << false;
+    QTest::addColumn<bool>("asks"); // the service is asked for the balance before the batch
+    QTest::newRow("needed equal to the balance goes ahead") << 3 << 3 << 3 << true << false;
+    QTest::newRow("a new installation shows 0: the service's balance decides")
+        << 0 << 100 << 3 << true << true;
+    QTest::newRow("short on the service too refuses") << 2 << 2 << 3 << false << true;
+    QTest::newRow("the empty input row is nobody") << 2 << 2 << 2 << true << false;
 }
 
 void SendWorkflowTest::balanceCheck() {
-    QFETCH(int, overBalance);
+    QFETCH(int, shown);
+    QFETCH(int, service);
+    QFETCH(int, numbers);
     QFETCH(bool, sent);
-    QVERIFY(begin());
-    const auto rows = numbered(3);
-
-    // What the list needs, as the window counts it.
+    QFETCH(bool, asks);
+    MainWindowHarness::Setup setup;
+    setup.balance = service;
+    QVERIFY(begin(setup));
+    SaveRegValue(profileKeyWord(), u"QWGMK"_s, QString::number(shown));
     FormYU *window = m_h->load();
-    handOver(window, rows);
+    handOver(window, numbered(numbers));
     window->setMessageText(u"你好"_s);
-    const int needed = window->labelText(15).toInt();
-    QVERIFY(needed >= 3);
-    m_h->dropWindow();
-
-    SaveRegValue(profileKeyWord(), u"QWGMK"_s, QString::number(needed - overBalance));
-    window = m_h->load();
-    handOver(window, rows);
-    window->setMessageText(u"你好"_s);
-    QCOMPARE(window->labelText(15).toInt(), needed);
-    QCOMPARE(window->labelText(13).toInt(), needed - overBalance);
+    QCOMPARE(window->labelText(13).toInt(), shown);
 
     const qsizetype before = m_h->requestCount();
     window->Image12_Click();
     const QList<QByteArray> sends = m_h->targetsSince(before, sendPath);
+    const QList<QByteArray> accounts = m_h->targetsSince(before, "/STANDARD/SMS5H.ASP");
     if (sent) {
-        QCOMPARE(sends.size(), 3);
-        QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(69)});
+        QCOMPARE(sends.size(), numbers);
+        QCOMPARE(m_h->messages(), QStringList{m_h->sentResult(69, numbers)});
+        // One account exchange before the batch when the shown balance was short, and the
+        // batch's own.
+        QCOMPARE(accounts.size(), asks ? 2 : 1);
+        QCOMPARE(window->labelText(13).toInt(), service - numbers);
     } else {
-        // Refused before anything: no request at all, list and balance untouched.
-        QCOMPARE(m_h->requestCount(), before);
+        // Refused after the service was asked: nothing sent, list untouched, its balance shown.
+        QVERIFY(sends.isEmpty());
+        QCOMPARE(accounts.size(), 1);
         QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(43)});
-        QCOMPARE(window->recipients()->lastRow(), 3);
-        QCOMPARE(window->labelText(13).toInt(), needed - overBalance);
+        QCOMPARE(window->recipients()->lastRow(), numbers);
+        QCOMPARE(window->labelText(13).toInt(), service);
     }
 }
 
@@ -376,6 +394,9 @@ void SendWorkflowTest::scheduledTimeAlreadyPast() {
     QCOMPARE(window->recipients()->lastRow(), 2);
 }
 
+// The service breaks off at the fifth message: four went out, the fifth was in flight and may
+// have reached the service, so it stays in the list unticked and is reported apart; the rest
+// stay ticked.
 void SendWorkflowTest::batchBrokenOffPartWay() {
     MainWindowHarness::Setup setup;
     setup.faults = {u"/STANDARD/SMS.ASP=close@5"_s};
@@ -390,17 +411,27 @@ void SendWorkflowTest::batchBrokenOffPartWay() {
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), 4);
 
-    // Rows 5 to 10 are still there to be sent again, in order, with the input row after them.
+    // Rows 5 to 10 are still there, in order, with the input row after them.
     QStringList left;
     for (qsizetype i = 4; i < rows.size(); ++i)
         left << rows.at(i).first;
     left << QString();
-    QCOMPARE(numbersIn(window->recipients()), left);
+    const RecipientModel *model = window->recipients();
+    QCOMPARE(numbersIn(model), left);
+    QCOMPARE(model->text(0, RecipientModel::ColMark), QString()); // in doubt: unticked
+    for (int row = 1; row <= model->lastRow(); ++row)
+        QCOMPARE(model->text(row, RecipientModel::ColMark), u"V"_s);
     QCOMPARE(window->labelText(13), u"96"_s);
     QCOMPARE(m_h->messages().size(), 1);
     const QString told = m_h->messages().first();
-    QVERIFY2(told.contains(u" 4 "_s), qPrintable(told));
-    QVERIFY(told != m_h->text5UA(69));
+    QVERIFY2(told.contains(m_h->textSEND(4).arg(4).arg(5)), qPrintable(told));
+    QVERIFY2(
+        told.contains(m_h->textSEND(5).arg(rows.at(4).first + u" ("_s + rows.at(4).second + u')')),
+        qPrintable(told));
+    // A second press sends the ticked rows only; the one in doubt is not sent on its own.
+    const std::vector<int> again = model->markedRowsWithNumber();
+    QCOMPARE(again.size(), std::size_t(5));
+    QVERIFY(std::find(again.begin(), again.end(), 0) == again.end());
 }
 
 // The user stops a long batch from its progress window: the rows already sent leave the list,
@@ -443,6 +474,46 @@ void SendWorkflowTest::batchStoppedByTheUser() {
     QCOMPARE(m_h->messages().size(), 1);
     QVERIFY2(m_h->messages().first().contains(u" %1 "_s.arg(sent)),
              qPrintable(m_h->messages().first()));
+}
+
+// The balance, update and page buttons with the service failing: the box that says so takes a
+// click, Enter, Escape or the window manager's close (the cleanup fails a box that did not).
+void SendWorkflowTest::failedRequestBoxesTakeInput_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("press");
+    const struct {
+        const char *name;
+        int number;
+    } buttons[] = {{"balance", 16}, {"update", 5}, {"page", 2}};
+    const struct {
+        const char *name;
+        ModalBoxes::Press press;
+    } presses[] = {{"click", ModalBoxes::Press::Click},
+                   {"Enter", ModalBoxes::Press::Enter},
+                   {"Escape", ModalBoxes::Press::Escape},
+                   {"close", ModalBoxes::Press::WindowClose}};
+    for (const auto &b : buttons) {
+        for (const auto &p : presses)
+            QTest::addRow("%s, %s", b.name, p.name) << b.number << int(p.press);
+    }
+}
+
+void SendWorkflowTest::failedRequestBoxesTakeInput() {
+    QFETCH(int, button);
+    QFETCH(int, press);
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS5H.ASP=500"_s};
+    QVERIFY(begin(setup));
+    FormYU *window = m_h->load();
+    m_h->realBoxes().press = ModalBoxes::Press(press);
+    const qsizetype shownAtLoad = m_h->messages().size();
+    window->clickImage(button);
+    const QStringList told = m_h->messages().mid(shownAtLoad);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(u"500:"_s), qPrintable(told.first()));
+    QVERIFY(!BusyGuard::active());
+    // The window takes input again.
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(SendWorkflowTest)
