@@ -510,7 +510,10 @@ void SendWorkflowTest::failedRequestBoxesTakeInput() {
     window->clickImage(button);
     const QStringList told = m_h->messages().mid(shownAtLoad);
     QCOMPARE(told.size(), 1);
-    QVERIFY2(told.first().startsWith(u"500:"_s), qPrintable(told.first()));
+    // A sentence in the edition's words, then the technical detail on its own line.
+    const QStringList lines = told.first().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().startsWith(u"500:"_s), qPrintable(told.first()));
     QVERIFY(!BusyGuard::active());
     // The window takes input again.
     QVERIFY(!QApplication::overrideCursor());
