@@ -1,5 +1,6 @@
 #include "FormYU.h"
 
+#include "ABOUT_1.h"
 #include "Account.h"
 #include "Browser.h"
 #include "BusyGuard.h"
@@ -21,6 +22,7 @@
 #include "Text.h"
 #include "Url.h"
 #include "WindowRegion.h"
+#include "ewvv.h"
 #include "r2yx.h"
 
 #include <QApplication>
@@ -165,6 +167,7 @@ void FormYU::createControls() {
         Text2->setFocus();
         m_skins.CIMAG();
         m_busy = true;
+        ewvv::open(this);
     });
 
     Combo1 = new QComboBox(this);
@@ -547,7 +550,10 @@ bool FormYU::eventFilter(QObject *watched, QEvent *event) {
                 const QString help = ProgramFacts::current().folder + u"/help/HELP.htm"_s;
                 browser::open(help);
             }
-            // The about box opens from Label9 once it exists.
+            if (watched == m_labels[9]) {
+                Command3->hide();
+                ABOUT_1::open(this);
+            }
             return true;
         }
     }
