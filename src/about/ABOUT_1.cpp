@@ -39,7 +39,8 @@ ABOUT_1::ABOUT_1(QWidget *parent)
     Text1->setGeometry(kText1);
     Text1->setReadOnly(true);
     Text1->setFrameShape(QFrame::NoFrame);
-    Text1->setStyleSheet(u"QPlainTextEdit { background: transparent; color: #1d3b48; }"_s);
+    Text1->setStyleSheet(u"QPlainTextEdit { background: rgba(255, 255, 255, 190); color: #1d3b48;"
+                         " border-radius: 6px; }"_s);
     Text1->installEventFilter(this);
 
     Label1 = new QLabel(u"\u00D7"_s, this);

@@ -223,10 +223,11 @@ void ewvv::格子() {
     const QStringList headers{u"No"_s, m_text[23], QString()};
     for (QTableWidget *grid : {Grid1, Grid2}) {
         grid->setHorizontalHeaderLabels(headers.mid(0, grid->columnCount()));
+        // The phrase column takes the rest of the width, beside the scroll bar when there is one.
         grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        grid->horizontalHeader()->setStretchLastSection(false);
+        grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid->setColumnWidth(0, layout::numberColumn);
-        grid->setColumnWidth(1, layout::gridWidth - layout::numberColumn - 20);
         grid->verticalHeader()->setMinimumSectionSize(layout::minRowHeight);
     }
     Grid2->setColumnHidden(2, true); // the phrase key, never shown
