@@ -1,6 +1,8 @@
 // The phrase window driven from the real main window, against the real service emulator on
 // loopback and a real QM.db in the test's VOKA_HOME.
+#include "ABOUT_1.h"
 #include "FormYU.h"
+#include "MainLayout.h"
 #include "MainWindowHarness.h"
 #include "PhraseStore.h"
 #include "SharedValues.h"
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void refusesCharactersTheEditionCannotHold();
     void closes_data();
     void closes();
+    void theAboutLabelOpensTheAboutBox();
 
 private:
     bool begin(const MainWindowHarness::Setup &setup = {});
@@ -578,6 +581,27 @@ void PhraseWindowTest::closes() {
     QVERIFY(shared().gPickedPhrase.isEmpty());
     // Closing picks nothing: the message is as it was.
     QVERIFY(m_main->messageText().isEmpty());
+}
+
+void PhraseWindowTest::theAboutLabelOpensTheAboutBox() {
+    QVERIFY(begin());
+    m_main = m_h->load();
+    QVERIFY(becomesActive(m_main));
+    QWidget *label9 = m_main->childAt(MainLayout::label9About.center());
+    QVERIFY(label9);
+    QTest::mouseClick(label9, Qt::LeftButton);
+    ABOUT_1 *about = m_main->findChild<ABOUT_1 *>();
+    QVERIFY(about && about->isVisible());
+    QVERIFY(!control<QPushButton>(m_main, "Command3")->isVisible());
+    const QString page = control<QPlainTextEdit>(about, "Text1")->toPlainText();
+    QVERIFY(page.startsWith(u"1. "_s));
+    const QStringList version = page.split(u'\n').filter(QStringLiteral(VOKA_VERSION_TEXT));
+    QCOMPARE(version.size(), 1);
+    QVERIFY(version.constFirst().startsWith(u"      "_s)); // not a numbered heading
+    QPointer<ABOUT_1> guard(about);
+    QVERIFY(becomesActive(about));
+    QVERIFY(becomesActive(m_main)); // a click outside closes it
+    QTRY_VERIFY(!guard);
 }
 
 QTEST_MAIN(PhraseWindowTest)
