@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-/// The public phrases the service publishes: a small sample library in Traditional text for Big5
+/// The public phrases the service publishes: a sample library in Traditional text for Big5
 /// installations and in Simplified text for GB ones.
 namespace PhraseLibrary {
 

@@ -2,6 +2,7 @@
 
 #include "Context.h"
 #include "OutboxCommand.h"
+#include "PhrasesCommand.h"
 #include "SendCommand.h"
 
 using namespace Qt::StringLiterals;
@@ -18,6 +19,7 @@ const char kUsage[] =
     "  send      send a message to recipients (voka-cli send --help)\n"
     "  outbox    unfinished batches: list, show, resume, discard (voka-cli outbox --help)\n"
     "  balance   ask the service for the balance\n"
+    "  phrases   custom and public phrases: list, add, public (voka-cli phrases --help)\n"
     "\n"
     "Exit status: 0 done, 1 refused by a check, 2 bad usage, 3 stopped part-way.\n";
 
@@ -33,6 +35,8 @@ int run(const QStringList &arguments) {
         return OutboxCommand().run(rest);
     if (command == u"balance")
         return BalanceCommand().run(rest);
+    if (command == u"phrases")
+        return PhrasesCommand().run(rest);
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kUsage, stdout);
         return Done;

@@ -1,5 +1,6 @@
 #include "FormYU.h"
 
+#include "ABOUT_1.h"
 #include "Account.h"
 #include "Browser.h"
 #include "BusyGuard.h"
@@ -21,6 +22,7 @@
 #include "Text.h"
 #include "Url.h"
 #include "WindowRegion.h"
+#include "ewvv.h"
 #include "r2yx.h"
 
 #include <QApplication>
@@ -559,12 +561,14 @@ void FormYU::setCommand3Grown(bool grown) {
 }
 
 void FormYU::Command3_Click() {
-    // The phrase window hands its pick back through the activation handler. Until that window
-    // exists the click only puts the caret in the message box: the button stays where it is and
-    // the window does not wait for a window that never opens.
+    // The phrase window hands its pick back through the activation handler, which also shows
+    // the button again and ends the busy state.
+    Command3->hide();
     setCommand3Grown(false);
-    m_skins.CIMAG();
     Text2->setFocus();
+    m_skins.CIMAG();
+    m_busy = true;
+    ewvv::open(this);
 }
 
 void FormYU::centreOnScreen() {
@@ -620,7 +624,10 @@ bool FormYU::eventFilter(QObject *watched, QEvent *event) {
             if (watched == m_labels[11]) {
                 openPage(ProgramFacts::current().folder + u"/help/HELP.htm"_s);
             }
-            // The about box opens from Label9 once it exists.
+            if (watched == m_labels[9]) {
+                Command3->hide();
+                ABOUT_1::open(this);
+            }
             return true;
         }
     }

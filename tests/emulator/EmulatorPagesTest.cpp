@@ -422,7 +422,7 @@ void EmulatorPagesTest::phrases() {
     // Every sample text fits the code page: nothing was replaced on the way out.
     QVERIFY(!list->body.contains('?'));
     const QStringList categories = splitParagraphs(decode(list->body, codePage.constData()));
-    QCOMPARE(categories.size(), 4);
+    QCOMPARE(categories.size(), 7);
     QVERIFY(std::any_of(categories.cbegin(), categories.cend(),
                         [](const QString &name) { return name.contains(u' '); }));
 
@@ -440,7 +440,7 @@ void EmulatorPagesTest::phrases() {
         QCOMPARE(body.count(u"</P>"_s), body.count(u"</P><P>"_s) + 1);
         QVERIFY(body.endsWith(u"</P>"_s));
         const QStringList items = splitParagraphs(body);
-        QVERIFY2(items.size() >= 4 && items.size() <= 6, qPrintable(category));
+        QVERIFY2(items.size() >= 6 && items.size() <= 8, qPrintable(category));
         for (const QString &item : items)
             QVERIFY(!item.isEmpty() && !item.contains(u'<'));
     }

@@ -82,7 +82,7 @@ private Q_SLOTS:
     void inputMethodTextIsCutToTheLimit_data();
     void inputMethodTextIsCutToTheLimit();
     void settingTooLongATextSaysSo();
-    void cannedMessageButtonStaysWhileThereIsNoPhraseWindow();
+    void cannedMessageButtonOpensThePhraseWindowAndComesBack();
     void addressShownWhenNoBrowserStarts_data();
     void addressShownWhenNoBrowserStarts();
 
@@ -563,19 +563,25 @@ void FormYUTest::settingTooLongATextSaysSo() {
     QVERIFY(MessageEdit::fits(QString(333, u'a') + u"\r\n"_s));
 }
 
-void FormYUTest::cannedMessageButtonStaysWhileThereIsNoPhraseWindow() {
+void FormYUTest::cannedMessageButtonOpensThePhraseWindowAndComesBack() {
     auto form = load();
     auto *button = form->findChild<QPushButton *>(u"Command3"_s);
     hover(button);
     QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(button->isVisible());
+    // The button steps aside while the phrase window is open, and the caret waits in the message.
+    QVERIFY(!button->isVisible());
     QCOMPARE(form->focusWidget(), form->messageBox());
-    // The hint goes away when its time is up, as after any other click.
+    QWidget *phrases = nullptr;
+    QTRY_VERIFY((phrases = QApplication::activeWindow()) && phrases != form.get());
+    QCOMPARE(phrases->objectName(), u"ewvv"_s);
+    // Back in the main window, the button is there again and the hint line ends in its time.
+    phrases->close();
+    form->activateWindow();
+    QTRY_VERIFY(button->isVisible());
     auto *timer = form->findChild<QTimer *>(u"Timer1"_s);
     QVERIFY(timer);
     auto *notice = form->findChild<QLabel *>(u"Label6"_s);
     auto *hint = form->findChild<QLabel *>(u"Label12"_s);
-    QVERIFY(hint->isVisible());
     timer->start(1);
     QTRY_VERIFY(notice->isVisible());
     QVERIFY(!hint->isVisible());
