@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include "ContactsCommand.h"
 #include "Context.h"
 #include "OutboxCommand.h"
 #include "SendCommand.h"
@@ -18,6 +19,8 @@ const char kUsage[] =
     "  send      send a message to recipients (voka-cli send --help)\n"
     "  outbox    unfinished batches: list, show, resume, discard (voka-cli outbox --help)\n"
     "  balance   ask the service for the balance\n"
+    "  contacts  the address book: add, list, delete (voka-cli contacts --help)\n"
+    "  groups    the address book's groups: list, add, rename, delete\n"
     "\n"
     "Exit status: 0 done, 1 refused by a check, 2 bad usage, 3 stopped part-way.\n";
 
@@ -33,6 +36,10 @@ int run(const QStringList &arguments) {
         return OutboxCommand().run(rest);
     if (command == u"balance")
         return BalanceCommand().run(rest);
+    if (command == u"contacts")
+        return ContactsCommand().run(rest);
+    if (command == u"groups")
+        return GroupsCommand().run(rest);
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kUsage, stdout);
         return Done;
