@@ -33,6 +33,10 @@ public:
     /// The message to show when the store did not open read-write (empty when it did).
     QString openProblemText() const;
 
+    /// xgfy1: rebuilds the group list with the pseudo-groups and member counts, and the
+    /// contact total.
+    void xgfy1();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -53,8 +57,6 @@ private:
     void 格子2();
     void 格子3_1();
     void 格子2_2();
-    /// xgfy1: the group list with the pseudo-groups and member counts.
-    void xgfy1();
     /// xgfy3: every group, unmarked, in the contact frame's group choice.
     void xgfy3();
     /// XGDC: every contact in Grid2.
