@@ -42,9 +42,10 @@ constexpr int buttonPitch = 89;
 constexpr int buttonHeight = 26;
 } // namespace layout
 
-// Twips of the grids' column widths to pixels (15 twips a pixel).
+// The grids' column widths in twips to pixels, a little wider than 15 twips a pixel so a date
+// and a mobile number fit at the grids' font size.
 constexpr int px(int twips) {
-    return twips / 15;
+    return twips / 13;
 }
 
 // Boxes that stop typing at a length.
@@ -333,27 +334,29 @@ void BVYX::buildNewGroupFrame() {
 }
 
 void BVYX::buildGroupFrame() {
+    // Wide enough for two member lists side by side: it covers the group list as well.
     Frame1 = makeFrame(this, u"Frame1"_s);
+    Frame1->setGeometry(26, 50, 548, 246);
     m_frame1Labels.append(makeLabel(Frame1, u"groupNameLabel"_s, {6, 8, 84, 24}));
     Text7 = makeBox(Frame1, u"Text7"_s, {92, 8, 200, 24}, nameLimit);
     m_frame1Labels.append(
-        makeLabel(Frame1, u"outsideLabel"_s, {6, 36, 150, 20}, Qt::AlignLeft | Qt::AlignVCenter));
+        makeLabel(Frame1, u"outsideLabel"_s, {6, 36, 230, 20}, Qt::AlignLeft | Qt::AlignVCenter));
     m_frame1Labels.append(
-        makeLabel(Frame1, u"insideLabel"_s, {210, 36, 150, 20}, Qt::AlignLeft | Qt::AlignVCenter));
-    Grid2_1 = makeGrid(Frame1, u"Grid2_1"_s, &m_outside, {6, 58, 146, 144});
-    Grid2_2 = makeGrid(Frame1, u"Grid2_2"_s, &m_inside, {212, 58, 146, 144});
+        makeLabel(Frame1, u"insideLabel"_s, {312, 36, 230, 20}, Qt::AlignLeft | Qt::AlignVCenter));
+    Grid2_1 = makeGrid(Frame1, u"Grid2_1"_s, &m_outside, {6, 58, 230, 144});
+    Grid2_2 = makeGrid(Frame1, u"Grid2_2"_s, &m_inside, {312, 58, 230, 144});
     connect(Grid2_1, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid2_1_Click(i.row() + 1); });
     connect(Grid2_2, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid2_2_Click(i.row() + 1); });
-    Command6 = makeButton(Frame1, u"Command6"_s, {156, 90, 52, 26});
-    Command7 = makeButton(Frame1, u"Command7"_s, {156, 130, 52, 26});
+    Command6 = makeButton(Frame1, u"Command6"_s, {242, 90, 64, 26});
+    Command7 = makeButton(Frame1, u"Command7"_s, {242, 130, 64, 26});
     Command6->setEnabled(false);
     Command7->setEnabled(false);
     connect(Command6, &QPushButton::clicked, this, &BVYX::Command6_Click);
     connect(Command7, &QPushButton::clicked, this, &BVYX::Command7_Click);
-    Command2 = makeButton(Frame1, u"Command2"_s, {96, 210, 80, 26});
-    Command3 = makeButton(Frame1, u"Command3"_s, {188, 210, 80, 26});
+    Command2 = makeButton(Frame1, u"Command2"_s, {180, 210, 80, 26});
+    Command3 = makeButton(Frame1, u"Command3"_s, {288, 210, 80, 26});
     connect(Command2, &QPushButton::clicked, this, &BVYX::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &BVYX::Command3_Click);
 }
