@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -469,6 +471,55 @@ private Q_SLOTS:
         QFile f(dbPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
+    }
+
+    void longNameShownAndSavedWhole() {
+        const QString longName(10000, u'名');
+        {
+            ContactStore store(dbPath());
+            QCOMPARE(store.open(), ContactStore::OpenResult::ReadWrite);
+            QVERIFY(store.addContact(person(longName, u""_s), {m_work}).ok());
+        }
+        open();
+        clickRow(u"Grid1"_s, 3); // Work: the long name (a Chinese name first), bob
+        QCOMPARE(column(grid(u"Grid2"_s), 1), (QStringList{longName, u"bob"_s}));
+        clickRow(u"Grid2"_s, 0);
+        press(u"Command8"_s);
+        QCOMPARE(box(u"Text1"_s)->text(), longName);
+        BoxPresser boxes;
+        press(u"Command4"_s); // unchanged: allowed
+        QVERIFY(boxes.texts().isEmpty());
+        ContactStore store(dbPath());
+        store.open();
+        QCOMPARE(store.findContacts(longName, u""_s).size(), 1);
+        // The next new contact has the box's own limit again.
+        press(u"Command9"_s);
+        QVERIFY(box(u"Text1"_s)->maxLength() < 10000);
+    }
+
+    void lockedBookIsReported() {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"locker"_s);
+        other.setDatabaseName(dbPath());
+        QVERIFY(other.open());
+        {
+            QSqlQuery q(other);
+            QVERIFY(q.exec(u"PRAGMA locking_mode=EXCLUSIVE"_s));
+            QVERIFY(q.exec(u"PRAGMA journal_mode=DELETE"_s));
+            QVERIFY(q.exec(u"BEGIN EXCLUSIVE"_s));
+            QVERIFY(q.exec(u"DELETE FROM FYF"_s));
+        }
+        QWidget parent;
+        parent.show();
+        BoxPresser boxes;
+        QCOMPARE(BVYX::showFor(&parent), nullptr);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.last().contains(u"其他程式"_s));
+        QVERIFY(other.rollback());
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"locker"_s);
+        open();
+        QCOMPARE(cell(grid(u"Grid1"_s), 2, 2), u"2"_s); // nothing was lost
     }
 
     void showForKeepsOneWindow() {
