@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -444,6 +445,24 @@ private Q_SLOTS:
         BoxPresser boxes;
         press(u"Command4"_s);
         QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(m_window && m_window->isVisible());
+    }
+
+    // The birthday's calendar opens over the window without closing it, and Escape there closes
+    // only the calendar.
+    void calendarPopupKeepsWindowOpen() {
+        open();
+        press(u"Command9"_s);
+        auto *picker = child<DatePicker>(u"DTPicker1"_s);
+        picker->checkBox()->click();
+        QDateEdit *edit = picker->dateEdit();
+        // The drop-down arrow sits at the right end of the box.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 8, edit->height() / 2));
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QVERIFY(m_window && m_window->isVisible());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTest::qWait(50);
         QVERIFY(m_window && m_window->isVisible());
     }
 
