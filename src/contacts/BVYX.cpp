@@ -316,10 +316,13 @@ void BVYX::buildContactFrame() {
     // The mobile number takes digits and "+" only; the name has its punctuation replaced.
     Text2->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9+]*"_s), Text2));
     PunctuationFilter::attach(Text1);
-    // Enter moves on, as Tab does.
-    for (QLineEdit *box : {Text1, Text2, Text4, Text5})
-        connect(box, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    connect(DTPicker1, &DatePicker::returnPressed, this, [this] { focusNextChild(); });
+    // Enter moves on to the next box of the form (the picker's check box and date count as one).
+    const auto next = [this](QWidget *target) { return [target] { target->setFocus(); }; };
+    connect(Text1, &QLineEdit::returnPressed, this, next(Text2));
+    connect(Text2, &QLineEdit::returnPressed, this, next(DTPicker1));
+    connect(DTPicker1, &DatePicker::returnPressed, this, next(Text4));
+    connect(Text4, &QLineEdit::returnPressed, this, next(Text5));
+    connect(Text5, &QLineEdit::returnPressed, this, next(Text3));
 }
 
 void BVYX::buildNewGroupFrame() {

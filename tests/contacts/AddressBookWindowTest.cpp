@@ -228,9 +228,20 @@ private Q_SLOTS:
         QCOMPARE(box(u"Text2"_s)->text(), u"091+2"_s);
         QTest::keyClicks(box(u"Text1"_s), u"O'Neil"_s);
         QVERIFY(!box(u"Text1"_s)->text().contains(u'\''));
-        box(u"Text1"_s)->setFocus();
-        QTest::keyClick(box(u"Text1"_s), Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), box(u"Text2"_s));
+        // Enter moves through the form; the birthday picker is one stop.
+        auto *picker = child<DatePicker>(u"DTPicker1"_s);
+        const QList<QWidget *> order = {box(u"Text1"_s), box(u"Text2"_s), picker->checkBox(),
+                                        box(u"Text4"_s), box(u"Text5"_s), box(u"Text3"_s)};
+        order.first()->setFocus();
+        for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), order[i + 1]);
+        }
+        // Ticked, Enter in the date itself moves on as well.
+        picker->checkBox()->click();
+        picker->dateEdit()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), box(u"Text4"_s));
     }
 
     void refusedContactsGetTheirMessage_data() {
