@@ -5,6 +5,7 @@
 #include "LanguageFile.h"
 #include "Registry.h"
 #include "SharedValues.h"
+#include "Unwritable.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -550,6 +551,43 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(u"locker"_s);
         open();
         QCOMPARE(cell(grid(u"Grid1"_s), 2, 2), u"2"_s); // nothing was lost
+    }
+
+    void unwritableBookOpensReadOnly() {
+        // A book the window has used before, so its side files are there as they would be.
+        open();
+        delete m_window;
+        const QByteArray before = QCryptographicHash::hash(
+            [&] {
+                QFile f(dbPath());
+                f.open(QIODevice::ReadOnly);
+                return f.readAll();
+            }(),
+            QCryptographicHash::Sha256);
+        Unwritable locked(dbPath());
+        if (!locked.done())
+            QSKIP("this file system cannot make a file unwritable for this user");
+        QWidget parent;
+        parent.show();
+        BoxPresser boxes;
+        m_window = BVYX::showFor(&parent);
+        QVERIFY(m_window);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.last().contains(dbPath()));
+        QCOMPARE(column(grid(u"Grid1"_s), 2), (QStringList{u"3"_s, u"1"_s, u"2"_s, u"1"_s}));
+        QVERIFY(!button(u"Command9"_s)->isEnabled());
+        QVERIFY(!button(u"Command10"_s)->isEnabled());
+        clickRow(u"Grid1"_s, 2);
+        QVERIFY(!button(u"Command1"_s)->isEnabled());
+        clickRow(u"Grid2"_s, 0);
+        QVERIFY(!button(u"Command1"_s)->isEnabled());
+        press(u"Command8"_s); // the contact can be looked at, not saved
+        QCOMPARE(box(u"Text1"_s)->text(), u"Amy"_s);
+        QVERIFY(!button(u"Command4"_s)->isEnabled());
+        delete m_window;
+        QFile f(dbPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
     }
 
     void showForKeepsOneWindow() {

@@ -1,4 +1,5 @@
 #include "ContactStore.h"
+#include "Unwritable.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,8 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using contacts::Contact;
@@ -386,20 +388,22 @@ private Q_SLOTS:
 
     void readOnlyFile_data() {
         QTest::addColumn<bool>("byPermission");
-        QTest::newRow("file mode 0400") << true;
+        QTest::newRow("unwritable file") << true;
         QTest::newRow("reader") << false;
     }
     void readOnlyFile() {
         QFETCH(bool, byPermission);
-        if (byPermission && ::geteuid() == 0)
-            QSKIP("root may write any file");
         {
             ContactStore store(path(), u"BIG5"_s);
             OPEN_RW(store);
             store.addContact(person(u"kept"_s), {store.addGroup(u"g"_s).vc});
         }
-        if (byPermission)
-            QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner));
+        std::optional<Unwritable> locked;
+        if (byPermission) {
+            locked.emplace(path());
+            if (!locked->done())
+                QSKIP("this file system cannot make a file unwritable for this user");
+        }
         const QByteArray before = digest(path());
         {
             ContactStore store(path(), u"BIG5"_s);
@@ -414,7 +418,6 @@ private Q_SLOTS:
             QCOMPARE(store.deleteGroup(store.groups()[0].vc).refusal, Refusal::ReadOnly);
         }
         QCOMPARE(digest(path()), before);
-        QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
     }
 };
 
