@@ -212,7 +212,9 @@ ContactStore::OpenResult ContactStore::open(Access access) {
             return refuse(maker.problem(), maker.error());
     }
     if (!file.exists()) {
-        QDir().mkpath(file.absolutePath());
+        const QString folder = file.absolutePath();
+        if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // Made here with mode 0600, so nobody else can read the book; SQLite gives its -wal and
         // -shm files the same mode. O_EXCL: a file that appeared meanwhile is not truncated.
         const int fd =

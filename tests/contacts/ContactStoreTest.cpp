@@ -70,9 +70,7 @@ private:
 private Q_SLOTS:
     void init() {
         QVERIFY(m_dir.isValid());
-        QFile::remove(path());
-        QFile::remove(path() + u"-wal"_s);
-        QFile::remove(path() + u"-shm"_s);
+        QDir(m_dir.filePath(u"rvwk"_s)).removeRecursively();
     }
 
     void createdWithModeAndSchema() {
@@ -81,6 +79,8 @@ private Q_SLOTS:
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(path()).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
+        QCOMPARE(::stat(QFile::encodeName(m_dir.filePath(u"rvwk"_s)).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0700u);
         QCOMPARE(store.contactTotal(), 0);
         QVERIFY(store.allContacts().isEmpty());
         QVERIFY(store.groups().isEmpty());
