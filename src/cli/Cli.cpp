@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include "ContactsCommand.h"
 #include "Context.h"
 #include "OutboxCommand.h"
 #include "PhrasesCommand.h"
@@ -20,6 +21,8 @@ const char kUsage[] =
     "  outbox    unfinished batches: list, show, resume, discard (voka-cli outbox --help)\n"
     "  balance   ask the service for the balance\n"
     "  phrases   custom and public phrases: list, add, public (voka-cli phrases --help)\n"
+    "  contacts  the address book: add, list, delete (voka-cli contacts --help)\n"
+    "  groups    the address book's groups: list, add, rename, delete\n"
     "\n"
     "Exit status: 0 done, 1 refused by a check, 2 bad usage, 3 stopped part-way.\n";
 
@@ -37,6 +40,10 @@ int run(const QStringList &arguments) {
         return BalanceCommand().run(rest);
     if (command == u"phrases")
         return PhrasesCommand().run(rest);
+    if (command == u"contacts")
+        return ContactsCommand().run(rest);
+    if (command == u"groups")
+        return GroupsCommand().run(rest);
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kUsage, stdout);
         return Done;

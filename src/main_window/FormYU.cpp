@@ -2,6 +2,7 @@
 
 #include "ABOUT_1.h"
 #include "Account.h"
+#include "BVYX.h"
 #include "Browser.h"
 #include "BusyGuard.h"
 #include "Clock.h"
@@ -656,6 +657,9 @@ void FormYU::clickImage(int number) {
     case 6:
     case 13:
         pageRequest(number);
+        break;
+    case 4:
+        BVYX::showFor(this); // the address book
         break;
     case 5:
         Image5_Click();

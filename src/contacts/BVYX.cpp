@@ -1,0 +1,859 @@
+#include "BVYX.h"
+
+#include "DatePicker.h"
+#include "Dialogs.h"
+#include "LanguageFile.h"
+#include "PunctuationFilter.h"
+#include "SharedValues.h"
+#include "Text.h"
+#include "WindowRegion.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+using contacts::Change;
+using contacts::Contact;
+using contacts::Refusal;
+
+namespace {
+
+// Where the controls sit over the 618 x 380 background: the close mark in the header band, the
+// group list and the contact list side by side, the buttons and the total below them. The
+// frames cover the contact list while they are open.
+namespace layout {
+constexpr QRect label1{518, 12, 24, 24};
+constexpr QRect grid1{30, 56, 176, 236};
+constexpr QRect grid2{214, 56, 356, 236};
+constexpr QRect frame{210, 50, 364, 246};
+constexpr QRect label3{84, 302, 84, 26};
+constexpr QRect label4{168, 302, 40, 26};
+constexpr int buttonTop = 302;
+constexpr int buttonLeft = 214;
+constexpr int buttonWidth = 84;
+constexpr int buttonPitch = 89;
+constexpr int buttonHeight = 26;
+} // namespace layout
+
+// The grids' column widths in twips to pixels, a little wider than 15 twips a pixel so a date
+// and a mobile number fit at the grids' font size.
+constexpr int px(int twips) {
+    return twips / 13;
+}
+
+// Boxes that stop typing at a length.
+constexpr int nameLimit = 50;
+constexpr int telLimit = 20;
+constexpr int addressLimit = 100;
+constexpr int emailLimit = 60;
+constexpr int noteLimit = 200;
+
+bool simplified() {
+    return shared().gEdition == u"GB2"_s;
+}
+
+// Messages the language file has no key for: the book cannot be opened or written.
+QString problemText(ContactStore::Problem problem, const QString &path) {
+    const bool gb = simplified();
+    QString text;
+    switch (problem) {
+    case ContactStore::Problem::None:
+        return {};
+    case ContactStore::Problem::NotADatabase:
+        text =
+            gb ? u"通讯录文件无法读取（不是通讯录数据库或已损坏），文件保持原样，未做任何改动："_s
+               : u"通訊錄檔案無法讀取（不是通訊錄資料庫或已損壞），檔案保持原樣，未做任何更動："_s;
+        break;
+    case ContactStore::Problem::Foreign:
+        text = gb ? u"这个文件不是本程序的通讯录，文件保持原样，未做任何改动："_s
+                  : u"這個檔案不是本程式的通訊錄，檔案保持原樣，未做任何更動："_s;
+        break;
+    case ContactStore::Problem::NewerVersion:
+        text = gb ? u"通讯录文件由较新版本的程序写入，请用新版程序打开。文件保持原样："_s
+                  : u"通訊錄檔案由較新版本的程式寫入，請用新版程式開啟。檔案保持原樣："_s;
+        break;
+    case ContactStore::Problem::Locked:
+        text = gb ? u"通讯录文件正被其他程序使用，请稍后再试："_s
+                  : u"通訊錄檔案正由其他程式使用中，請稍後再試："_s;
+        break;
+    case ContactStore::Problem::CannotCreate:
+        text = gb ? u"无法建立通讯录文件："_s : u"無法建立通訊錄檔案："_s;
+        break;
+    case ContactStore::Problem::NotWritable:
+        text = gb ? u"通讯录文件无法写入，现在只能查看，不能修改："_s
+                  : u"通訊錄檔案無法寫入，現在只能檢視，不能修改："_s;
+        break;
+    }
+    return text + u'\n' + path;
+}
+
+QString failedText(const QString &why) {
+    return (simplified() ? u"通讯录无法保存：\n"_s : u"通訊錄無法儲存：\n"_s) + why;
+}
+
+QString goneText() {
+    return simplified() ? u"这笔资料已被其他程序删除，列表已重新整理。"_s
+                        : u"這筆資料已被其他程式刪除，清單已重新整理。"_s;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &objectName, const QRect &geometry,
+                  Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setGeometry(geometry);
+    label->setAlignment(alignment);
+    return label;
+}
+
+QLineEdit *makeBox(QWidget *parent, const QString &objectName, const QRect &geometry, int limit) {
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(objectName);
+    box->setGeometry(geometry);
+    box->setMaxLength(limit);
+    return box;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &objectName, const QRect &geometry) {
+    auto *button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setGeometry(geometry);
+    button->setAutoDefault(true); // Enter on the focused button presses it, as Space does
+    return button;
+}
+
+QFrame *makeFrame(QWidget *parent, const QString &objectName) {
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    frame->setGeometry(layout::frame);
+    frame->setStyleSheet(u"QFrame#%1 { background: #fdfcf7; border: 1px solid #c9a55a;"
+                         " border-radius: 6px; }"_s.arg(objectName));
+    frame->hide();
+    return frame;
+}
+
+QTableView *makeGrid(QWidget *parent, const QString &objectName, QAbstractItemModel *model,
+                     const QRect &geometry) {
+    auto *view = new QTableView(parent);
+    view->setObjectName(objectName);
+    view->setModel(model);
+    view->setGeometry(geometry);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(20);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->horizontalHeader()->setMinimumSectionSize(1);
+    QFont f = view->font();
+    f.setPixelSize(12);
+    view->setFont(f);
+    view->setStyleSheet(u"QTableView { background: white; gridline-color: #c8c8c8; }"_s);
+    return view;
+}
+
+void setWidths(QTableView *view, std::initializer_list<int> twips) {
+    int column = 0;
+    for (const int w : twips)
+        view->setColumnWidth(column++, px(w));
+}
+
+} // namespace
+
+BVYX *BVYX::showFor(QWidget *parent) {
+    BVYX *window =
+        parent ? parent->findChild<BVYX *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (window && !window->isVisible())
+        window = nullptr; // closing; a new one is made
+    if (!window) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        window = new BVYX(parent);
+        QApplication::restoreOverrideCursor();
+        if (window->m_opened == ContactStore::OpenResult::Unavailable) {
+            dialogs::message(parent, window->openProblemText());
+            delete window;
+            return nullptr;
+        }
+        window->show();
+        if (window->m_opened == ContactStore::OpenResult::ReadOnly)
+            dialogs::message(window, window->openProblemText());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+BVYX::BVYX(QWidget *parent, const QString &path)
+    : SkinnedWindow(parent, Closing::OnEscapeOrDeactivate)
+    , m_store(std::make_unique<ContactStore>(path.isEmpty() ? ContactStore::defaultPath() : path)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(u"BVYX"_s);
+    QFont base = font();
+    base.setPixelSize(13);
+    setFont(base);
+
+    // Loading, in the window's order: texts, background, outline, grids, database, groups.
+    buildControls();
+    uvag();
+    setFixedSize(618, 380);
+    setBackground(u"102_"_s + shared().gEdition);
+    FE(region::childWindow(700));
+    格子1();
+    格子2();
+    格子3_1();
+    格子2_2();
+    m_opened = m_store->open();
+    Label4->setText(QString::number(m_store->contactTotal()));
+    xgfy1();
+    if (readOnly()) {
+        for (QPushButton *b :
+             {Command9, Command10, Command4, Command11, Command2, Command6, Command7})
+            b->setEnabled(false);
+        m_readOnlyNote->setText(simplified() ? u"只能查看"_s : u"唯讀"_s);
+        m_readOnlyNote->show();
+    }
+    setActionButtons(false);
+}
+
+QString BVYX::openProblemText() const {
+    return problemText(m_store->problem(), m_store->path());
+}
+
+bool BVYX::readOnly() const {
+    return m_opened != ContactStore::OpenResult::ReadWrite;
+}
+
+void BVYX::buildControls() {
+    using namespace layout;
+    Grid1 = makeGrid(this, u"Grid1"_s, &m_groups, layout::grid1);
+    Grid2 = makeGrid(this, u"Grid2"_s, &m_contacts, layout::grid2);
+    connect(Grid1, &QTableView::clicked, this,
+            [this](const QModelIndex &i) { Grid1_Click(i.row() + 1); });
+    connect(Grid2, &QTableView::clicked, this,
+            [this](const QModelIndex &i) { Grid2_Click(i.row() + 1); });
+
+    Label3 = makeLabel(this, u"Label3"_s, layout::label3);
+    Label4 = makeLabel(this, u"Label4"_s, layout::label4, Qt::AlignLeft | Qt::AlignVCenter);
+    Label4->setText(u"0"_s);
+    m_readOnlyNote =
+        makeLabel(this, u"readOnlyNote"_s, {30, 302, 54, 26}, Qt::AlignLeft | Qt::AlignVCenter);
+    m_readOnlyNote->setStyleSheet(u"color: #c0392b;"_s);
+    m_readOnlyNote->hide();
+
+    const auto button = [this](const QString &name, int index) {
+        return makeButton(this, name,
+                          {buttonLeft + index * buttonPitch, buttonTop, buttonWidth, buttonHeight});
+    };
+    Command9 = button(u"Command9"_s, 0);
+    Command10 = button(u"Command10"_s, 1);
+    Command8 = button(u"Command8"_s, 2);
+    Command1 = button(u"Command1"_s, 3);
+    connect(Command9, &QPushButton::clicked, this, &BVYX::Command9_Click);
+    connect(Command10, &QPushButton::clicked, this, &BVYX::Command10_Click);
+    connect(Command8, &QPushButton::clicked, this, &BVYX::Command8_Click);
+    connect(Command1, &QPushButton::clicked, this, &BVYX::Command1_Click);
+
+    // Four lines that frame the two lists while no frame is open.
+    for (const QRect &r : {QRect{30, 50, 540, 1}, QRect{30, 295, 540, 1}, QRect{209, 56, 1, 236},
+                           QRect{24, 56, 1, 236}}) {
+        auto *line = new QFrame(this);
+        line->setObjectName(u"Line1"_s);
+        line->setGeometry(r);
+        line->setStyleSheet(u"background: #c9a55a;"_s);
+        Line1.append(line);
+    }
+
+    Label1 = makeLabel(this, u"Label1"_s, layout::label1, Qt::AlignCenter);
+    Label1->setText(u"\u00D7"_s);
+    Label1->setCursor(Qt::PointingHandCursor);
+    Label1->setStyleSheet(u"QLabel { color: white; background: rgba(0, 0, 0, 70);"
+                          " border-radius: 12px; font-size: 18px; }"
+                          " QLabel:hover { background: rgba(192, 57, 43, 200); }"_s);
+    Label1->installEventFilter(this);
+
+    buildContactFrame();
+    buildNewGroupFrame();
+    buildGroupFrame();
+}
+
+void BVYX::buildContactFrame() {
+    Frame2 = makeFrame(this, u"Frame2"_s);
+    constexpr int labelX = 6, labelW = 58, boxX = 66, boxW = 150, rowH = 24, pitch = 29, top = 10;
+    const QString names[] = {u"nameLabel"_s,    u"mobileLabel"_s, u"birthdayLabel"_s,
+                             u"addressLabel"_s, u"emailLabel"_s,  u"noteLabel"_s};
+    for (int i = 0; i < 6; ++i)
+        m_frame2Labels.append(makeLabel(Frame2, names[i], {labelX, top + i * pitch, labelW, rowH}));
+    const auto row = [&](int i) { return QRect{boxX, top + i * pitch, boxW, rowH}; };
+    Text1 = makeBox(Frame2, u"Text1"_s, row(0), nameLimit);
+    Text2 = makeBox(Frame2, u"Text2"_s, row(1), telLimit);
+    DTPicker1 = new DatePicker(Frame2);
+    DTPicker1->setObjectName(u"DTPicker1"_s);
+    DTPicker1->setGeometry(row(2));
+    Text4 = makeBox(Frame2, u"Text4"_s, row(3), addressLimit);
+    Text5 = makeBox(Frame2, u"Text5"_s, row(4), emailLimit);
+    Text3 = makeBox(Frame2, u"Text3"_s, row(5), noteLimit);
+
+    m_frame2Labels.append(
+        makeLabel(Frame2, u"groupsLabel"_s, {224, 6, 132, 20}, Qt::AlignLeft | Qt::AlignVCenter));
+    Grid3_1 = makeGrid(Frame2, u"Grid3_1"_s, &m_choice, {224, 28, 132, 172});
+    connect(Grid3_1, &QTableView::clicked, this,
+            [this](const QModelIndex &i) { Grid3_1_Click(i.row() + 1); });
+
+    Command4 = makeButton(Frame2, u"Command4"_s, {96, 208, 80, 26});
+    Command5 = makeButton(Frame2, u"Command5"_s, {188, 208, 80, 26});
+    connect(Command4, &QPushButton::clicked, this, &BVYX::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &BVYX::Command5_Click);
+
+    // The mobile number takes digits and "+" only; the name has its punctuation replaced.
+    Text2->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9+]*"_s), Text2));
+    PunctuationFilter::attach(Text1);
+    // Enter moves on to the next box of the form (the picker's check box and date count as one).
+    const auto next = [this](QWidget *target) { return [target] { target->setFocus(); }; };
+    connect(Text1, &QLineEdit::returnPressed, this, next(Text2));
+    connect(Text2, &QLineEdit::returnPressed, this, next(DTPicker1));
+    connect(DTPicker1, &DatePicker::returnPressed, this, next(Text4));
+    connect(Text4, &QLineEdit::returnPressed, this, next(Text5));
+    connect(Text5, &QLineEdit::returnPressed, this, next(Text3));
+}
+
+void BVYX::buildNewGroupFrame() {
+    Frame3 = makeFrame(this, u"Frame3"_s);
+    m_newGroupLabel = makeLabel(Frame3, u"newGroupLabel"_s, {10, 16, 100, 24});
+    Text6 = makeBox(Frame3, u"Text6"_s, {112, 16, 200, 24}, nameLimit);
+    PunctuationFilter::attach(Text6);
+    Command11 = makeButton(Frame3, u"Command11"_s, {96, 56, 80, 26});
+    Command12 = makeButton(Frame3, u"Command12"_s, {188, 56, 80, 26});
+    connect(Command11, &QPushButton::clicked, this, &BVYX::Command11_Click);
+    connect(Command12, &QPushButton::clicked, this, &BVYX::Command12_Click);
+}
+
+void BVYX::buildGroupFrame() {
+    // Wide enough for two member lists side by side: it covers the group list as well.
+    Frame1 = makeFrame(this, u"Frame1"_s);
+    Frame1->setGeometry(26, 50, 548, 246);
+    m_frame1Labels.append(makeLabel(Frame1, u"groupNameLabel"_s, {6, 8, 84, 24}));
+    Text7 = makeBox(Frame1, u"Text7"_s, {92, 8, 200, 24}, nameLimit);
+    m_frame1Labels.append(
+        makeLabel(Frame1, u"outsideLabel"_s, {6, 36, 230, 20}, Qt::AlignLeft | Qt::AlignVCenter));
+    m_frame1Labels.append(
+        makeLabel(Frame1, u"insideLabel"_s, {312, 36, 230, 20}, Qt::AlignLeft | Qt::AlignVCenter));
+    Grid2_1 = makeGrid(Frame1, u"Grid2_1"_s, &m_outside, {6, 58, 230, 144});
+    Grid2_2 = makeGrid(Frame1, u"Grid2_2"_s, &m_inside, {312, 58, 230, 144});
+    connect(Grid2_1, &QTableView::clicked, this,
+            [this](const QModelIndex &i) { Grid2_1_Click(i.row() + 1); });
+    connect(Grid2_2, &QTableView::clicked, this,
+            [this](const QModelIndex &i) { Grid2_2_Click(i.row() + 1); });
+    Command6 = makeButton(Frame1, u"Command6"_s, {242, 90, 64, 26});
+    Command7 = makeButton(Frame1, u"Command7"_s, {242, 130, 64, 26});
+    Command6->setEnabled(false);
+    Command7->setEnabled(false);
+    connect(Command6, &QPushButton::clicked, this, &BVYX::Command6_Click);
+    connect(Command7, &QPushButton::clicked, this, &BVYX::Command7_Click);
+    Command2 = makeButton(Frame1, u"Command2"_s, {180, 210, 80, 26});
+    Command3 = makeButton(Frame1, u"Command3"_s, {288, 210, 80, 26});
+    connect(Command2, &QPushButton::clicked, this, &BVYX::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &BVYX::Command3_Click);
+}
+
+void BVYX::uvag() {
+    m_text = language::uvag(u"BVYX"_s, 44);
+    const QStringList &t = m_text;
+    Command9->setText(t[1]);
+    Command10->setText(t[2]);
+    Command8->setText(t[3]);
+    Command1->setText(t[4]);
+    Label3->setText(t[5]);
+    m_newGroupLabel->setText(t[6]);
+    for (QPushButton *save : {Command4, Command11, Command2})
+        save->setText(t[7]);
+    for (QPushButton *cancel : {Command5, Command12, Command3})
+        cancel->setText(t[8]);
+    Label1->setToolTip(t[9]);
+    // Name, mobile, birthday, address, remarks, groups; the e-mail caption is not translated.
+    const int keys[] = {10, 11, 12, 13, 0, 14, 15};
+    for (int i = 0; i < m_frame2Labels.size(); ++i)
+        m_frame2Labels[i]->setText(keys[i] ? t[keys[i]] : u"Email\uFF1A"_s);
+    Grid3_1->setToolTip(t[16]);
+    for (int i = 0; i < 3; ++i)
+        m_frame1Labels[i]->setText(t[17 + i]);
+    Command6->setText(t[20]);
+    Command7->setText(t[21]);
+    Grid2_1->setToolTip(t[22]);
+    Grid2_2->setToolTip(t[23]);
+    Grid1->setToolTip(t[24]);
+    Grid2->setToolTip(t[25]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grids
+
+void BVYX::格子1() {
+    m_groups.setHeaders({u"No"_s, m_text[26], m_text[27], QString()});
+    setWidths(Grid1, {400, 1000, 650, 1});
+    Grid1->setColumnHidden(3, true);
+    Grid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+}
+
+void BVYX::格子2() {
+    m_contacts.setHeaders({u"No"_s, m_text[41], m_text[42], m_text[43], m_text[44], QString()});
+    setWidths(Grid2, {400, 1000, 1500, 1100, 2000, 1});
+    Grid2->setColumnHidden(5, true);
+}
+
+void BVYX::格子3_1() {
+    m_choice.setHeaders({u"No"_s, m_text[28], m_text[29], QString()});
+    setWidths(Grid3_1, {400, 500, 1200, 1});
+    Grid3_1->setColumnHidden(3, true);
+}
+
+void BVYX::格子2_2() {
+    for (auto [view, model] : {std::pair{Grid2_1, &m_outside}, std::pair{Grid2_2, &m_inside}}) {
+        model->setHeaders({u"No"_s, m_text[41], m_text[42], QString()});
+        setWidths(view, {400, 1000, 1500, 1});
+        view->setColumnHidden(3, true);
+    }
+}
+
+void BVYX::xgfy1() {
+    const qint64 total = m_store->contactTotal();
+    Label4->setText(QString::number(total));
+    QList<grid::GroupGridModel::Row> rows;
+    rows.append({0, text::trimBlanks(m_text[30]), total, false});
+    rows.append({-1, text::trimBlanks(m_text[31]), m_store->ungroupedTotal(), false});
+    for (const contacts::Group &g : m_store->groups())
+        rows.append({g.vc, text::trimBlanks(g.name), g.members, false});
+    m_groups.setRows(std::move(rows));
+    // The chosen group keeps its row when the list is rebuilt (names may have moved it).
+    const int row = m_groups.rowOfKey(m_currentGroupKey);
+    if (row < 0) {
+        m_currentGroupKey = 0;
+        m_selectedGroupRow = 1;
+    } else {
+        m_selectedGroupRow = row + 1;
+    }
+}
+
+void BVYX::xgfy3() {
+    QList<grid::GroupGridModel::Row> rows;
+    for (const contacts::Group &g : m_store->groups())
+        rows.append({g.vc, text::trimBlanks(g.name), g.members, false});
+    m_choice.setRows(std::move(rows));
+}
+
+void BVYX::XGDC() {
+    m_contacts.setContacts(m_store->allContacts());
+    m_currentContactKey = 0;
+}
+
+void BVYX::TTM() {
+    m_contacts.setContacts(m_store->groupMembers(m_currentGroupKey));
+}
+
+void BVYX::TJZY() {
+    m_contacts.setContacts(m_store->ungroupedContacts());
+}
+
+void BVYX::listCurrentGroup() {
+    if (m_currentGroupKey == 0)
+        XGDC();
+    else if (m_currentGroupKey < 0)
+        TJZY();
+    else
+        TTM();
+}
+
+void BVYX::XGGR2() {
+    QList<Contact> outside, inside;
+    m_store->splitByGroup(m_currentGroupKey, &outside, &inside);
+    m_outside.setContacts(std::move(outside));
+    m_inside.setContacts(std::move(inside));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+void BVYX::setActionButtons(bool enabled) {
+    Command8->setEnabled(enabled);
+    Command1->setEnabled(enabled && !readOnly());
+}
+
+void BVYX::showFrame(QFrame *frame) {
+    for (QFrame *f : {Frame1, Frame2, Frame3}) {
+        if (f != frame)
+            f->hide();
+    }
+    for (QFrame *line : std::as_const(Line1))
+        line->setVisible(frame == nullptr);
+    if (frame) {
+        frame->show();
+        frame->raise();
+    }
+}
+
+void BVYX::Grid1_Click(int row) {
+    if (row < 1 || row > m_groups.rowCount())
+        return;
+    m_selectionKind = 1;
+    m_selectedGroupRow = row;
+    m_selectedGroupName = m_groups.rowAt(row - 1).name;
+    m_currentGroupKey = m_groups.rowAt(row - 1).key;
+    listCurrentGroup();
+    m_groups.setHighlight(row - 1, grid::kSelected);
+    // The pseudo-groups can be neither edited nor deleted.
+    setActionButtons(row >= 3);
+}
+
+void BVYX::Grid2_Click(int row) {
+    if (row < 1 || row > m_contacts.rowCount())
+        return;
+    setActionButtons(true);
+    m_selectionKind = 2;
+    m_currentContactKey = m_contacts.contactAt(row - 1).vc;
+    m_contacts.setHighlight(row - 1, grid::kSelected);
+    // The group row stays marked, in the colour that says the buttons act on the contact.
+    if (m_groups.highlightRow() >= 0)
+        m_groups.setHighlight(m_groups.highlightRow(), grid::kOtherSelected);
+}
+
+void BVYX::Grid3_1_Click(int row) {
+    if (row < 1 || row > m_choice.rowCount())
+        return;
+    m_choice.setMarked(row - 1, !m_choice.rowAt(row - 1).marked);
+}
+
+void BVYX::Grid2_1_Click(int row) {
+    if (row < 1 || row > m_outside.rowCount())
+        return;
+    Command6->setEnabled(!readOnly());
+    Command7->setEnabled(false);
+    m_inside.setHighlight(-1);
+    m_outside.setHighlight(row - 1);
+    Grid2_1->setCurrentIndex(m_outside.index(row - 1, 1));
+}
+
+void BVYX::Grid2_2_Click(int row) {
+    if (row < 1 || row > m_inside.rowCount())
+        return;
+    Command7->setEnabled(!readOnly());
+    Command6->setEnabled(false);
+    m_outside.setHighlight(-1);
+    m_inside.setHighlight(row - 1);
+    Grid2_2->setCurrentIndex(m_inside.index(row - 1, 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contacts
+
+void BVYX::Command9_Click() {
+    m_entryMode = 1;
+    // Unticked, so a birthday is stored only when the user ticks the box; ticked, it starts
+    // twenty years back.
+    DTPicker1->setShownDate(QDate::currentDate().addYears(-20));
+    DTPicker1->setValue(QDate());
+    showFrame(Frame2);
+    xgfy3();
+    // A new contact starts in the group being viewed.
+    if (m_currentGroupKey >= 1) {
+        const int row = m_choice.rowOfKey(m_currentGroupKey);
+        if (row >= 0)
+            m_choice.setMarked(row, true);
+    }
+    const std::pair<QLineEdit *, int> limits[] = {{Text1, nameLimit},
+                                                  {Text2, telLimit},
+                                                  {Text4, addressLimit},
+                                                  {Text5, emailLimit},
+                                                  {Text3, noteLimit}};
+    for (const auto &[box, limit] : limits) {
+        box->clear();
+        box->setMaxLength(limit);
+    }
+    Text1->setFocus();
+}
+
+void BVYX::tdcyx() {
+    const std::optional<Contact> c = m_store->contact(m_currentContactKey);
+    if (!c)
+        return;
+    const auto fill = [](QLineEdit *box, const QString &value) {
+        // A stored value longer than the box's limit is shown and saved whole.
+        box->setMaxLength(qMax(box->maxLength(), int(value.size())));
+        box->setText(value);
+        box->home(false);
+    };
+    fill(Text1, text::trimBlanks(c->name));
+    fill(Text2, text::trimBlanks(c->tel));
+    DTPicker1->setValue(QDate());
+    if (c->birthday.isValid())
+        DTPicker1->setValue(c->birthday);
+    fill(Text4, text::trimBlanks(c->address));
+    fill(Text5, text::trimBlanks(c->email));
+    fill(Text3, text::trimBlanks(c->note));
+    for (int i = 0; i < m_choice.rowCount(); ++i)
+        m_choice.setMarked(i, false);
+    for (const qint64 group : m_store->groupsOf(m_currentContactKey)) {
+        const int row = m_choice.rowOfKey(group);
+        if (row >= 0)
+            m_choice.setMarked(row, true);
+    }
+}
+
+Contact BVYX::entered() const {
+    Contact c;
+    c.vc = m_currentContactKey;
+    c.name = Text1->text();
+    c.tel = Text2->text();
+    c.birthday = DTPicker1->value();
+    c.address = Text4->text();
+    c.email = Text5->text();
+    c.note = Text3->text();
+    return c;
+}
+
+void BVYX::showFailure(const Change &change) {
+    if (const int key = contacts::messageKey(change.refusal)) {
+        dialogs::message(this, m_text.value(key));
+        return;
+    }
+    switch (change.refusal) {
+    case Refusal::UnknownContact:
+    case Refusal::UnknownGroup:
+        dialogs::message(this, goneText());
+        break;
+    case Refusal::ReadOnly:
+        dialogs::message(this, problemText(ContactStore::Problem::NotWritable, m_store->path()));
+        break;
+    default:
+        dialogs::message(this, failedText(m_store->error()));
+        break;
+    }
+}
+
+void BVYX::Command4_Click() {
+    if (text::trimBlanks(Text1->text()).isEmpty()) {
+        dialogs::message(this, m_text[39]);
+        Text1->setFocus();
+        return;
+    }
+    const Contact c = entered();
+    const QList<qint64> groups = m_choice.markedKeys();
+    const Change done =
+        m_entryMode == 1 ? m_store->addContact(c, groups) : m_store->updateContact(c, groups);
+    if (!done.ok()) {
+        showFailure(done);
+        if (done.refusal == Refusal::DuplicateContact || done.refusal == Refusal::EmptyName) {
+            Text1->setFocus();
+            return;
+        }
+        if (done.refusal != Refusal::UnknownContact && done.refusal != Refusal::UnknownGroup)
+            return; // nothing changed; the frame stays open with what was typed
+    }
+    xgfy1();
+    listCurrentGroup();
+    m_groups.setHighlight(m_selectedGroupRow - 1, grid::kSelected);
+    m_selectionKind = 1;
+    m_currentContactKey = 0;
+    Command5_Click();
+    setActionButtons(m_selectedGroupRow >= 3);
+}
+
+void BVYX::Command5_Click() {
+    for (QLineEdit *box : {Text1, Text2, Text3, Text4, Text5})
+        box->clear();
+    showFrame(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons acting on the selection
+
+void BVYX::Command8_Click() {
+    if (m_selectionKind == 1) {
+        if (m_currentGroupKey < 1)
+            return;
+        XGGR2();
+        Command6->setEnabled(false);
+        Command7->setEnabled(false);
+        Text7->setText(m_groups.rowAt(m_selectedGroupRow - 1).name);
+        showFrame(Frame1);
+        Text7->setFocus();
+    } else if (m_selectionKind == 2 && m_currentContactKey != 0) {
+        const qint64 key = m_currentContactKey;
+        Command9_Click();
+        m_currentContactKey = key;
+        tdcyx();
+        m_entryMode = 0;
+    }
+}
+
+void BVYX::Command1_Click() {
+    if (m_selectionKind == 2 && m_currentContactKey != 0) {
+        if (!dialogs::askYesNo(this, m_text[32], m_text[33]))
+            return;
+        const Change done = m_store->deleteContact(m_currentContactKey);
+        if (!done.ok() && done.refusal != Refusal::UnknownContact) {
+            showFailure(done);
+            return;
+        }
+        xgfy1();
+        listCurrentGroup();
+        m_groups.setHighlight(m_selectedGroupRow - 1, grid::kSelected);
+        m_selectionKind = 1;
+        m_currentContactKey = 0;
+        showFrame(nullptr);
+        setActionButtons(m_selectedGroupRow >= 3);
+    } else if (m_selectionKind == 1 && m_currentGroupKey >= 1) {
+        if (!dialogs::askYesNo(this, m_text[34], m_text[35]))
+            return;
+        const Change done = m_store->deleteGroup(m_currentGroupKey);
+        if (!done.ok() && done.refusal != Refusal::UnknownGroup) {
+            showFailure(done);
+            return;
+        }
+        // All contacts are listed, so the choice is that row, not the group that is gone.
+        m_currentGroupKey = 0;
+        xgfy1();
+        XGDC();
+        m_groups.setHighlight(0, grid::kSelected);
+        m_selectionKind = 1;
+        setActionButtons(false);
+        showFrame(nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Groups
+
+void BVYX::Command10_Click() {
+    showFrame(Frame3);
+    xgfy3();
+    Text6->setFocus();
+}
+
+void BVYX::Command11_Click() {
+    const QString name = text::trimBlanks(Text6->text());
+    if (name.isEmpty()) {
+        dialogs::message(this, m_text[36]);
+        Text6->setFocus();
+        return;
+    }
+    const Change done = m_store->addGroup(name);
+    if (!done.ok()) {
+        showFailure(done);
+        if (done.refusal == Refusal::GroupExists)
+            Text6->clear();
+        Text6->setFocus();
+        return;
+    }
+    Text6->clear();
+    // All contacts are listed with row 1 chosen, and the window's choice says so too.
+    m_currentGroupKey = 0;
+    XGDC();
+    xgfy1();
+    m_groups.setHighlight(0, grid::kSelected);
+    m_selectionKind = 1;
+    Command12_Click();
+    setActionButtons(false);
+}
+
+void BVYX::Command12_Click() {
+    Text6->clear();
+    showFrame(nullptr);
+}
+
+void BVYX::Command6_Click() {
+    const int row = m_outside.highlightRow();
+    if (row < 0 || row >= m_outside.rowCount())
+        return;
+    m_inside.append(m_outside.takeAt(row));
+    m_outside.setHighlight(-1);
+    m_inside.setHighlight(-1);
+    Command6->setEnabled(false);
+}
+
+void BVYX::Command7_Click() {
+    const int row = m_inside.highlightRow();
+    if (row < 0 || row >= m_inside.rowCount())
+        return;
+    m_outside.append(m_inside.takeAt(row));
+    m_outside.setHighlight(-1);
+    m_inside.setHighlight(-1);
+    Command7->setEnabled(false);
+}
+
+void BVYX::Command2_Click() {
+    if (text::trimBlanks(Text7->text()).isEmpty()) {
+        dialogs::message(this, m_text[36]);
+        Text7->setText(m_selectedGroupName);
+        Text7->setFocus();
+        return;
+    }
+    QList<qint64> members;
+    members.reserve(m_inside.rowCount());
+    for (const Contact &c : m_inside.contactList())
+        members.append(c.vc);
+    const Change done = m_store->saveGroup(m_currentGroupKey, Text7->text(), members);
+    if (!done.ok()) {
+        showFailure(done);
+        if (done.refusal == Refusal::GroupNameTaken) {
+            Text7->setText(m_selectedGroupName);
+            Text7->setFocus();
+            return;
+        }
+        if (done.refusal != Refusal::UnknownGroup)
+            return;
+    }
+    xgfy1();
+    listCurrentGroup();
+    m_groups.setHighlight(m_selectedGroupRow - 1, grid::kSelected);
+    if (m_selectedGroupRow >= 1)
+        m_selectedGroupName = m_groups.rowAt(m_selectedGroupRow - 1).name;
+    Command3_Click();
+}
+
+void BVYX::Command3_Click() {
+    showFrame(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void BVYX::Label1_Click() {
+    close();
+}
+
+void BVYX::changeEvent(QEvent *event) {
+    // A pop-up of the window's own (the birthday's calendar) is not another window: the window
+    // stays open while it is shown.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        QWidget *active = QApplication::activePopupWidget();
+        if (!active)
+            active = QApplication::activeWindow();
+        for (QWidget *w = active ? active->parentWidget() : nullptr; w; w = w->parentWidget()) {
+            if (w == this) {
+                QWidget::changeEvent(event);
+                return;
+            }
+        }
+    }
+    SkinnedWindow::changeEvent(event);
+}
+
+bool BVYX::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            Label1->rect().contains(mouse->position().toPoint())) {
+            Label1_Click();
+            return true;
+        }
+    }
+    return SkinnedWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,772 @@
+#include "ContactStore.h"
+
+#include "NameOrder.h"
+#include "Registry.h"
+#include "SharedValues.h"
+#include "Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using contacts::Change;
+using contacts::Contact;
+using contacts::Group;
+using contacts::Refusal;
+
+namespace {
+
+// "VOKC" in the file header: an address book of ours, not some other program's file.
+constexpr qint64 kApplicationId = 0x564F4B43;
+constexpr int kSchemaVersion = 1;
+// How long a statement waits for another program's lock before it gives up.
+constexpr int kBusyTimeoutMs = 2000;
+
+// NAMEKEY and FYATKEY are the collation keys of the names (NameOrder); NAMEFOLD and FYATFOLD the
+// case-folded names that duplicate checks compare. A membership names existing rows only: the
+// store removes memberships together with their contact or group.
+const char *const kSchema[] = {
+    "CREATE TABLE DC ("
+    " VC INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL, TEL TEXT NOT NULL, GB TEXT,"
+    " [ADD] TEXT NOT NULL, email TEXT NOT NULL, PS TEXT NOT NULL,"
+    " NAMEKEY BLOB NOT NULL, NAMEFOLD TEXT NOT NULL)",
+    "CREATE INDEX DC_ORDER ON DC (NAMEKEY, VC)",
+    "CREATE INDEX DC_SAME ON DC (NAMEFOLD, TEL)",
+    "CREATE TABLE FY ("
+    " VC INTEGER PRIMARY KEY AUTOINCREMENT, FYAT TEXT NOT NULL,"
+    " FYATKEY BLOB NOT NULL, FYATFOLD TEXT NOT NULL UNIQUE)",
+    "CREATE INDEX FY_ORDER ON FY (FYATKEY, VC)",
+    "CREATE TABLE FYF (FYVC INTEGER NOT NULL, DCVC INTEGER NOT NULL, PRIMARY KEY (FYVC, DCVC))"
+    " WITHOUT ROWID",
+    "CREATE INDEX FYF_DCVC ON FYF (DCVC, FYVC)",
+    "CREATE TABLE VOKA_META (K TEXT PRIMARY KEY, V TEXT NOT NULL) WITHOUT ROWID",
+};
+
+const QString kContactColumns = u"d.VC, d.NAME, d.TEL, d.GB, d.[ADD], d.email, d.PS"_s;
+const QString kContactOrder = u" ORDER BY d.NAMEKEY, d.VC"_s;
+
+// SQLite's result codes for a lock held elsewhere.
+bool isLockError(const QSqlError &error) {
+    const int code = error.nativeErrorCode().toInt();
+    return (code & 0xff) == 5 || (code & 0xff) == 6; // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+QVariant textValue(const QString &s) {
+    return s.isNull() ? QVariant(u""_s) : QVariant(s);
+}
+
+QVariant dateValue(const QDate &d) {
+    return d.isValid() ? QVariant(d.toString(Qt::ISODate))
+                       : QVariant(QMetaType(QMetaType::QString));
+}
+
+// The columns of kContactColumns, in that order.
+Contact readContact(const QSqlQuery &query) {
+    Contact c;
+    c.vc = query.value(0).toLongLong();
+    c.name = query.value(1).toString();
+    c.tel = query.value(2).toString();
+    const QVariant gb = query.value(3);
+    if (!gb.isNull())
+        c.birthday = QDate::fromString(gb.toString(), Qt::ISODate);
+    c.address = query.value(4).toString();
+    c.email = query.value(5).toString();
+    c.note = query.value(6).toString();
+    return c;
+}
+
+Contact trimmed(const Contact &c) {
+    Contact t = c;
+    t.name = text::trimBlanks(c.name);
+    t.tel = text::trimBlanks(c.tel);
+    t.address = text::trimBlanks(c.address);
+    t.email = text::trimBlanks(c.email);
+    t.note = text::trimBlanks(c.note);
+    return t;
+}
+
+} // namespace
+
+namespace contacts {
+
+int messageKey(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::EmptyName:
+        return 39;
+    case Refusal::DuplicateContact:
+        return 40;
+    case Refusal::EmptyGroupName:
+        return 36;
+    case Refusal::GroupExists:
+        return 37;
+    case Refusal::GroupNameTaken:
+        return 38;
+    default:
+        return 0;
+    }
+}
+
+} // namespace contacts
+
+QString ContactStore::defaultPath() {
+    return vokaHome() + u"/rvwk/rvwk.db"_s;
+}
+
+ContactStore::ContactStore(QString path, QString edition)
+    : m_path(std::move(path))
+    , m_edition(edition.isEmpty() ? shared().gEdition : std::move(edition))
+    , m_connection(u"voka-contacts-%1"_s.arg(quintptr(this), 0, 16))
+    , m_order(std::make_unique<NameOrder>(m_edition)) {}
+
+ContactStore::~ContactStore() {
+    close();
+}
+
+void ContactStore::close() {
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    m_open = false;
+}
+
+QByteArray ContactStore::nameKey(const QString &name) const {
+    return m_order->key(name);
+}
+
+bool ContactStore::openConnection(bool readOnly) {
+    close();
+    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
+    m_db.setDatabaseName(m_path);
+    QString options = u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(kBusyTimeoutMs);
+    if (readOnly)
+        options += u";QSQLITE_OPEN_READONLY"_s;
+    m_db.setConnectOptions(options);
+    if (!m_db.open()) {
+        m_error = m_db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+ContactStore::OpenResult ContactStore::refuse(Problem problem, const QString &why) {
+    close();
+    m_problem = problem;
+    m_error = why;
+    return OpenResult::Unavailable;
+}
+
+// Reads the header values. False when the file cannot be read as a database (the problem set).
+bool ContactStore::inspect(bool *fresh) {
+    QSqlQuery q(m_db);
+    auto read = [&](const QString &statement, QVariant *value) {
+        if (!q.exec(statement))
+            return false;
+        *value = q.next() ? q.value(0) : QVariant();
+        return true;
+    };
+    QVariant applicationId, version, tables;
+    if (!read(u"PRAGMA application_id"_s, &applicationId) ||
+        !read(u"PRAGMA user_version"_s, &version) ||
+        !read(u"SELECT count(*) FROM sqlite_master"_s, &tables)) {
+        const QSqlError e = q.lastError();
+        if (isLockError(e))
+            refuse(Problem::Locked, m_path + u" is locked by another program"_s);
+        else
+            refuse(Problem::NotADatabase,
+                   m_path + u" is not an address book database or is damaged ("_s + e.text() +
+                       u")"_s);
+        return false;
+    }
+    *fresh = applicationId.toLongLong() == 0 && version.toInt() == 0 && tables.toInt() == 0;
+    if (*fresh)
+        return true;
+    if (applicationId.toLongLong() != kApplicationId) {
+        refuse(Problem::Foreign, m_path + u" is a database of another program"_s);
+        return false;
+    }
+    if (version.toInt() > kSchemaVersion) {
+        refuse(Problem::NewerVersion,
+               m_path + u" was written by a newer version of this program"_s);
+        return false;
+    }
+    return true;
+}
+
+ContactStore::OpenResult ContactStore::open(Access access) {
+    m_error.clear();
+    m_problem = Problem::None;
+    m_readOnly = false;
+    const QFileInfo file(m_path);
+    if (!file.exists() && access == Access::ReadOnly) {
+        // A reader of a book that does not exist yet sees it empty: made first, then read.
+        ContactStore maker(m_path, m_edition);
+        if (maker.open() == OpenResult::Unavailable)
+            return refuse(maker.problem(), maker.error());
+    }
+    if (!file.exists()) {
+        const QString folder = file.absolutePath();
+        if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Made here with mode 0600, so nobody else can read the book; SQLite gives its -wal and
+        // -shm files the same mode. O_EXCL: a file that appeared meanwhile is not truncated.
+        const int fd =
+            ::open(QFile::encodeName(m_path).constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+        if (fd < 0)
+            return refuse(Problem::CannotCreate, u"cannot create "_s + m_path);
+        ::close(fd);
+    }
+    // SQLite writes beside the file too (journal, -wal, -shm), so the folder must take files.
+    const bool writable = access == Access::ReadWrite && file.isWritable() &&
+                          QFileInfo(file.absolutePath()).isWritable();
+    if (!openConnection(!writable))
+        return refuse(Problem::NotADatabase, m_path + u": "_s + m_error);
+    bool fresh = false;
+    if (!inspect(&fresh))
+        return OpenResult::Unavailable;
+    if (!writable) {
+        if (fresh)
+            return refuse(Problem::NotWritable, m_path + u" is empty and cannot be written"_s);
+        m_readOnly = true;
+        if (access == Access::ReadWrite) {
+            m_problem = Problem::NotWritable;
+            m_error = m_path + u" cannot be written; the address book is open read-only"_s;
+        }
+        m_open = true;
+        return OpenResult::ReadOnly;
+    }
+    QSqlQuery q(m_db);
+    if (!q.exec(u"PRAGMA journal_mode=WAL"_s)) {
+        if (isLockError(q.lastError()))
+            return refuse(Problem::Locked, m_path + u" is locked by another program"_s);
+        return refuse(Problem::NotADatabase, m_path + u": "_s + q.lastError().text());
+    }
+    q.finish();
+    if (fresh && !createSchema()) {
+        const Problem p = isLockError(m_db.lastError()) ? Problem::Locked : Problem::CannotCreate;
+        return refuse(p, m_path + u": cannot write the new address book ("_s + m_error + u")"_s);
+    }
+    m_open = true;
+    if (!refreshNameKeys()) {
+        const QString why = m_error;
+        return refuse(Problem::Locked, m_path + u": cannot be written ("_s + why + u")"_s);
+    }
+    return OpenResult::ReadWrite;
+}
+
+bool ContactStore::createSchema() {
+    if (!m_db.transaction()) {
+        m_error = m_db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(m_db);
+    bool ok = true;
+    for (const char *statement : kSchema)
+        ok = ok && q.exec(QString::fromLatin1(statement));
+    ok = ok && q.exec(u"PRAGMA application_id=%1"_s.arg(kApplicationId)) &&
+         q.exec(u"PRAGMA user_version=%1"_s.arg(kSchemaVersion));
+    if (ok) {
+        q.prepare(u"INSERT INTO VOKA_META (K, V) VALUES ('name_order', ?)"_s);
+        q.addBindValue(m_order->id());
+        ok = q.exec();
+    }
+    if (!ok) {
+        m_error = q.lastError().text();
+        m_db.rollback();
+        return false;
+    }
+    if (!m_db.commit()) {
+        m_error = m_db.lastError().text();
+        m_db.rollback();
+        return false;
+    }
+    return true;
+}
+
+// The keys were made for another edition or collator version: make them again, in one go.
+bool ContactStore::refreshNameKeys() {
+    QSqlQuery q(m_db);
+    q.prepare(u"SELECT V FROM VOKA_META WHERE K = 'name_order'"_s);
+    if (!exec(q))
+        return false;
+    if (q.next() && q.value(0).toString() == m_order->id())
+        return true;
+    q.finish();
+    if (!begin())
+        return false;
+    struct Row {
+        qint64 vc;
+        QString name;
+    };
+    bool ok = true;
+    for (const auto &[table, column, keyColumn] : {std::tuple{u"DC"_s, u"NAME"_s, u"NAMEKEY"_s},
+                                                   std::tuple{u"FY"_s, u"FYAT"_s, u"FYATKEY"_s}}) {
+        QList<Row> rows;
+        QSqlQuery read(m_db);
+        read.setForwardOnly(true);
+        ok = ok && read.exec(u"SELECT VC, %1 FROM %2"_s.arg(column, table));
+        while (ok && read.next())
+            rows.append({read.value(0).toLongLong(), read.value(1).toString()});
+        QSqlQuery write(m_db);
+        ok = ok && write.prepare(u"UPDATE %1 SET %2 = ? WHERE VC = ?"_s.arg(table, keyColumn));
+        for (const Row &r : std::as_const(rows)) {
+            if (!ok)
+                break;
+            write.addBindValue(nameKey(r.name));
+            write.addBindValue(r.vc);
+            ok = exec(write);
+        }
+    }
+    QSqlQuery meta(m_db);
+    ok = ok && meta.prepare(u"INSERT OR REPLACE INTO VOKA_META (K, V) VALUES ('name_order', ?)"_s);
+    meta.addBindValue(m_order->id());
+    ok = ok && exec(meta);
+    if (!ok) {
+        m_db.rollback();
+        return false;
+    }
+    return commit().ok();
+}
+
+bool ContactStore::exec(QSqlQuery &query) {
+    if (query.exec())
+        return true;
+    m_error = query.lastError().text();
+    if (isLockError(query.lastError()))
+        m_error = m_path + u" is locked by another program ("_s + m_error + u")"_s;
+    return false;
+}
+
+bool ContactStore::begin() {
+    if (m_db.transaction())
+        return true;
+    m_error = m_db.lastError().text();
+    return false;
+}
+
+Change ContactStore::commit() {
+    if (m_db.commit())
+        return {};
+    m_error = m_db.lastError().text();
+    if (isLockError(m_db.lastError()))
+        m_error = m_path + u" is locked by another program ("_s + m_error + u")"_s;
+    m_db.rollback();
+    return {Refusal::Failed};
+}
+
+Change ContactStore::fail() {
+    m_db.rollback();
+    return {Refusal::Failed};
+}
+
+qint64 ContactStore::single(const QString &statement, const QVariantList &values) {
+    if (!m_open)
+        return 0;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(statement);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!exec(q) || !q.next())
+        return 0;
+    return q.value(0).toLongLong();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+qint64 ContactStore::contactTotal() {
+    return single(u"SELECT count(*) FROM DC"_s);
+}
+
+qint64 ContactStore::groupedTotal() {
+    return single(u"SELECT count(*) FROM (SELECT DISTINCT DCVC FROM FYF)"_s);
+}
+
+qint64 ContactStore::ungroupedTotal() {
+    return contactTotal() - groupedTotal();
+}
+
+QList<Contact> ContactStore::listContacts(QSqlQuery &query) {
+    QList<Contact> list;
+    if (!exec(query))
+        return list;
+    while (query.next())
+        list.append(readContact(query));
+    return list;
+}
+
+QList<Contact> ContactStore::allContacts() {
+    if (!m_open)
+        return {};
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT "_s + kContactColumns + u" FROM DC d"_s + kContactOrder);
+    return listContacts(q);
+}
+
+QList<Contact> ContactStore::groupMembers(qint64 group) {
+    if (!m_open)
+        return {};
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT "_s + kContactColumns +
+              u" FROM FYF f JOIN DC d ON d.VC = f.DCVC WHERE f.FYVC = ?"_s + kContactOrder);
+    q.addBindValue(group);
+    return listContacts(q);
+}
+
+QList<Contact> ContactStore::ungroupedContacts() {
+    if (!m_open)
+        return {};
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT "_s + kContactColumns +
+              u" FROM DC d WHERE NOT EXISTS (SELECT 1 FROM FYF f WHERE f.DCVC = d.VC)"_s +
+              kContactOrder);
+    return listContacts(q);
+}
+
+void ContactStore::splitByGroup(qint64 group, QList<Contact> *outside, QList<Contact> *inside) {
+    outside->clear();
+    inside->clear();
+    if (!m_open)
+        return;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT "_s + kContactColumns +
+              u", EXISTS (SELECT 1 FROM FYF f WHERE f.FYVC = ? AND f.DCVC = d.VC) FROM DC d"_s +
+              kContactOrder);
+    q.addBindValue(group);
+    if (!exec(q))
+        return;
+    while (q.next()) {
+        Contact c = readContact(q);
+        (q.value(7).toBool() ? inside : outside)->append(std::move(c));
+    }
+}
+
+std::optional<Contact> ContactStore::contact(qint64 vc) {
+    if (!m_open)
+        return std::nullopt;
+    QSqlQuery q(m_db);
+    q.prepare(u"SELECT "_s + kContactColumns + u" FROM DC d WHERE d.VC = ?"_s);
+    q.addBindValue(vc);
+    const QList<Contact> found = listContacts(q);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+QList<Contact> ContactStore::findContacts(const QString &name, const QString &tel) {
+    if (!m_open)
+        return {};
+    QSqlQuery q(m_db);
+    q.prepare(u"SELECT "_s + kContactColumns + u" FROM DC d WHERE d.NAMEFOLD = ? AND d.TEL = ?"_s +
+              kContactOrder);
+    q.addBindValue(text::trimBlanks(name).toCaseFolded());
+    q.addBindValue(textValue(text::trimBlanks(tel)));
+    return listContacts(q);
+}
+
+QList<Group> ContactStore::groups() {
+    QList<Group> list;
+    if (!m_open)
+        return list;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT g.VC, g.FYAT, (SELECT count(*) FROM FYF f WHERE f.FYVC = g.VC)"
+              " FROM FY g ORDER BY g.FYATKEY, g.VC"_s);
+    if (!exec(q))
+        return list;
+    while (q.next())
+        list.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong()});
+    return list;
+}
+
+std::optional<Group> ContactStore::findGroup(const QString &name) {
+    if (!m_open)
+        return std::nullopt;
+    QSqlQuery q(m_db);
+    q.prepare(u"SELECT g.VC, g.FYAT, (SELECT count(*) FROM FYF f WHERE f.FYVC = g.VC)"
+              " FROM FY g WHERE g.FYATFOLD = ?"_s);
+    q.addBindValue(text::trimBlanks(name).toCaseFolded());
+    if (!exec(q) || !q.next())
+        return std::nullopt;
+    return Group{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong()};
+}
+
+QList<qint64> ContactStore::groupsOf(qint64 contact) {
+    QList<qint64> keys;
+    if (!m_open)
+        return keys;
+    QSqlQuery q(m_db);
+    q.prepare(u"SELECT FYVC FROM FYF WHERE DCVC = ? ORDER BY FYVC"_s);
+    q.addBindValue(contact);
+    if (!exec(q))
+        return keys;
+    while (q.next())
+        keys.append(q.value(0).toLongLong());
+    return keys;
+}
+
+bool ContactStore::isDuplicate(const QString &name, const QString &tel, qint64 except) {
+    return single(u"SELECT count(*) FROM DC WHERE NAMEFOLD = ? AND TEL = ? AND VC <> ?"_s,
+                  {text::trimBlanks(name).toCaseFolded(), textValue(text::trimBlanks(tel)),
+                   except}) > 0;
+}
+
+bool ContactStore::isGroupNameTaken(const QString &name, qint64 except) {
+    return single(u"SELECT count(*) FROM FY WHERE FYATFOLD = ? AND VC <> ?"_s,
+                  {text::trimBlanks(name).toCaseFolded(), except}) > 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changes
+
+bool ContactStore::writeMemberships(qint64 contact, const QList<qint64> &groups) {
+    QSqlQuery del(m_db);
+    del.prepare(u"DELETE FROM FYF WHERE DCVC = ?"_s);
+    del.addBindValue(contact);
+    if (!exec(del))
+        return false;
+    QSqlQuery ins(m_db);
+    // Only with the key of an existing group; a group deleted meanwhile refuses the change.
+    ins.prepare(u"INSERT OR IGNORE INTO FYF (FYVC, DCVC) SELECT VC, ? FROM FY WHERE VC = ?"_s);
+    for (const qint64 group : groups) {
+        ins.addBindValue(contact);
+        ins.addBindValue(group);
+        if (!exec(ins))
+            return false;
+        if (ins.numRowsAffected() == 0 &&
+            single(u"SELECT count(*) FROM FY WHERE VC = ?"_s, {group}) == 0) {
+            m_error = u"group %1 is not in the address book"_s.arg(group);
+            return false;
+        }
+    }
+    return true;
+}
+
+Change ContactStore::addContact(const Contact &input, const QList<qint64> &groups) {
+    if (!m_open || m_readOnly)
+        return {Refusal::ReadOnly};
+    const Contact c = trimmed(input);
+    if (c.name.isEmpty())
+        return {Refusal::EmptyName};
+    if (!begin())
+        return {Refusal::Failed};
+    if (isDuplicate(c.name, c.tel)) {
+        m_db.rollback();
+        return {Refusal::DuplicateContact};
+    }
+    QSqlQuery q(m_db);
+    q.prepare(u"INSERT INTO DC (NAME, TEL, GB, [ADD], email, PS, NAMEKEY, NAMEFOLD)"
+              " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    q.addBindValue(textValue(c.name));
+    q.addBindValue(textValue(c.tel));
+    q.addBindValue(dateValue(c.birthday));
+    q.addBindValue(textValue(c.address));
+    q.addBindValue(textValue(c.email));
+    q.addBindValue(textValue(c.note));
+    q.addBindValue(nameKey(c.name));
+    q.addBindValue(c.name.toCaseFolded());
+    if (!exec(q))
+        return fail();
+    const qint64 vc = q.lastInsertId().toLongLong();
+    if (!writeMemberships(vc, groups)) {
+        const bool unknown = m_error.startsWith(u"group "_s);
+        m_db.rollback();
+        return {unknown ? Refusal::UnknownGroup : Refusal::Failed};
+    }
+    Change done = commit();
+    done.vc = done.ok() ? vc : 0;
+    return done;
+}
+
+Change ContactStore::updateContact(const Contact &input, const QList<qint64> &groups) {
+    if (!m_open || m_readOnly)
+        return {Refusal::ReadOnly};
+    const Contact c = trimmed(input);
+    if (c.name.isEmpty())
+        return {Refusal::EmptyName};
+    if (!begin())
+        return {Refusal::Failed};
+    if (isDuplicate(c.name, c.tel, c.vc)) {
+        m_db.rollback();
+        return {Refusal::DuplicateContact};
+    }
+    QSqlQuery q(m_db);
+    q.prepare(u"UPDATE DC SET NAME = ?, TEL = ?, GB = ?, [ADD] = ?, email = ?, PS = ?,"
+              " NAMEKEY = ?, NAMEFOLD = ? WHERE VC = ?"_s);
+    q.addBindValue(textValue(c.name));
+    q.addBindValue(textValue(c.tel));
+    q.addBindValue(dateValue(c.birthday));
+    q.addBindValue(textValue(c.address));
+    q.addBindValue(textValue(c.email));
+    q.addBindValue(textValue(c.note));
+    q.addBindValue(nameKey(c.name));
+    q.addBindValue(c.name.toCaseFolded());
+    q.addBindValue(c.vc);
+    if (!exec(q))
+        return fail();
+    if (q.numRowsAffected() == 0) {
+        m_db.rollback();
+        return {Refusal::UnknownContact};
+    }
+    if (!writeMemberships(c.vc, groups)) {
+        const bool unknown = m_error.startsWith(u"group "_s);
+        m_db.rollback();
+        return {unknown ? Refusal::UnknownGroup : Refusal::Failed};
+    }
+    Change done = commit();
+    done.vc = c.vc;
+    return done;
+}
+
+Change ContactStore::deleteContact(qint64 vc) {
+    if (!m_open || m_readOnly)
+        return {Refusal::ReadOnly};
+    if (!begin())
+        return {Refusal::Failed};
+    QSqlQuery q(m_db);
+    q.prepare(u"DELETE FROM FYF WHERE DCVC = ?"_s);
+    q.addBindValue(vc);
+    if (!exec(q))
+        return fail();
+    q.prepare(u"DELETE FROM DC WHERE VC = ?"_s);
+    q.addBindValue(vc);
+    if (!exec(q))
+        return fail();
+    if (q.numRowsAffected() == 0) {
+        m_db.rollback();
+        return {Refusal::UnknownContact};
+    }
+    Change done = commit();
+    done.vc = vc;
+    return done;
+}
+
+Change ContactStore::addGroup(const QString &input) {
+    if (!m_open || m_readOnly)
+        return {Refusal::ReadOnly};
+    const QString name = text::trimBlanks(input);
+    if (name.isEmpty())
+        return {Refusal::EmptyGroupName};
+    if (!begin())
+        return {Refusal::Failed};
+    if (isGroupNameTaken(name)) {
+        m_db.rollback();
+        return {Refusal::GroupExists};
+    }
+    QSqlQuery q(m_db);
+    q.prepare(u"INSERT INTO FY (FYAT, FYATKEY, FYATFOLD) VALUES (?, ?, ?)"_s);
+    q.addBindValue(name);
+    q.addBindValue(nameKey(name));
+    q.addBindValue(name.toCaseFolded());
+    if (!exec(q))
+        return fail();
+    const qint64 vc = q.lastInsertId().toLongLong();
+    Change done = commit();
+    done.vc = done.ok() ? vc : 0;
+    return done;
+}
+
+Change ContactStore::renameGroup(qint64 vc, const QString &input) {
+    if (!m_open || m_readOnly)
+        return {Refusal::ReadOnly};
+    const QString name = text::trimBlanks(input);
+    if (name.isEmpty())
+        return {Refusal::EmptyGroupName};
+    if (!begin())
+        return {Refusal::Failed};
+    if (isGroupNameTaken(name, vc)) {
+        m_db.rollback();
+        return {Refusal::GroupNameTaken};
+    }
+    QSqlQuery q(m_db);
+    q.prepare(u"UPDATE FY SET FYAT = ?, FYATKEY = ?, FYATFOLD = ? WHERE VC = ?"_s);
+    q.addBindValue(name);
+    q.addBindValue(nameKey(name));
+    q.addBindValue(name.toCaseFolded());
+    q.addBindValue(vc);
+    if (!exec(q))
+        return fail();
+    if (q.numRowsAffected() == 0) {
+        m_db.rollback();
+        return {Refusal::UnknownGroup};
+    }
+    Change done = commit();
+    done.vc = vc;
+    return done;
+}
+
+Change ContactStore::saveGroup(qint64 vc, const QString &input, const QList<qint64> &members) {
+    if (!m_open || m_readOnly)
+        return {Refusal::ReadOnly};
+    const QString name = text::trimBlanks(input);
+    if (name.isEmpty())
+        return {Refusal::EmptyGroupName};
+    if (!begin())
+        return {Refusal::Failed};
+    if (isGroupNameTaken(name, vc)) {
+        m_db.rollback();
+        return {Refusal::GroupNameTaken};
+    }
+    QSqlQuery q(m_db);
+    q.prepare(u"UPDATE FY SET FYAT = ?, FYATKEY = ?, FYATFOLD = ? WHERE VC = ?"_s);
+    q.addBindValue(name);
+    q.addBindValue(nameKey(name));
+    q.addBindValue(name.toCaseFolded());
+    q.addBindValue(vc);
+    if (!exec(q))
+        return fail();
+    if (q.numRowsAffected() == 0) {
+        m_db.rollback();
+        return {Refusal::UnknownGroup};
+    }
+    q.prepare(u"DELETE FROM FYF WHERE FYVC = ?"_s);
+    q.addBindValue(vc);
+    if (!exec(q))
+        return fail();
+    // Contacts deleted meanwhile are left out.
+    q.prepare(u"INSERT OR IGNORE INTO FYF (FYVC, DCVC) SELECT ?, VC FROM DC WHERE VC = ?"_s);
+    for (const qint64 member : members) {
+        q.addBindValue(vc);
+        q.addBindValue(member);
+        if (!exec(q))
+            return fail();
+    }
+    Change done = commit();
+    done.vc = vc;
+    return done;
+}
+
+Change ContactStore::deleteGroup(qint64 vc) {
+    if (!m_open || m_readOnly)
+        return {Refusal::ReadOnly};
+    if (!begin())
+        return {Refusal::Failed};
+    QSqlQuery q(m_db);
+    q.prepare(u"DELETE FROM FYF WHERE FYVC = ?"_s);
+    q.addBindValue(vc);
+    if (!exec(q))
+        return fail();
+    q.prepare(u"DELETE FROM FY WHERE VC = ?"_s);
+    q.addBindValue(vc);
+    if (!exec(q))
+        return fail();
+    if (q.numRowsAffected() == 0) {
+        m_db.rollback();
+        return {Refusal::UnknownGroup};
+    }
+    Change done = commit();
+    done.vc = vc;
+    return done;
+}

@@ -1,0 +1,56 @@
+#include "DatePicker.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+
+using namespace Qt::StringLiterals;
+
+DatePicker::DatePicker(QWidget *parent)
+    : QWidget(parent)
+    , m_check(new QCheckBox(this))
+    , m_edit(new QDateEdit(this)) {
+    m_check->setObjectName(u"check"_s);
+    m_edit->setObjectName(u"date"_s);
+    m_edit->setDisplayFormat(u"yyyy/MM/dd"_s);
+    m_edit->setCalendarPopup(true);
+    m_edit->setMinimumDate(QDate(1900, 1, 1));
+    m_edit->setMaximumDate(QDate(2099, 12, 31));
+    m_edit->setEnabled(false);
+    connect(m_check, &QCheckBox::toggled, m_edit, &QWidget::setEnabled);
+    setFocusProxy(m_check);
+    for (QWidget *w : {static_cast<QWidget *>(m_check), static_cast<QWidget *>(m_edit)})
+        w->installEventFilter(this);
+}
+
+QDate DatePicker::value() const {
+    return m_check->isChecked() ? m_edit->date() : QDate();
+}
+
+void DatePicker::setValue(const QDate &date) {
+    if (date.isValid())
+        m_edit->setDate(date);
+    m_check->setChecked(date.isValid());
+}
+
+void DatePicker::setShownDate(const QDate &date) {
+    m_edit->setDate(date);
+}
+
+bool DatePicker::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Q_EMIT returnPressed();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DatePicker::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const int box = height();
+    m_check->setGeometry(0, 0, box, height());
+    m_edit->setGeometry(box, 0, width() - box, height());
+}

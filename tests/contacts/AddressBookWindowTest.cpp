@@ -1,0 +1,606 @@
+#include "BVYX.h"
+#include "BoxPresser.h"
+#include "ContactStore.h"
+#include "DatePicker.h"
+#include "LanguageFile.h"
+#include "Registry.h"
+#include "SharedValues.h"
+#include "Unwritable.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using contacts::Contact;
+
+namespace {
+
+Contact person(const QString &name, const QString &tel) {
+    Contact c;
+    c.name = name;
+    c.tel = tel;
+    return c;
+}
+
+QString cell(QTableView *view, int row, int column) {
+    return view->model()->index(row, column).data().toString();
+}
+
+QColor colour(QTableView *view, int row, int column = 1) {
+    return view->model()->index(row, column).data(Qt::BackgroundRole).value<QColor>();
+}
+
+QStringList column(QTableView *view, int c) {
+    QStringList out;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        out << cell(view, r, c);
+    return out;
+}
+
+} // namespace
+
+class AddressBookWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QPointer<BVYX> m_window;
+    QStringList m_text; // BVYX texts of the real language file
+    qint64 m_family = 0;
+    qint64 m_work = 0;
+
+    QString dbPath() const { return m_home.filePath(u"rvwk/rvwk.db"_s); }
+
+    template <typename T> T *child(const QString &name) {
+        T *w = m_window->findChild<T *>(name);
+        if (!w)
+            qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    QTableView *grid(const QString &name) { return child<QTableView>(name); }
+    QPushButton *button(const QString &name) { return child<QPushButton>(name); }
+    QLineEdit *box(const QString &name) { return child<QLineEdit>(name); }
+    QWidget *frame(const QString &name) { return child<QWidget>(name); }
+
+    void open() {
+        m_window = new BVYX(nullptr, dbPath());
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
+
+    // A real click in the middle of a cell.
+    void clickRow(const QString &gridName, int row, int col = 1) {
+        QTableView *view = grid(gridName);
+        const QModelIndex index = view->model()->index(row, col);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    }
+    void press(const QString &name) {
+        QPushButton *b = button(name);
+        QVERIFY2(b->isEnabled() && b->isVisible(), qPrintable(name));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    int rowOf(const QString &gridName, int col, const QString &text) {
+        return int(column(grid(gridName), col).indexOf(text));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        qputenv("VOKA_HOME", m_home.path().toUtf8());
+        SharedValues &g = shared();
+        g.gEdition = u"BIG5"_s;
+        g.gLocaleId = 1028;
+        g.gIniPath = QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka_font_1028.INI"_s;
+        m_text = language::uvag(u"BVYX"_s, 44);
+        QVERIFY(!m_text[40].isEmpty());
+    }
+
+    // Groups Family (Amy, Bob) and Work (Bob); Carl in no group.
+    void init() {
+        QDir(m_home.filePath(u"rvwk"_s)).removeRecursively();
+        ContactStore store(dbPath());
+        QCOMPARE(store.open(), ContactStore::OpenResult::ReadWrite);
+        m_family = store.addGroup(u"Family"_s).vc;
+        m_work = store.addGroup(u"Work"_s).vc;
+        store.addContact(person(u"Amy"_s, u"0911"_s), {m_family});
+        store.addContact(person(u"bob"_s, u"0922"_s), {m_family, m_work});
+        store.addContact(person(u"Carl"_s, u"0933"_s), {});
+    }
+
+    void cleanup() { delete m_window; }
+
+    void opensWithGroupListAndCounts() {
+        open();
+        QTableView *g1 = grid(u"Grid1"_s);
+        QCOMPARE(column(g1, 1), (QStringList{m_text[30], m_text[31], u"Family"_s, u"Work"_s}));
+        QCOMPARE(column(g1, 2), (QStringList{u"3"_s, u"1"_s, u"2"_s, u"1"_s}));
+        QCOMPARE(column(g1, 3), (QStringList{u"0"_s, u"-1"_s, QString::number(m_family),
+                                             QString::number(m_work)}));
+        QCOMPARE(child<QLabel>(u"Label4"_s)->text(), u"3"_s);
+        QCOMPARE(grid(u"Grid2"_s)->model()->rowCount(), 0);
+        QVERIFY(!button(u"Command1"_s)->isEnabled());
+        QVERIFY(!button(u"Command8"_s)->isEnabled());
+        QCOMPARE(button(u"Command9"_s)->text(), m_text[1]);
+    }
+
+    void groupRowsListTheirContacts_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("all contacts") << 0 << QStringList{u"Amy"_s, u"bob"_s, u"Carl"_s};
+        QTest::newRow("in no group") << 1 << QStringList{u"Carl"_s};
+        QTest::newRow("Family") << 2 << QStringList{u"Amy"_s, u"bob"_s};
+        QTest::newRow("Work") << 3 << QStringList{u"bob"_s};
+    }
+    void groupRowsListTheirContacts() {
+        QFETCH(int, row);
+        QFETCH(QStringList, listed);
+        open();
+        clickRow(u"Grid1"_s, row);
+        QCOMPARE(column(grid(u"Grid2"_s), 1), listed);
+        // The pseudo-groups can be neither edited nor deleted.
+        QCOMPARE(button(u"Command1"_s)->isEnabled(), row >= 2);
+        QCOMPARE(button(u"Command8"_s)->isEnabled(), row >= 2);
+    }
+
+    // Even a forced press of the edit and delete buttons on a pseudo-group changes nothing.
+    void pseudoGroupsAreNeverEditedOrDeleted() {
+        open();
+        BoxPresser boxes(QMessageBox::Yes);
+        for (int row : {0, 1}) {
+            clickRow(u"Grid1"_s, row);
+            QMetaObject::invokeMethod(button(u"Command8"_s), &QPushButton::click);
+            QMetaObject::invokeMethod(button(u"Command1"_s), &QPushButton::click);
+            QVERIFY(!frame(u"Frame1"_s)->isVisible());
+        }
+        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(grid(u"Grid1"_s)->model()->rowCount(), 4);
+    }
+
+    void newContactStartsInViewedGroup() {
+        open();
+        clickRow(u"Grid1"_s, 2); // Family
+        press(u"Command9"_s);
+        QVERIFY(frame(u"Frame2"_s)->isVisible());
+        QTableView *choice = grid(u"Grid3_1"_s);
+        QCOMPARE(column(choice, 2), (QStringList{u"Family"_s, u"Work"_s}));
+        QCOMPARE(column(choice, 1), (QStringList{u"V"_s, u""_s}));
+        QVERIFY(!child<DatePicker>(u"DTPicker1"_s)->value().isValid());
+        QTest::keyClicks(box(u"Text1"_s), u"Dora"_s);
+        QTest::keyClicks(box(u"Text2"_s), u"0944"_s);
+        press(u"Command4"_s);
+        QVERIFY(!frame(u"Frame2"_s)->isVisible());
+        QCOMPARE(column(grid(u"Grid2"_s), 1), (QStringList{u"Amy"_s, u"bob"_s, u"Dora"_s}));
+        QCOMPARE(cell(grid(u"Grid1"_s), 2, 2), u"3"_s);
+        QCOMPARE(child<QLabel>(u"Label4"_s)->text(), u"4"_s);
+        QCOMPARE(colour(grid(u"Grid1"_s), 2), grid::kSelected);
+        ContactStore store(dbPath());
+        store.open();
+        const Contact dora = store.findContacts(u"Dora"_s, u"0944"_s).value(0);
+        QVERIFY(!dora.birthday.isValid()); // the box was left unticked
+        QCOMPARE(store.groupsOf(dora.vc), QList<qint64>{m_family});
+    }
+
+    void unmarkingAllGroupsLeavesContactInNone() {
+        open();
+        clickRow(u"Grid1"_s, 2);
+        press(u"Command9"_s);
+        clickRow(u"Grid3_1"_s, 0); // unmark Family
+        QCOMPARE(cell(grid(u"Grid3_1"_s), 0, 1), u""_s);
+        QTest::keyClicks(box(u"Text1"_s), u"Eve"_s);
+        auto *picker = child<DatePicker>(u"DTPicker1"_s);
+        picker->checkBox()->click();
+        picker->setValue(QDate(2000, 2, 29));
+        press(u"Command4"_s);
+        clickRow(u"Grid1"_s, 1);
+        QCOMPARE(column(grid(u"Grid2"_s), 1), (QStringList{u"Carl"_s, u"Eve"_s}));
+        QCOMPARE(cell(grid(u"Grid2"_s), 1, 3), u"2000/02/29"_s);
+
+        // Editing a member and unmarking its groups leaves it in none as well.
+        clickRow(u"Grid1"_s, 3); // Work: bob
+        clickRow(u"Grid2"_s, 0);
+        press(u"Command8"_s);
+        QCOMPARE(box(u"Text1"_s)->text(), u"bob"_s);
+        QCOMPARE(column(grid(u"Grid3_1"_s), 1), (QStringList{u"V"_s, u"V"_s}));
+        clickRow(u"Grid3_1"_s, 0);
+        clickRow(u"Grid3_1"_s, 1);
+        press(u"Command4"_s);
+        QCOMPARE(grid(u"Grid2"_s)->model()->rowCount(), 0);
+        QCOMPARE(column(grid(u"Grid1"_s), 2), (QStringList{u"4"_s, u"3"_s, u"1"_s, u"0"_s}));
+    }
+
+    void typingRules() {
+        open();
+        press(u"Command9"_s);
+        QTest::keyClicks(box(u"Text2"_s), u"09a1+2-x"_s);
+        QCOMPARE(box(u"Text2"_s)->text(), u"091+2"_s);
+        QTest::keyClicks(box(u"Text1"_s), u"O'Neil"_s);
+        QVERIFY(!box(u"Text1"_s)->text().contains(u'\''));
+        // Enter moves through the form; the birthday picker is one stop.
+        auto *picker = child<DatePicker>(u"DTPicker1"_s);
+        const QList<QWidget *> order = {box(u"Text1"_s), box(u"Text2"_s), picker->checkBox(),
+                                        box(u"Text4"_s), box(u"Text5"_s), box(u"Text3"_s)};
+        order.first()->setFocus();
+        for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), order[i + 1]);
+        }
+        // Ticked, Enter in the date itself moves on as well.
+        picker->checkBox()->click();
+        picker->dateEdit()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), box(u"Text4"_s));
+    }
+
+    void refusedContactsGetTheirMessage_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tel");
+        QTest::addColumn<int>("key");
+        QTest::newRow("empty name") << u"   "_s << u"1"_s << 39;
+        QTest::newRow("same name and number") << u"AMY"_s << u"0911"_s << 40;
+    }
+    void refusedContactsGetTheirMessage() {
+        QFETCH(QString, name);
+        QFETCH(QString, tel);
+        QFETCH(int, key);
+        open();
+        press(u"Command9"_s);
+        QTest::keyClicks(box(u"Text1"_s), name);
+        QTest::keyClicks(box(u"Text2"_s), tel);
+        BoxPresser boxes;
+        press(u"Command4"_s);
+        QCOMPARE(boxes.texts(), QStringList{m_text[key]});
+        QVERIFY(frame(u"Frame2"_s)->isVisible()); // what was typed stays
+        QCOMPARE(child<QLabel>(u"Label4"_s)->text(), u"3"_s);
+    }
+
+    void groupEditingMovesContactsAndSaves() {
+        open();
+        clickRow(u"Grid1"_s, 3); // Work: bob
+        press(u"Command8"_s);
+        QVERIFY(frame(u"Frame1"_s)->isVisible());
+        QCOMPARE(box(u"Text7"_s)->text(), u"Work"_s);
+        QCOMPARE(column(grid(u"Grid2_1"_s), 1), (QStringList{u"Amy"_s, u"Carl"_s}));
+        QCOMPARE(column(grid(u"Grid2_2"_s), 1), QStringList{u"bob"_s});
+        QVERIFY(!button(u"Command6"_s)->isEnabled());
+
+        clickRow(u"Grid2_1"_s, 1); // Carl
+        QCOMPARE(colour(grid(u"Grid2_1"_s), 1), grid::kSelected);
+        QVERIFY(!button(u"Command7"_s)->isEnabled());
+        press(u"Command6"_s);
+        QVERIFY(!button(u"Command6"_s)->isEnabled());
+        QCOMPARE(column(grid(u"Grid2_1"_s), 1), QStringList{u"Amy"_s});
+        QCOMPARE(column(grid(u"Grid2_2"_s), 1), (QStringList{u"bob"_s, u"Carl"_s}));
+        QCOMPARE(column(grid(u"Grid2_2"_s), 0), (QStringList{u"1"_s, u"2"_s}));
+
+        clickRow(u"Grid2_2"_s, 0); // bob
+        press(u"Command7"_s);
+        QCOMPARE(column(grid(u"Grid2_1"_s), 1), (QStringList{u"Amy"_s, u"bob"_s}));
+
+        box(u"Text7"_s)->setText(u"Office"_s);
+        press(u"Command2"_s);
+        QVERIFY(!frame(u"Frame1"_s)->isVisible());
+        QCOMPARE(column(grid(u"Grid2"_s), 1), QStringList{u"Carl"_s});
+        QCOMPARE(column(grid(u"Grid1"_s), 1).mid(2), (QStringList{u"Family"_s, u"Office"_s}));
+        QCOMPARE(column(grid(u"Grid1"_s), 2), (QStringList{u"3"_s, u"0"_s, u"2"_s, u"1"_s}));
+        QCOMPARE(colour(grid(u"Grid1"_s), 3), grid::kSelected);
+    }
+
+    void groupEditingCancelStoresNothing() {
+        open();
+        clickRow(u"Grid1"_s, 2);
+        press(u"Command8"_s);
+        clickRow(u"Grid2_2"_s, 0);
+        press(u"Command7"_s);
+        press(u"Command3"_s);
+        QCOMPARE(cell(grid(u"Grid1"_s), 2, 2), u"2"_s);
+    }
+
+    void groupNameRules_data() {
+        QTest::addColumn<bool>("newGroup");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("left"); // what the name box holds afterwards
+        QTest::newRow("new: empty") << true << u" "_s << 36 << u" "_s;
+        QTest::newRow("new: exists") << true << u"FAMILY"_s << 37 << u""_s;
+        QTest::newRow("edit: empty") << false << u""_s << 36 << u"Work"_s;
+        QTest::newRow("edit: taken") << false << u"family"_s << 38 << u"Work"_s;
+    }
+    void groupNameRules() {
+        QFETCH(bool, newGroup);
+        QFETCH(QString, name);
+        QFETCH(int, key);
+        QFETCH(QString, left);
+        open();
+        BoxPresser boxes;
+        QString boxName;
+        if (newGroup) {
+            press(u"Command10"_s);
+            boxName = u"Text6"_s;
+            QTest::keyClicks(box(boxName), name);
+            press(u"Command11"_s);
+        } else {
+            clickRow(u"Grid1"_s, 3);
+            press(u"Command8"_s);
+            boxName = u"Text7"_s;
+            box(boxName)->setText(name);
+            press(u"Command2"_s);
+        }
+        QCOMPARE(boxes.texts(), QStringList{m_text[key]});
+        QCOMPARE(box(boxName)->text(), left);
+        QCOMPARE(grid(u"Grid1"_s)->model()->rowCount(), 4);
+    }
+
+    void newGroupIsListed() {
+        open();
+        clickRow(u"Grid1"_s, 3);
+        press(u"Command10"_s);
+        QVERIFY(frame(u"Frame3"_s)->isVisible());
+        QTest::keyClicks(box(u"Text6"_s), u"Club"_s);
+        press(u"Command11"_s);
+        QVERIFY(!frame(u"Frame3"_s)->isVisible());
+        QCOMPARE(column(grid(u"Grid1"_s), 1).mid(2),
+                 (QStringList{u"Club"_s, u"Family"_s, u"Work"_s}));
+        QCOMPARE(column(grid(u"Grid2"_s), 1), (QStringList{u"Amy"_s, u"bob"_s, u"Carl"_s}));
+        QCOMPARE(colour(grid(u"Grid1"_s), 0), grid::kSelected);
+        // The shown choice is all contacts: a new contact starts in no group.
+        press(u"Command9"_s);
+        QCOMPARE(column(grid(u"Grid3_1"_s), 1), (QStringList{u""_s, u""_s, u""_s}));
+    }
+
+    void selectionColoursFollowLastClickedList() {
+        open();
+        clickRow(u"Grid1"_s, 2);
+        QTableView *g1 = grid(u"Grid1"_s);
+        QTableView *g2 = grid(u"Grid2"_s);
+        QCOMPARE(colour(g1, 2), grid::kSelected);
+        QCOMPARE(colour(g1, 0), grid::kStripe); // odd data rows are green
+        QVERIFY(!colour(g1, 1).isValid());      // even ones the window colour
+        QVERIFY(!colour(g1, 2, 0).isValid());   // the number column is never painted
+        QCOMPARE(colour(g2, 1), QColor());      // no contact chosen yet
+
+        clickRow(u"Grid2"_s, 1);
+        QCOMPARE(colour(g2, 1), grid::kSelected);
+        QCOMPARE(colour(g2, 0), grid::kStripe);
+        QCOMPARE(colour(g1, 2), grid::kOtherSelected);
+        QVERIFY(button(u"Command1"_s)->isEnabled());
+
+        clickRow(u"Grid1"_s, 0);
+        QCOMPARE(colour(g1, 0), grid::kSelected);
+        QCOMPARE(colour(g1, 2), grid::kStripe);
+        QCOMPARE(colour(g2, 1), QColor());
+    }
+
+    void deleteContactAsksFirst() {
+        open();
+        clickRow(u"Grid1"_s, 2); // Family: Amy, bob
+        clickRow(u"Grid2"_s, 1); // bob
+        BoxPresser boxes(QMessageBox::No);
+        press(u"Command1"_s);
+        QCOMPARE(boxes.texts(), QStringList{m_text[32]});
+        QCOMPARE(column(grid(u"Grid2"_s), 1), (QStringList{u"Amy"_s, u"bob"_s}));
+        boxes.setButton(QMessageBox::Yes);
+        press(u"Command1"_s);
+        QCOMPARE(column(grid(u"Grid2"_s), 1), QStringList{u"Amy"_s});
+        QCOMPARE(column(grid(u"Grid1"_s), 2), (QStringList{u"2"_s, u"1"_s, u"1"_s, u"0"_s}));
+        QCOMPARE(child<QLabel>(u"Label4"_s)->text(), u"2"_s);
+        // The group row is the selection again, and a real group's buttons act on it.
+        QCOMPARE(colour(grid(u"Grid1"_s), 2), grid::kSelected);
+        QVERIFY(button(u"Command1"_s)->isEnabled());
+    }
+
+    void deleteGroupAsksFirst() {
+        open();
+        clickRow(u"Grid1"_s, 2); // Family
+        BoxPresser boxes(QMessageBox::Yes);
+        press(u"Command1"_s);
+        QCOMPARE(boxes.texts(), QStringList{m_text[34]});
+        QCOMPARE(column(grid(u"Grid1"_s), 1).mid(2), QStringList{u"Work"_s});
+        // Amy was only in Family: now in no group, counted and listed so.
+        QCOMPARE(column(grid(u"Grid1"_s), 2), (QStringList{u"3"_s, u"2"_s, u"1"_s}));
+        QCOMPARE(column(grid(u"Grid2"_s), 1), (QStringList{u"Amy"_s, u"bob"_s, u"Carl"_s}));
+        QCOMPARE(colour(grid(u"Grid1"_s), 0), grid::kSelected);
+        clickRow(u"Grid1"_s, 1);
+        QCOMPARE(column(grid(u"Grid2"_s), 1), (QStringList{u"Amy"_s, u"Carl"_s}));
+    }
+
+    void closes_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape in the window") << u"window"_s;
+        QTest::newRow("Escape in Grid2") << u"Grid2"_s;
+        QTest::newRow("Escape in Text1") << u"Text1"_s;
+        QTest::newRow("Escape in Text2") << u"Text2"_s;
+        QTest::newRow("close label") << u"Label1"_s;
+        QTest::newRow("another window active") << u"deactivate"_s;
+    }
+    void closes() {
+        QFETCH(QString, how);
+        open();
+        QPointer<BVYX> window = m_window;
+        if (how == u"window") {
+            QTest::keyClick(m_window, Qt::Key_Escape);
+        } else if (how == u"Grid2") {
+            clickRow(u"Grid1"_s, 0);
+            grid(u"Grid2"_s)->setFocus();
+            QTest::keyClick(grid(u"Grid2"_s), Qt::Key_Escape);
+        } else if (how.startsWith(u"Text")) {
+            press(u"Command9"_s);
+            QTest::keyClick(box(how), Qt::Key_Escape);
+        } else if (how == u"Label1") {
+            QTest::mouseClick(child<QLabel>(u"Label1"_s), Qt::LeftButton);
+        } else {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        }
+        QTRY_VERIFY(!window || !window->isVisible());
+    }
+
+    // A message box of the window does not count as leaving it.
+    void messageBoxKeepsWindowOpen() {
+        open();
+        press(u"Command9"_s);
+        BoxPresser boxes;
+        press(u"Command4"_s);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(m_window && m_window->isVisible());
+    }
+
+    // The birthday's calendar opens over the window without closing it, and Escape there closes
+    // only the calendar.
+    void calendarPopupKeepsWindowOpen() {
+        open();
+        press(u"Command9"_s);
+        auto *picker = child<DatePicker>(u"DTPicker1"_s);
+        picker->checkBox()->click();
+        QDateEdit *edit = picker->dateEdit();
+        // The drop-down arrow sits at the right end of the box.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 8, edit->height() / 2));
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QVERIFY(m_window && m_window->isVisible());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTest::qWait(50);
+        QVERIFY(m_window && m_window->isVisible());
+    }
+
+    void unreadableBookIsReportedAndKept() {
+        QFile::remove(dbPath());
+        {
+            QFile f(dbPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Amy,0911\nthis is not a database\n");
+        }
+        const QByteArray before = QCryptographicHash::hash(
+            [&] {
+                QFile f(dbPath());
+                f.open(QIODevice::ReadOnly);
+                return f.readAll();
+            }(),
+            QCryptographicHash::Sha256);
+        QWidget parent;
+        parent.show();
+        BoxPresser boxes;
+        QCOMPARE(BVYX::showFor(&parent), nullptr);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.last().contains(dbPath()));
+        QVERIFY(!parent.findChild<BVYX *>());
+        QFile f(dbPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
+    }
+
+    void longNameShownAndSavedWhole() {
+        const QString longName(10000, u'名');
+        {
+            ContactStore store(dbPath());
+            QCOMPARE(store.open(), ContactStore::OpenResult::ReadWrite);
+            QVERIFY(store.addContact(person(longName, u""_s), {m_work}).ok());
+        }
+        open();
+        clickRow(u"Grid1"_s, 3); // Work: the long name (a Chinese name first), bob
+        QCOMPARE(column(grid(u"Grid2"_s), 1), (QStringList{longName, u"bob"_s}));
+        clickRow(u"Grid2"_s, 0);
+        press(u"Command8"_s);
+        QCOMPARE(box(u"Text1"_s)->text(), longName);
+        BoxPresser boxes;
+        press(u"Command4"_s); // unchanged: allowed
+        QVERIFY(boxes.texts().isEmpty());
+        ContactStore store(dbPath());
+        store.open();
+        QCOMPARE(store.findContacts(longName, u""_s).size(), 1);
+        // The next new contact has the box's own limit again.
+        press(u"Command9"_s);
+        QVERIFY(box(u"Text1"_s)->maxLength() < 10000);
+    }
+
+    void lockedBookIsReported() {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"locker"_s);
+        other.setDatabaseName(dbPath());
+        QVERIFY(other.open());
+        {
+            QSqlQuery q(other);
+            QVERIFY(q.exec(u"PRAGMA locking_mode=EXCLUSIVE"_s));
+            QVERIFY(q.exec(u"PRAGMA journal_mode=DELETE"_s));
+            QVERIFY(q.exec(u"BEGIN EXCLUSIVE"_s));
+            QVERIFY(q.exec(u"DELETE FROM FYF"_s));
+        }
+        QWidget parent;
+        parent.show();
+        BoxPresser boxes;
+        QCOMPARE(BVYX::showFor(&parent), nullptr);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.last().contains(u"其他程式"_s));
+        QVERIFY(other.rollback());
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"locker"_s);
+        open();
+        QCOMPARE(cell(grid(u"Grid1"_s), 2, 2), u"2"_s); // nothing was lost
+    }
+
+    void unwritableBookOpensReadOnly() {
+        // A book the window has used before, so its side files are there as they would be.
+        open();
+        delete m_window;
+        const QByteArray before = QCryptographicHash::hash(
+            [&] {
+                QFile f(dbPath());
+                f.open(QIODevice::ReadOnly);
+                return f.readAll();
+            }(),
+            QCryptographicHash::Sha256);
+        Unwritable locked(dbPath());
+        if (!locked.done())
+            QSKIP("this file system cannot make a file unwritable for this user");
+        QWidget parent;
+        parent.show();
+        BoxPresser boxes;
+        m_window = BVYX::showFor(&parent);
+        QVERIFY(m_window);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.last().contains(dbPath()));
+        QCOMPARE(column(grid(u"Grid1"_s), 2), (QStringList{u"3"_s, u"1"_s, u"2"_s, u"1"_s}));
+        QVERIFY(!button(u"Command9"_s)->isEnabled());
+        QVERIFY(!button(u"Command10"_s)->isEnabled());
+        clickRow(u"Grid1"_s, 2);
+        QVERIFY(!button(u"Command1"_s)->isEnabled());
+        clickRow(u"Grid2"_s, 0);
+        QVERIFY(!button(u"Command1"_s)->isEnabled());
+        press(u"Command8"_s); // the contact can be looked at, not saved
+        QCOMPARE(box(u"Text1"_s)->text(), u"Amy"_s);
+        QVERIFY(!button(u"Command4"_s)->isEnabled());
+        delete m_window;
+        QFile f(dbPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
+    }
+
+    void showForKeepsOneWindow() {
+        QWidget parent;
+        parent.show();
+        qputenv("VOKA_HOME", m_home.path().toUtf8());
+        BVYX *first = BVYX::showFor(&parent);
+        QVERIFY(first);
+        QCOMPARE(BVYX::showFor(&parent), first);
+        QCOMPARE(parent.findChildren<BVYX *>().size(), 1);
+        QCOMPARE(first->store().path(), dbPath());
+    }
+};
+
+QTEST_MAIN(AddressBookWindowTest)
+#include "AddressBookWindowTest.moc"

@@ -1,0 +1,205 @@
+#include "ContactStore.h"
+#include "LanguageFile.h"
+#include "SharedValues.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+    int exit = -1;
+    QStringList out;
+    QString err;
+};
+
+QByteArray digest(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+// voka-cli contacts and groups as real processes on a real address book.
+class ContactsCliTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    QStringList m_text; // BVYX texts of the Traditional edition's language file
+
+    QString dbPath() const { return m_home->filePath(u"rvwk/rvwk.db"_s); }
+
+    Run cli(const QStringList &arguments, const QString &locale = u"zh_TW.UTF-8"_s) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"VOKA_HOME"_s, m_home->path());
+        env.insert(u"LC_ALL"_s, locale);
+        env.insert(u"LANG"_s, locale);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka-cli"_s, arguments);
+        if (!p.waitForFinished(30000))
+            return {};
+        Run r;
+        r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        return r;
+    }
+
+    // Family (Amy, bob), Work (bob), Carl in no group.
+    void seed() {
+        QCOMPARE(cli({u"groups"_s, u"add"_s, u"Family"_s}).exit, 0);
+        QCOMPARE(cli({u"groups"_s, u"add"_s, u"Work"_s}).exit, 0);
+        QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"Carl"_s, u"--tel"_s, u"0933"_s}).exit,
+                 0);
+        QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"bob"_s, u"--tel"_s, u"0922"_s,
+                      u"--group"_s, u"family"_s, u"--group"_s, u"Work"_s, u"--birthday"_s,
+                      u"1992-02-29"_s})
+                     .exit,
+                 0);
+        QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"Amy"_s, u"--tel"_s, u"0911"_s,
+                      u"--group"_s, u"Family"_s, u"--address"_s, u"Taipei"_s})
+                     .exit,
+                 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        shared().gEdition = u"BIG5"_s;
+        shared().gIniPath = QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka_font_1028.INI"_s;
+        m_text = language::uvag(u"BVYX"_s, 44);
+        QVERIFY(!m_text[39].isEmpty());
+    }
+
+    void init() {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+    }
+
+    void listsInTheWindowsOrder() {
+        seed();
+        QCOMPARE(cli({u"contacts"_s, u"list"_s}).out,
+                 (QStringList{u"Amy,0911,"_s, u"bob,0922,1992-02-29"_s, u"Carl,0933,"_s}));
+        QCOMPARE(cli({u"contacts"_s, u"list"_s, u"--group"_s, u"FAMILY"_s}).out,
+                 (QStringList{u"Amy,0911,"_s, u"bob,0922,1992-02-29"_s}));
+        QCOMPARE(cli({u"contacts"_s, u"list"_s, u"--ungrouped"_s}).out,
+                 QStringList{u"Carl,0933,"_s});
+        QCOMPARE(cli({u"groups"_s}).out, (QStringList{u"3\t"_s + m_text[30], u"1\t"_s + m_text[31],
+                                                      u"2\tFamily"_s, u"1\tWork"_s}));
+    }
+
+    void csvQuotesWhatNeedsIt() {
+        QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"Lee, \"Jr\""_s}).exit, 0);
+        QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"王'%_\\"_s}).exit, 0);
+        QCOMPARE(cli({u"contacts"_s, u"list"_s}).out,
+                 (QStringList{u"王'%_\\,,"_s, u"\"Lee, \"\"Jr\"\"\",,"_s}));
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<int>("key"); // the window's message on stderr, 0 for another text
+        QTest::addColumn<QString>("said");
+        const QString c = u"contacts"_s, a = u"add"_s, n = u"--name"_s, t = u"--tel"_s;
+        QTest::newRow("empty name") << QStringList{c, a, n, u"  "_s} << 1 << 39 << QString();
+        QTest::newRow("same name and number")
+            << QStringList{c, a, n, u"AMY"_s, t, u"0911"_s} << 1 << 40 << QString();
+        QTest::newRow("unknown group") << QStringList{c, a, n, u"Dora"_s, u"--group"_s, u"Club"_s}
+                                       << 1 << 0 << u"no group \"Club\""_s;
+        QTest::newRow("number with letters")
+            << QStringList{c, a, n, u"Dora"_s, t, u"09x1"_s} << 2 << 0 << u"--tel"_s;
+        QTest::newRow("29 February of 2001")
+            << QStringList{c, a, n, u"Dora"_s, u"--birthday"_s, u"2001-02-29"_s} << 2 << 0
+            << u"not a date"_s;
+        QTest::newRow("no name") << QStringList{c, a, t, u"1"_s} << 2 << 0 << u"--name"_s;
+        QTest::newRow("group and ungrouped")
+            << QStringList{c, u"list"_s, u"--group"_s, u"Work"_s, u"--ungrouped"_s} << 2 << 0
+            << u"not both"_s;
+        QTest::newRow("delete unknown")
+            << QStringList{c, u"delete"_s, n, u"Amy"_s, t, u"0922"_s} << 1 << 0 << u"no contact"_s;
+        QTest::newRow("new group exists")
+            << QStringList{u"groups"_s, a, u"work"_s} << 1 << 37 << QString();
+        QTest::newRow("new group empty")
+            << QStringList{u"groups"_s, a, u" "_s} << 1 << 36 << QString();
+        QTest::newRow("rename to a taken name")
+            << QStringList{u"groups"_s, u"rename"_s, u"Work"_s, u"FAMILY"_s} << 1 << 38
+            << QString();
+        QTest::newRow("rename unknown")
+            << QStringList{u"groups"_s, u"rename"_s, u"Club"_s, u"X"_s} << 1 << 0 << u"no group"_s;
+        QTest::newRow("unknown command") << QStringList{c, u"merge"_s} << 2 << 0 << u"merge"_s;
+    }
+    void refusals() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit);
+        QFETCH(int, key);
+        QFETCH(QString, said);
+        seed();
+        const QByteArray before = cli({u"contacts"_s, u"list"_s}).out.join(u'\n').toUtf8() +
+                                  cli({u"groups"_s}).out.join(u'\n').toUtf8();
+        const Run r = cli(arguments);
+        QCOMPARE(r.exit, exit);
+        if (key)
+            QCOMPARE(r.err, m_text[key]);
+        else
+            QVERIFY2(r.err.contains(said), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        const QByteArray after = cli({u"contacts"_s, u"list"_s}).out.join(u'\n').toUtf8() +
+                                 cli({u"groups"_s}).out.join(u'\n').toUtf8();
+        QCOMPARE(after, before);
+    }
+
+    void deleteAndGroupChanges() {
+        seed();
+        QCOMPARE(
+            cli({u"contacts"_s, u"delete"_s, u"--name"_s, u"BOB"_s, u"--tel"_s, u"0922"_s}).exit,
+            0);
+        QCOMPARE(cli({u"groups"_s}).out, (QStringList{u"2\t"_s + m_text[30], u"1\t"_s + m_text[31],
+                                                      u"1\tFamily"_s, u"0\tWork"_s}));
+        QCOMPARE(cli({u"groups"_s, u"rename"_s, u"work"_s, u"Alpha"_s}).exit, 0);
+        QCOMPARE(cli({u"groups"_s, u"delete"_s, u"FAMILY"_s}).exit, 0);
+        QCOMPARE(cli({u"groups"_s}).out,
+                 (QStringList{u"2\t"_s + m_text[30], u"2\t"_s + m_text[31], u"0\tAlpha"_s}));
+        QCOMPARE(cli({u"contacts"_s, u"list"_s, u"--ungrouped"_s}).out,
+                 (QStringList{u"Amy,0911,"_s, u"Carl,0933,"_s}));
+    }
+
+    // The Simplified edition's names and order: pinyin.
+    void simplifiedEdition() {
+        const QString cn = u"zh_CN.UTF-8"_s;
+        for (const QString &name : {u"张三"_s, u"李四"_s, u"陈五"_s})
+            QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, name}, cn).exit, 0);
+        QCOMPARE(cli({u"contacts"_s, u"list"_s}, cn).out,
+                 (QStringList{u"陈五,,"_s, u"李四,,"_s, u"张三,,"_s}));
+        QCOMPARE(cli({u"groups"_s}, cn).out.value(0), u"3\t全部联系人"_s);
+    }
+
+    void unreadableBookIsLeftAlone() {
+        QDir().mkpath(m_home->filePath(u"rvwk"_s));
+        {
+            QFile f(dbPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a database at all\n");
+        }
+        const QByteArray before = digest(dbPath());
+        for (const QStringList &args :
+             {QStringList{u"contacts"_s, u"list"_s}, QStringList{u"groups"_s},
+              QStringList{u"contacts"_s, u"add"_s, u"--name"_s, u"x"_s}}) {
+            const Run r = cli(args);
+            QCOMPARE(r.exit, 1);
+            QVERIFY2(r.err.contains(dbPath()), qPrintable(r.err));
+        }
+        QCOMPARE(digest(dbPath()), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(ContactsCliTest)
+#include "ContactsCliTest.moc"
