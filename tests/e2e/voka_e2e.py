@@ -38,8 +38,9 @@ MESSAGE_BOX = (380 + 100, 100 + 60)  # text2 {380, 100, 200, 120}
 SEND_BUTTON = (580 + 31, 276 + 28)  # image12 {580, 276, 62, 56}
 BALANCE_BUTTON = (362 + 32, 364 + 19)  # image16 {362, 364, 64, 38}
 
-# Keys that move the focus along the main window, for the keyboard-only run. Focus starts in the
-# number cell of the list's input row; after a send it is back in the message box.
+# The focus order the keyboard-only run expects. Focus starts in the number cell of the list's
+# input row and is back in the message box after a send; Tab in the message box moves on to the
+# send button rather than going into the text. Adjust these with the main window's tab order.
 KEYS_LIST_TO_MESSAGE = ["Tab"]
 KEYS_MESSAGE_TO_SEND = ["Tab"]
 KEYS_MESSAGE_TO_BALANCE = ["Tab", "Tab"]
