@@ -80,6 +80,13 @@ protected:
 private:
     void createControls();
     void placeControls();
+    void setTabOrders();
+    /// Ctrl+Enter sends, Ctrl+N a new recipient, Ctrl+L the list, Ctrl+M the message, F1 help.
+    void createShortcuts();
+    void onFocusChanged(QWidget *old, QWidget *now);
+    /// The exit, about and help links, by click or key. False for anything else.
+    bool clickLabel(QObject *label);
+    void openHelp();
     void uvag();
     void uvaga();
     void IMAWU();
