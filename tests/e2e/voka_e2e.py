@@ -39,11 +39,14 @@ SEND_BUTTON = (580 + 31, 276 + 28)  # image12 {580, 276, 62, 56}
 BALANCE_BUTTON = (362 + 32, 364 + 19)  # image16 {362, 364, 64, 38}
 
 # The focus order the keyboard-only run expects. Focus starts in the number cell of the list's
-# input row and is back in the message box after a send; Tab in the message box moves on to the
-# send button rather than going into the text. Adjust these with the main window's tab order.
+# input row; Return takes it to the name cell and Tab on to the message box. From the message box
+# Tab passes the canned-message button, the signature switch and the immediate and scheduled
+# buttons (the signature list and the pickers are off here) to the send button. After a send the
+# focus is back in the message box, and Shift+Tab goes back through the list and the header links
+# (exit, about, help) and the help and update buttons to the balance button.
 KEYS_LIST_TO_MESSAGE = ["Tab"]
-KEYS_MESSAGE_TO_SEND = ["Tab"]
-KEYS_MESSAGE_TO_BALANCE = ["Tab", "Tab"]
+KEYS_MESSAGE_TO_SEND = ["Tab"] * 5
+KEYS_MESSAGE_TO_BALANCE = ["shift+Tab"] * 7
 KEY_PRESS_BUTTON = "Return"
 
 NUMBER = "0912345678"
