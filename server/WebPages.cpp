@@ -150,8 +150,8 @@ HttpReply toolbox(Store &store, const QueryParams &params) {
         content += u"<p class=\"note\">"_s + tr(ed, u"目前經由專線連線。", u"目前经由专线连接。") +
                    u"</p>\n"_s;
     content += u"<ul>\n<li><a href=\""_s + link(u"/STANDARD/TVRVRE_C.ASP"_s, id) + u"\">"_s +
-               tr(ed, u"預約簡訊查詢", u"预约短信查询") + u"</a>："_s +
-               tr(ed, u"查看尚未送出的預約簡訊", u"查看尚未发送的预约短信") +
+               tr(ed, u"預約簡訊查詢", u"定时短信查询") + u"</a>："_s +
+               tr(ed, u"查看尚未送出的預約簡訊", u"查看尚未发送的定时短信") +
                u"</li>\n<li><a href=\""_s + link(u"/STANDARD/TVRVRE_A.ASP"_s, id) + u"\">"_s +
                tr(ed, u"發送記錄查詢", u"发送记录查询") + u"</a>："_s +
                tr(ed, u"查看已經送出的簡訊", u"查看已经发送的短信") + u"</li>\n<li><a href=\""_s +
@@ -180,12 +180,12 @@ HttpReply messageList(Store &store, const QueryParams &params, bool scheduled) {
     if (!error.isEmpty())
         return serverError(id, error);
 
-    const QString title = scheduled ? tr(ed, u"預約簡訊查詢", u"预约短信查询")
+    const QString title = scheduled ? tr(ed, u"預約簡訊查詢", u"定时短信查询")
                                     : tr(ed, u"發送記錄查詢", u"发送记录查询");
     QString content;
     if (messages.isEmpty()) {
         content += u"<p>"_s +
-                   (scheduled ? tr(ed, u"目前沒有預約簡訊。", u"目前没有预约短信。")
+                   (scheduled ? tr(ed, u"目前沒有預約簡訊。", u"目前没有定时短信。")
                               : tr(ed, u"目前沒有發送記錄。", u"目前没有发送记录。")) +
                    u"</p>\n"_s;
     } else {
@@ -196,7 +196,7 @@ HttpReply messageList(Store &store, const QueryParams &params, bool scheduled) {
                        : QString()) +
             u"</p>\n<table>\n<thead><tr><th>"_s + tr(ed, u"編號", u"编号") + u"</th><th>"_s +
             tr(ed, u"送出時間", u"提交时间") + u"</th>"_s +
-            (scheduled ? u"<th>"_s + tr(ed, u"預約時間", u"预约时间") + u"</th>"_s : QString()) +
+            (scheduled ? u"<th>"_s + tr(ed, u"預約時間", u"定时时间") + u"</th>"_s : QString()) +
             u"<th>"_s + tr(ed, u"手機號碼", u"手机号码") + u"</th><th>"_s +
             tr(ed, u"姓名", u"姓名") + u"</th><th>"_s + tr(ed, u"內容", u"内容") + u"</th><th>"_s +
             tr(ed, u"則數", u"条数") + u"</th></tr></thead>\n<tbody>\n"_s;

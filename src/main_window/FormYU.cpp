@@ -708,7 +708,13 @@ bool FormYU::clickLabel(QObject *label) {
 }
 
 void FormYU::openHelp() {
-    openPage(ProgramFacts::current().folder + u"/help/HELP.htm"_s);
+    openPage(helpPage(u"HELP.htm"_s));
+}
+
+QString FormYU::helpPage(const QString &file) const {
+    // The help pages hold both editions; each opens at its own part.
+    return ProgramFacts::current().folder + u"/help/"_s + file +
+           editionText(u"#zh-Hant"_s, u"#zh-Hans"_s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -750,7 +756,7 @@ void FormYU::clickImage(int number) {
         Image14_Click();
         break;
     case 15:
-        openPage(ProgramFacts::current().folder + u"/help/TOOL.htm"_s);
+        openPage(helpPage(u"TOOL.htm"_s));
         break;
     case 16:
         Image16_Click();

@@ -87,6 +87,8 @@ private:
     /// The exit, about and help links, by click or key. False for anything else.
     bool clickLabel(QObject *label);
     void openHelp();
+    /// A help page of the program folder, at the part in the edition's language.
+    QString helpPage(const QString &file) const;
     void uvag();
     void uvaga();
     void IMAWU();

@@ -316,7 +316,7 @@ void KeyboardTest::spaceAndEnterActAsClicks() {
     // The help link.
     press(form->findChild<QLabel *>(u"Label11"_s));
     QCOMPARE(m_opened.size(), 1);
-    QVERIFY2(m_opened.first().endsWith(u"/help/HELP.htm"_s), qPrintable(m_opened.first()));
+    QVERIFY2(m_opened.first().endsWith(u"/help/HELP.htm#zh-Hant"_s), qPrintable(m_opened.first()));
 }
 
 void KeyboardTest::sendOptionsFollowTheSendButtonsFocus() {
@@ -361,7 +361,7 @@ void KeyboardTest::shortcutsAndTheirToolTips() {
     // F1: the help page.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     QCOMPARE(m_opened.size(), 1);
-    QVERIFY(m_opened.first().endsWith(u"/help/HELP.htm"_s));
+    QVERIFY(m_opened.first().endsWith(u"/help/HELP.htm#zh-Hant"_s));
 
     // Ctrl+Enter from the message box: the send (refused here: no text).
     m_messages.clear();
