@@ -114,15 +114,15 @@ void SkinButton::paintEvent(QPaintEvent *event) {
     QLabel::paintEvent(event);
     if (!hasFocus())
         return;
-    // The skin's amber on a dark rim, so the ring shows on the dark buttons and the light ones.
+    // The skin's light amber on its dark rim, so the ring shows on dark buttons and light ones.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
     const qreal radius = std::min(ring.width(), ring.height()) / 4;
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(0x07, 0x25, 0x33), 3.0));
+    painter.setPen(QPen(QColor(0x07, 0x25, 0x33), 3.5));
     painter.drawRoundedRect(ring, radius, radius);
-    painter.setPen(QPen(QColor(0xF4, 0xA7, 0x3B), 1.6));
+    painter.setPen(QPen(QColor(0xFF, 0xD2, 0x7F), 2.0));
     painter.drawRoundedRect(ring, radius, radius);
 }
 
