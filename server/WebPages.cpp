@@ -75,15 +75,21 @@ HttpReply page(const Identity &id, const QString &title, const QString &content,
         "<title>"_s +
         e(title) +
         u"</title>\n<style>\n"
-        "body { font-family: sans-serif; color: #222; max-width: 60em; margin: 2em auto;"
+        "body { font-family: sans-serif; color: #222; max-width: 72em; margin: 2em auto;"
         " padding: 0 1em; line-height: 1.5; }\n"
         "h1 { font-size: 1.5em; border-bottom: 2px solid #4a7ebb; padding-bottom: .3em; }\n"
+        ".list { overflow-x: auto; }\n"
         "table { border-collapse: collapse; width: 100%; }\n"
         "th, td { border: 1px solid #ccc; padding: .3em .6em; text-align: left;"
         " vertical-align: top; }\n"
-        "th { background: #eef3fa; }\n"
+        "th { background: #eef3fa; white-space: nowrap; }\n"
         "tr:nth-child(even) td { background: #f8f8f8; }\n"
-        ".text { white-space: pre-wrap; word-break: break-all; }\n"
+        // Numbers, times and names stay on one line; the message takes the rest of the width
+        // and wraps between words, breaking a word only when it is longer than the column.
+        "td.fixed { white-space: nowrap; }\n"
+        "td.number { white-space: nowrap; text-align: right; }\n"
+        ".text { white-space: pre-wrap; overflow-wrap: break-word; min-width: 14em;"
+        " width: 100%; }\n"
         ".ok { color: #1d6b2f; } .error { color: #b00020; } .note { color: #666;"
         " font-size: .9em; }\n"
         "nav { margin-top: 2em; } nav a { margin-right: 1.5em; }\n"
@@ -150,8 +156,8 @@ HttpReply toolbox(Store &store, const QueryParams &params) {
         content += u"<p class=\"note\">"_s + tr(ed, u"目前經由專線連線。", u"目前经由专线连接。") +
                    u"</p>\n"_s;
     content += u"<ul>\n<li><a href=\""_s + link(u"/STANDARD/TVRVRE_C.ASP"_s, id) + u"\">"_s +
-               tr(ed, u"預約簡訊查詢", u"预约短信查询") + u"</a>："_s +
-               tr(ed, u"查看尚未送出的預約簡訊", u"查看尚未发送的预约短信") +
+               tr(ed, u"預約簡訊查詢", u"定时短信查询") + u"</a>："_s +
+               tr(ed, u"查看尚未送出的預約簡訊", u"查看尚未发送的定时短信") +
                u"</li>\n<li><a href=\""_s + link(u"/STANDARD/TVRVRE_A.ASP"_s, id) + u"\">"_s +
                tr(ed, u"發送記錄查詢", u"发送记录查询") + u"</a>："_s +
                tr(ed, u"查看已經送出的簡訊", u"查看已经发送的短信") + u"</li>\n<li><a href=\""_s +
@@ -180,12 +186,12 @@ HttpReply messageList(Store &store, const QueryParams &params, bool scheduled) {
     if (!error.isEmpty())
         return serverError(id, error);
 
-    const QString title = scheduled ? tr(ed, u"預約簡訊查詢", u"预约短信查询")
+    const QString title = scheduled ? tr(ed, u"預約簡訊查詢", u"定时短信查询")
                                     : tr(ed, u"發送記錄查詢", u"发送记录查询");
     QString content;
     if (messages.isEmpty()) {
         content += u"<p>"_s +
-                   (scheduled ? tr(ed, u"目前沒有預約簡訊。", u"目前没有预约短信。")
+                   (scheduled ? tr(ed, u"目前沒有預約簡訊。", u"目前没有定时短信。")
                               : tr(ed, u"目前沒有發送記錄。", u"目前没有发送记录。")) +
                    u"</p>\n"_s;
     } else {
@@ -194,20 +200,23 @@ HttpReply messageList(Store &store, const QueryParams &params, bool scheduled) {
             (pages > 1 ? u"，"_s + tr(ed, u"第 ", u"第 ") + QString::number(pageNumber) + u" / "_s +
                              QString::number(pages) + tr(ed, u" 頁", u" 页")
                        : QString()) +
-            u"</p>\n<table>\n<thead><tr><th>"_s + tr(ed, u"編號", u"编号") + u"</th><th>"_s +
-            tr(ed, u"送出時間", u"提交时间") + u"</th>"_s +
-            (scheduled ? u"<th>"_s + tr(ed, u"預約時間", u"预约时间") + u"</th>"_s : QString()) +
+            u"</p>\n<div class=\"list\"><table>\n<thead><tr><th>"_s + tr(ed, u"編號", u"编号") +
+            u"</th><th>"_s + tr(ed, u"送出時間", u"提交时间") + u"</th>"_s +
+            (scheduled ? u"<th>"_s + tr(ed, u"預約時間", u"定时时间") + u"</th>"_s : QString()) +
             u"<th>"_s + tr(ed, u"手機號碼", u"手机号码") + u"</th><th>"_s +
             tr(ed, u"姓名", u"姓名") + u"</th><th>"_s + tr(ed, u"內容", u"内容") + u"</th><th>"_s +
             tr(ed, u"則數", u"条数") + u"</th></tr></thead>\n<tbody>\n"_s;
         for (const Store::Message &m : messages) {
-            content += u"<tr><td>"_s + QString::number(m.id) + u"</td><td>"_s +
+            content += u"<tr><td class=\"number\">"_s + QString::number(m.id) +
+                       u"</td><td class=\"fixed\">"_s +
                        e(m.created.toString(u"yyyy-MM-dd HH:mm:ss"_s)) + u"</td>"_s +
-                       (scheduled ? u"<td>"_s + e(m.bf) + u"</td>"_s : QString()) + u"<td>"_s +
-                       e(m.movetel) + u"</td><td>"_s + e(m.name) + u"</td><td class=\"text\">"_s +
-                       e(m.text) + u"</td><td>"_s + QString::number(m.parts) + u"</td></tr>\n"_s;
+                       (scheduled ? u"<td class=\"fixed\">"_s + e(m.bf) + u"</td>"_s : QString()) +
+                       u"<td class=\"fixed\">"_s + e(m.movetel) + u"</td><td class=\"fixed\">"_s +
+                       e(m.name) + u"</td><td class=\"text\">"_s + e(m.text) +
+                       u"</td><td class=\"number\">"_s + QString::number(m.parts) +
+                       u"</td></tr>\n"_s;
         }
-        content += u"</tbody>\n</table>\n"_s;
+        content += u"</tbody>\n</table></div>\n"_s;
     }
 
     const QString path = scheduled ? u"/STANDARD/TVRVRE_C.ASP"_s : u"/STANDARD/TVRVRE_A.ASP"_s;

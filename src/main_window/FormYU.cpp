@@ -32,14 +32,19 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QTableView>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -68,6 +73,13 @@ QString messageBoxStyle(bool overOneMessage) {
 
 // Keys read from the send section of the language file.
 constexpr int kSendTexts = 15;
+
+// A tool tip followed by the keys that do the same.
+QString withShortcut(const QString &tip, const QString &keys) {
+    const QString trimmed = text::trimBlanks(tip);
+    const QString shortcut = u'(' + keys + u')';
+    return trimmed.isEmpty() ? shortcut : trimmed + u' ' + shortcut;
+}
 
 QLabel *makeLabel(QWidget *parent, const QRect &where, const QString &style = {}) {
     auto *label = new QLabel(parent);
@@ -99,7 +111,10 @@ FormYU::FormYU(QWidget *parent)
     connect(&Timer2, &QTimer::timeout, this, &FormYU::Timer2_Timer);
 }
 
-FormYU::~FormYU() = default;
+FormYU::~FormYU() {
+    // Controls are destroyed one by one below; focus moves among them must not reach us.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 RecipientModel *FormYU::recipients() const {
     return Grid1->model();
@@ -149,6 +164,8 @@ void FormYU::createControls() {
         m_skins.add(n, button);
         connect(button, &SkinButton::hovered, this, [this, n] { onSkinHover(n); });
         connect(button, &SkinButton::clicked, this, [this, n] { clickImage(n); });
+        // The keyboard's focus lights a button and shows its hint, as the mouse over it does.
+        connect(button, &SkinButton::focused, this, [this, n] { onSkinHover(n); });
     }
 
     Text2 = new MessageEdit(this);
@@ -173,7 +190,9 @@ void FormYU::createControls() {
         b->setObjectName(QString::fromLatin1(name));
         b->setMouseTracking(true);
         b->installEventFilter(this);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, pressed by Space or Enter; a click leaves the focus where it was.
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setAutoDefault(true);
         return b;
     };
     Command1 = makeButton("Command1");
@@ -236,7 +255,10 @@ void FormYU::createControls() {
 
     const QString plain = u"color: #23384d;"_s;
     const QString value = u"color: #0b5c8a; font-weight: bold;"_s;
-    const QString link = u"color: #ffffff; text-decoration: underline;"_s;
+    // The links take the keyboard focus; the skin's amber marks the one that has it.
+    const QString link = u"QLabel { color: #ffffff; text-decoration: underline; "
+                         "border: 1px solid transparent; border-radius: 3px; } "
+                         "QLabel:focus { border-color: #f4a73b; }"_s;
     m_labels.insert(1, makeLabel(this, MainLayout::label1Serial, u"color: #e8f1f7;"_s));
     m_labels.insert(2, makeLabel(this, MainLayout::label2Version, u"color: #e8f1f7;"_s));
     m_labels.insert(3, makeLabel(this, MainLayout::label3Account, u"color: #e8f1f7;"_s));
@@ -268,10 +290,62 @@ void FormYU::createControls() {
     m_labels[17]->hide();
     for (int n : {5, 6, 8, 9, 11, 16})
         m_labels[n]->installEventFilter(this);
-    for (int n : {8, 9, 11})
+    for (int n : {8, 9, 11}) {
         m_labels[n]->setCursor(Qt::PointingHandCursor);
+        m_labels[n]->setFocusPolicy(Qt::TabFocus);
+    }
     // The options pop up over the controls beside the send button.
     Frame1->raise();
+    setTabOrders();
+    createShortcuts();
+    connect(qApp, &QApplication::focusChanged, this, &FormYU::onFocusChanged);
+}
+
+void FormYU::setTabOrders() {
+    // Reading order: the list, the message and what goes with it, the send options, the send
+    // button and its character-set options; then the list's buttons, the side column, the
+    // bottom row and the header links.
+    QList<QWidget *> order{Grid1->view(), Grid1->editor()};
+    order << Text2 << Command3 << m_images[14] << Combo1 << m_images[11] << m_images[10]
+          << DTPicker1 << DTPicker2 << m_images[12] << Option1 << Option2 << Option3 << Command1
+          << Command2 << Command5 << Command4;
+    for (int n : {1, 4, 7, 8, 9, 2, 6, 3, 13, 16, 5, 15})
+        order.append(m_images[n]);
+    for (int n : {11, 9, 8})
+        order.append(m_labels[n]);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+}
+
+void FormYU::createShortcuts() {
+    auto add = [this](const QKeySequence &keys, auto action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+        return shortcut;
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_Return), &FormYU::Image12_Click);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Enter), &FormYU::Image12_Click);
+    add(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { Grid1->newRow(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { Grid1->takeFocus(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_M), [this] { Text2->setFocus(Qt::ShortcutFocusReason); });
+    add(QKeySequence(Qt::Key_F1), &FormYU::openHelp);
+}
+
+void FormYU::onFocusChanged(QWidget *old, QWidget *now) {
+    auto withSend = [this](QWidget *w) {
+        return w && (w == m_images[12] || Frame1->isAncestorOf(w));
+    };
+    // The character-set options stay up while the keyboard is on the send button or on them.
+    if (withSend(now))
+        Frame1->show();
+    else if (withSend(old))
+        Frame1->hide();
+    auto isSkinButton = [this](QWidget *w) {
+        return w && w->parentWidget() == this && qobject_cast<SkinButton *>(w);
+    };
+    if (isSkinButton(old) && !isSkinButton(now))
+        m_skins.CIMAG();
 }
 
 void FormYU::placeControls() {
@@ -388,6 +462,11 @@ void FormYU::Form_Activate() {
         return;
     }
     m_busy = false;
+    // Back from another window with the focus nowhere (the list's editor closed when the other
+    // window opened): the list takes it, so typing goes on where it left off.
+    QWidget *focus = focusWidget();
+    if (!focus || !focus->isVisible())
+        Grid1->takeFocus();
     if (g.gListHandOver == 1) {
         Grid1->recount();
         g.gListHandOver = 0;
@@ -482,16 +561,18 @@ void FormYU::uvag() {
     m_images[11]->setToolTip(t(34));
     m_images[10]->setToolTip(t(35));
     m_images[13]->setToolTip(t(37));
-    m_images[12]->setToolTip(t(38));
-    m_labels[11]->setToolTip(t(39));
+    m_images[12]->setToolTip(withShortcut(t(38), u"Ctrl+Enter"_s));
+    m_labels[11]->setToolTip(withShortcut(t(39), u"F1"_s));
     m_labels[8]->setToolTip(t(40));
     m_images[16]->setToolTip(t(54));
     Command3->setText(t(60));
     m_labels[5]->setToolTip(t(70));
     m_labels[13]->setToolTip(t(71));
     m_labels[15]->setToolTip(t(72));
-    m_labels[8]->setText(editionText(u"離開本系統"_s, u"离开本系统"_s));
-    m_labels[9]->setText(u"About"_s);
+    Grid1->view()->setToolTip(withShortcut(trimBlanks(t(26)), u"Ctrl+L"_s) + u'\n' +
+                              editionText(u"新增收訊人 (Ctrl+N)"_s, u"新增收信人 (Ctrl+N)"_s));
+    m_labels[8]->setText(editionText(u"離開本系統"_s, u"退出本系统"_s));
+    m_labels[9]->setText(editionText(u"關於"_s, u"关于"_s));
     m_labels[11]->setText(editionText(u"使用說明"_s, u"使用说明"_s));
 }
 
@@ -616,23 +697,60 @@ bool FormYU::eventFilter(QObject *watched, QEvent *event) {
             showHint(m_hints.value(watched));
         }
     } else if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == m_labels[8]) {
-            saveState();
-            close();
+        if (clickLabel(watched))
             return true;
-        }
-        if (watched == m_labels[11] || watched == m_labels[9]) {
-            if (watched == m_labels[11]) {
-                openPage(ProgramFacts::current().folder + u"/help/HELP.htm"_s);
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const bool press = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+                           key->key() == Qt::Key_Enter;
+        if (plain && press && !key->isAutoRepeat()) {
+            if (clickLabel(watched))
+                return true;
+            // Enter chooses a character-set option as Space and a click do.
+            if (auto *choice = qobject_cast<QRadioButton *>(watched);
+                choice && key->key() != Qt::Key_Space) {
+                choice->setChecked(true);
+                return true;
             }
-            if (watched == m_labels[9]) {
-                Command3->hide();
-                ABOUT_1::open(this);
-            }
-            return true;
         }
     }
     return SkinnedWindow::eventFilter(watched, event);
+}
+
+bool FormYU::clickLabel(QObject *label) {
+    if (label == m_labels[8]) {
+        saveState();
+        close();
+        return true;
+    }
+    if (label == m_labels[11]) {
+        openHelp();
+        return true;
+    }
+    if (label == m_labels[9]) {
+        Command3->hide();
+        ABOUT_1::open(this);
+        return true;
+    }
+    return false;
+}
+
+void FormYU::openHelp() {
+    openPage(helpPage(u"HELP.htm"_s));
+}
+
+QString FormYU::helpPage(const QString &file) const {
+    // The help pages hold both editions; each opens at its own part. An installed copy keeps
+    // them in the shared data folder beside the program folder.
+    const QString folder = ProgramFacts::current().folder;
+    QString path = folder + u"/help/"_s + file;
+    if (!QFileInfo::exists(path)) {
+        const QString installed = folder + u"/../share/voka/help/"_s + file;
+        if (QFileInfo::exists(installed))
+            path = QFileInfo(installed).absoluteFilePath();
+    }
+    return path + editionText(u"#zh-Hant"_s, u"#zh-Hans"_s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -677,7 +795,7 @@ void FormYU::clickImage(int number) {
         Image14_Click();
         break;
     case 15:
-        openPage(ProgramFacts::current().folder + u"/help/TOOL.htm"_s);
+        openPage(helpPage(u"TOOL.htm"_s));
         break;
     case 16:
         Image16_Click();
@@ -748,7 +866,7 @@ void FormYU::RNYG() {
 }
 
 void FormYU::TGRSB() {
-    Text2->setToolTip(MessageCounter::count(counterInput()).toolTip);
+    Text2->setToolTip(MessageCounter::count(counterInput()).toolTip + u"\n(Ctrl+M)"_s);
 }
 
 void FormYU::setLabel5(int count) {

@@ -82,6 +82,15 @@ protected:
 private:
     void createControls();
     void placeControls();
+    void setTabOrders();
+    /// Ctrl+Enter sends, Ctrl+N a new recipient, Ctrl+L the list, Ctrl+M the message, F1 help.
+    void createShortcuts();
+    void onFocusChanged(QWidget *old, QWidget *now);
+    /// The exit, about and help links, by click or key. False for anything else.
+    bool clickLabel(QObject *label);
+    void openHelp();
+    /// A help page of the program folder, at the part in the edition's language.
+    QString helpPage(const QString &file) const;
     void uvag();
     void uvaga();
     void IMAWU();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -110,6 +111,10 @@ RecipientGrid::RecipientGrid(QWidget *parent)
 
     m_view->viewport()->setMouseTracking(true);
     m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
+    // The list is one stop of the window's Tab order: the view, then the editor when open.
+    setFocusProxy(m_view);
+    m_view->setFocusPolicy(Qt::StrongFocus);
 
     m_text1 = new QLineEdit(m_view->viewport());
     m_text1->setObjectName(u"Text1"_s);
@@ -141,6 +146,12 @@ RecipientGrid::RecipientGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, &RecipientGrid::layoutColumns);
 
     layoutColumns();
+}
+
+RecipientGrid::~RecipientGrid() {
+    // The view and the editor go before this object does; their last focus changes are theirs.
+    m_text1->removeEventFilter(this);
+    m_view->removeEventFilter(this);
 }
 
 void RecipientGrid::setTexts(const QString &emptyNumberMessage, const QString &duplicateMessage) {
@@ -189,6 +200,106 @@ void RecipientGrid::removeRows(const std::vector<int> &rows) {
     recount();
 }
 
+void RecipientGrid::newRow() {
+    if (!m_edited) {
+        dialogs::message(this, m_emptyNumberMessage);
+        TE位(m_savedRow, RecipientModel::ColNumber);
+        return;
+    }
+    const bool editing = !m_text1->isHidden();
+    if (editing) {
+        m_savedRow = m_row;
+        m_savedColumn = m_column;
+        // The number being typed is checked as Enter checks it before the editor moves on.
+        if (m_column == RecipientModel::ColNumber && !text::trimBlanks(m_text1->text()).isEmpty() &&
+            movetz()) {
+            TE位(m_row, RecipientModel::ColNumber);
+            return;
+        }
+    }
+    const int last = m_model->lastRow();
+    if (!text::trimBlanks(m_model->text(last, RecipientModel::ColNumber)).isEmpty())
+        m_model->addInputRow();
+    recount();
+    TE位(m_model->lastRow(), RecipientModel::ColNumber);
+}
+
+void RecipientGrid::takeFocus() {
+    if (!m_text1->isHidden()) {
+        m_text1->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    if (!m_view->currentIndex().isValid()) {
+        const QScopedValueRollback navigating(m_navigating, true);
+        m_view->setCurrentIndex(m_model->index(m_model->lastRow(), RecipientModel::ColNumber));
+    }
+    m_view->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool RecipientGrid::startEditing(int row, int column) {
+    if (!m_edited) {
+        dialogs::message(this, m_emptyNumberMessage);
+        TE位(m_savedRow, RecipientModel::ColNumber);
+        return false;
+    }
+    // The "No" and mark cells have nothing to type into; typing there goes to the number.
+    if (column != RecipientModel::ColName)
+        column = RecipientModel::ColNumber;
+    TE位(row, column);
+    return true;
+}
+
+bool RecipientGrid::viewKey(QKeyEvent *key) {
+    QModelIndex current = m_view->currentIndex();
+    if (!current.isValid())
+        current = m_model->index(m_model->lastRow(), RecipientModel::ColNumber);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier) {
+        switch (key->key()) {
+        case Qt::Key_F2:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            startEditing(current.row(), current.column());
+            return true;
+        case Qt::Key_Space:
+            if (current.column() == RecipientModel::ColMark) {
+                toggleMarkAt(current.row());
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString typed = key->text();
+    const bool startsEditing =
+        !typed.isEmpty() && (typed.at(0).isLetterOrNumber() || typed.at(0) == u'+');
+    if (!startsEditing)
+        return false;
+    // The key is handed on to the editor, so what was typed is kept (or dropped by the cell's
+    // own character rule, as if typed into the editor). Keys that reach the list while the
+    // editor is already open over that cell go on into it, after what came before.
+    const bool open =
+        !m_text1->isHidden() && current.row() == m_row &&
+        (current.column() == m_column ||
+         (m_column == RecipientModel::ColNumber && current.column() != RecipientModel::ColName));
+    if (open) {
+        m_text1->setFocus(Qt::OtherFocusReason);
+        QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                        ushort(key->count()));
+        QApplication::sendEvent(m_text1, &again);
+        return true;
+    }
+    if (startEditing(current.row(), current.column())) {
+        QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                        ushort(key->count()));
+        QApplication::sendEvent(m_text1, &again);
+    }
+    return true;
+}
+
 bool RecipientGrid::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_text1) {
         switch (event->type()) {
@@ -232,6 +343,21 @@ bool RecipientGrid::eventFilter(QObject *watched, QEvent *event) {
         default:
             break;
         }
+    } else if (watched == m_view) {
+        if (event->type() == QEvent::KeyPress && viewKey(static_cast<QKeyEvent *>(event)))
+            return true;
+        if (event->type() == QEvent::InputMethod) {
+            // Text an input method commits on the list opens the editor and goes into it.
+            auto *input = static_cast<QInputMethodEvent *>(event);
+            if (!input->commitString().isEmpty() || !input->preeditString().isEmpty()) {
+                const QModelIndex current = m_view->currentIndex();
+                if (startEditing(current.isValid() ? current.row() : m_model->lastRow(),
+                                 current.isValid() ? current.column()
+                                                   : int(RecipientModel::ColNumber)))
+                    QApplication::sendEvent(m_text1, input);
+                return true;
+            }
+        }
     } else if (watched == m_view->viewport()) {
         if (event->type() == QEvent::MouseMove)
             Q_EMIT hovered(false);
@@ -273,8 +399,14 @@ void RecipientGrid::placeEditor() {
 }
 
 void RecipientGrid::hideEditor() {
-    if (!m_text1->isHidden())
-        m_text1->hide();
+    if (m_text1->isHidden())
+        return;
+    // When the editor holds the focus (or is what the window gives the focus back to when it is
+    // active again), the list takes it over first, so the next key typed starts editing instead
+    // of being lost in a hidden editor or landing in the next control.
+    if (m_text1->hasFocus() || window()->focusWidget() == m_text1)
+        m_view->setFocus(Qt::OtherFocusReason);
+    m_text1->hide();
 }
 
 void RecipientGrid::onCellClicked(const QModelIndex &index) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class QTableView;
 class QValidator;
@@ -18,6 +19,7 @@ class RecipientGrid : public QWidget {
     Q_OBJECT
 public:
     explicit RecipientGrid(QWidget *parent = nullptr);
+    ~RecipientGrid() override;
 
     RecipientModel *model() const { return m_model; }
     QTableView *view() const { return m_view; }
@@ -48,6 +50,14 @@ public:
     /// Removes the given rows (the ones a send really reached), then recounts.
     void removeRows(const std::vector<int> &rows);
 
+    /// The keyboard's way to a new recipient: the editor goes to the number cell of the input
+    /// row, with a new input row added when the last row already holds a number. The same
+    /// refusals as leaving a row hold (an emptied number, a number typed twice).
+    void newRow();
+    /// Puts the keyboard focus in the list: in the editor when it is open, else on the current
+    /// cell, where typing starts editing.
+    void takeFocus();
+
 Q_SIGNALS:
     /// The recipient count after a recount or a mark toggle.
     void recipientCountChanged(int count);
@@ -60,6 +70,13 @@ protected:
 private:
     void TE位(int row, int column);
     void hideEditor();
+    /// A key on the list itself (the editor closed): F2, Enter, or a typed digit or letter open
+    /// the editor over the current cell, and what was typed goes into it; Space on a mark cell
+    /// toggles the mark.
+    bool viewKey(QKeyEvent *key);
+    /// Opens the editor over a cell for the keyboard, as a click on it would. False when it was
+    /// refused (an earlier row's number was emptied).
+    bool startEditing(int row, int column);
     void onCellClicked(const QModelIndex &index);
     void onEditorTextChanged(const QString &text);
     bool navigate(int key);

@@ -64,11 +64,11 @@ bool simplified() {
 }
 
 QString passwordSetText() {
-    return simplified() ? u"已设定密码（清空两栏即取消）"_s : u"已設定密碼（清空兩欄即取消）"_s;
+    return simplified() ? u"已设置密码（清空两栏即取消）"_s : u"已設定密碼（清空兩欄即取消）"_s;
 }
 
 QString saveFailedText() {
-    return (simplified() ? u"基本资料无法储存，请确认设定档可以写入：\n"_s
+    return (simplified() ? u"基本资料无法保存，请确认设置文件可以写入：\n"_s
                          : u"基本資料無法儲存，請確認設定檔可以寫入：\n"_s) +
            registryPath();
 }

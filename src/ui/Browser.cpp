@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QUrl>
@@ -22,8 +23,19 @@ bool open(const QString &address) {
         return opener()(address);
     const bool web = address.startsWith(QLatin1StringView("http://"), Qt::CaseInsensitive) ||
                      address.startsWith(QLatin1StringView("https://"), Qt::CaseInsensitive);
-    const QUrl url = web ? QUrl::fromEncoded(address.toLatin1(), QUrl::TolerantMode)
-                         : QUrl::fromLocalFile(address);
+    if (web)
+        return QDesktopServices::openUrl(QUrl::fromEncoded(address.toLatin1(), QUrl::TolerantMode));
+    // A local page may name a part of itself after "#" (the help page's part of an edition).
+    QString path = address;
+    QString part;
+    const qsizetype hash = address.lastIndexOf(u'#');
+    if (hash > 0 && !QFileInfo::exists(address) && QFileInfo::exists(address.left(hash))) {
+        path = address.left(hash);
+        part = address.mid(hash + 1);
+    }
+    QUrl url = QUrl::fromLocalFile(path);
+    if (!part.isEmpty())
+        url.setFragment(part);
     return QDesktopServices::openUrl(url);
 }
 

@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef VOKA_HAVE_SKIN
@@ -68,6 +70,7 @@ SkinButton::SkinButton(QWidget *parent)
     : QLabel(parent) {
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void SkinButton::setImage(const QString &name) {
@@ -81,6 +84,46 @@ void SkinButton::setImage(const QString &name) {
 void SkinButton::mouseMoveEvent(QMouseEvent *event) {
     Q_EMIT hovered();
     QLabel::mouseMoveEvent(event);
+}
+
+void SkinButton::keyPressEvent(QKeyEvent *event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        // A held key presses the button once, as holding the mouse button does.
+        if (!event->isAutoRepeat())
+            Q_EMIT clicked();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void SkinButton::focusInEvent(QFocusEvent *event) {
+    QLabel::focusInEvent(event);
+    update();
+    Q_EMIT focused();
+}
+
+void SkinButton::focusOutEvent(QFocusEvent *event) {
+    QLabel::focusOutEvent(event);
+    update();
+}
+
+void SkinButton::paintEvent(QPaintEvent *event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The skin's light amber on its dark rim, so the ring shows on dark buttons and light ones.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    const qreal radius = std::min(ring.width(), ring.height()) / 4;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0x07, 0x25, 0x33), 3.5));
+    painter.drawRoundedRect(ring, radius, radius);
+    painter.setPen(QPen(QColor(0xFF, 0xD2, 0x7F), 2.0));
+    painter.drawRoundedRect(ring, radius, radius);
 }
 
 void SkinButton::mousePressEvent(QMouseEvent *event) {

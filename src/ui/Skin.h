@@ -22,6 +22,8 @@ QString hoverName(const QString &baseName);
 } // namespace skin
 
 /// A button drawn entirely by its image. It lights up through SkinSet when the mouse is over it.
+/// It takes the focus from Tab (a click leaves the focus where the user was typing), shows it
+/// with a ring drawn round the image, and Space or Enter press it as a click does.
 class SkinButton : public QLabel {
     Q_OBJECT
 public:
@@ -34,9 +36,15 @@ public:
 Q_SIGNALS:
     void clicked();
     void hovered();
+    /// The button took the keyboard focus (the window lights it as the mouse would).
+    void focused();
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

@@ -590,7 +590,7 @@ void FormYUTest::cannedMessageButtonOpensThePhraseWindowAndComesBack() {
 void FormYUTest::addressShownWhenNoBrowserStarts_data() {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("file");
-    QTest::newRow("tools page") << 15 << u"/help/TOOL.htm"_s;
+    QTest::newRow("tools page") << 15 << u"/help/TOOL.htm#zh-Hant"_s;
 }
 
 void FormYUTest::addressShownWhenNoBrowserStarts() {

@@ -69,6 +69,10 @@ private Q_SLOTS:
     void columnsFollowTheLayout();
     void typingANameKeepsTheNumberInView();
     void hovering();
+    void keysOnTheClosedEditor_data();
+    void keysOnTheClosedEditor();
+    void newRowFromTheKeyboard_data();
+    void newRowFromTheKeyboard();
 
 private:
     // A list of the given numbers (names empty) and an input row, editor on its number cell.
@@ -585,3 +589,111 @@ void RecipientGridTest::hovering() {
 
 QTEST_MAIN(RecipientGridTest)
 #include "RecipientGridTest.moc"
+
+void RecipientGridTest::keysOnTheClosedEditor_data() {
+    QTest::addColumn<int>("column");       // current cell of the list once the editor closed
+    QTest::addColumn<QString>("keys");     // "F2", "Enter", "Space" or text typed
+    QTest::addColumn<int>("editorColumn"); // -1: the editor stays closed
+    QTest::addColumn<QString>("number");   // of row 1 afterwards
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mark");
+
+    QTest::newRow("digits on the number cell")
+        << int(Col::ColNumber) << u"0912345678"_s << int(Col::ColNumber) << u"0912345678"_s
+        << QString() << u"V"_s;
+    QTest::newRow("digits on the No cell go to the number")
+        << int(Col::ColNo) << u"+886"_s << int(Col::ColNumber) << u"+886"_s << QString() << u"V"_s;
+    QTest::newRow("digits on the mark cell go to the number")
+        << int(Col::ColMark) << u"09"_s << int(Col::ColNumber) << u"09"_s << QString() << u"V"_s;
+    QTest::newRow("a letter on the number cell opens it and is dropped")
+        << int(Col::ColNumber) << u"a7"_s << int(Col::ColNumber) << u"7"_s << QString() << u"V"_s;
+    QTest::newRow("letters on the name cell")
+        << int(Col::ColName) << u"Amy"_s << int(Col::ColName) << QString() << u"Amy"_s << u"V"_s;
+    QTest::newRow("F2 opens the cell")
+        << int(Col::ColName) << u"F2"_s << int(Col::ColName) << QString() << QString() << u"V"_s;
+    QTest::newRow("Enter opens the cell")
+        << int(Col::ColNumber) << u"Enter"_s << int(Col::ColNumber) << QString() << QString()
+        << u"V"_s;
+    QTest::newRow("Space on the mark cell toggles it")
+        << int(Col::ColMark) << u"Space"_s << -1 << QString() << QString() << QString();
+}
+
+void RecipientGridTest::keysOnTheClosedEditor() {
+    QFETCH(int, column);
+    QFETCH(QString, keys);
+    QFETCH(int, editorColumn);
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    QFETCH(QString, mark);
+
+    setUpList({u"0911"_s});
+    // Something else took the focus and gave it back: the editor is closed, the list has it.
+    auto *elsewhere = new QLineEdit(m_grid.get());
+    elsewhere->show();
+    elsewhere->setFocus();
+    QVERIFY(!m_grid->editor()->isVisible());
+    m_grid->view()->setCurrentIndex(m_grid->model()->index(1, column));
+    m_grid->takeFocus();
+    QVERIFY(m_grid->view()->hasFocus());
+    const int count = m_grid->recipientCount();
+
+    QTableView *view = m_grid->view();
+    if (keys == u"F2")
+        QTest::keyClick(view, Qt::Key_F2);
+    else if (keys == u"Enter")
+        QTest::keyClick(view, Qt::Key_Return);
+    else if (keys == u"Space")
+        QTest::keyClick(view, Qt::Key_Space);
+    else {
+        // The first key lands on the list and opens the editor; the rest go to the editor.
+        typeText(view, keys.left(1));
+        typeText(QApplication::focusWidget(), keys.mid(1));
+    }
+
+    if (editorColumn < 0) {
+        QVERIFY(!m_grid->editor()->isVisible());
+        QCOMPARE(m_grid->recipientCount(), count - 1);
+    } else {
+        verifyEditorAt(1, editorColumn);
+    }
+    QCOMPARE(m_grid->model()->text(1, Col::ColNumber), number);
+    QCOMPARE(m_grid->model()->text(1, Col::ColName), name);
+    QCOMPARE(m_grid->model()->text(1, Col::ColMark), mark);
+    QCOMPARE(m_grid->model()->text(0, Col::ColNumber), u"0911"_s);
+    QVERIFY(m_messages.isEmpty());
+}
+
+void RecipientGridTest::newRowFromTheKeyboard_data() {
+    QTest::addColumn<QString>("inputNumber"); // typed into the input row first
+    QTest::addColumn<int>("editRow"); // where the editor is when the keys come (-1: input row)
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("rowsAfter");
+    QTest::addColumn<int>("editorRow");
+
+    QTest::newRow("a number on the input row: a new row below")
+        << u"0922"_s << -1 << QString() << QStringList{u"1|V|0911"_s, u"2|V|0922"_s, u"3|V|"_s}
+        << 2;
+    QTest::newRow("an empty input row is the new row")
+        << QString() << -1 << QString() << QStringList{u"1|V|0911"_s, u"2|V|"_s} << 1;
+    QTest::newRow("from an earlier row to the input row")
+        << QString() << 0 << QString() << QStringList{u"1|V|0911"_s, u"2|V|"_s} << 1;
+    QTest::newRow("a number typed twice is refused")
+        << u"0911"_s << -1 << kDuplicate << QStringList{u"1|V|0911"_s, u"2|V|0911"_s} << 1;
+}
+
+void RecipientGridTest::newRowFromTheKeyboard() {
+    QFETCH(QString, inputNumber);
+    QFETCH(int, editRow);
+    QFETCH(QString, message);
+    QFETCH(QStringList, rowsAfter);
+    QFETCH(int, editorRow);
+
+    setUpList({u"0911"_s});
+    typeText(m_grid->editor(), inputNumber);
+    if (editRow >= 0)
+        goTo(editRow, Col::ColName);
+    m_grid->newRow();
+    QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(rows(), rowsAfter);
+    verifyEditorAt(editorRow, Col::ColNumber);
+}

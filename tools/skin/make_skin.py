@@ -769,17 +769,18 @@ def child_background(edition, about):
 # --------------------------------------------------------------------------------------------
 # The resource set.
 
-# Main window buttons with their two captions, by number: (Traditional, Simplified, icon).
+# Main window buttons with their two captions, by number: (Traditional, Simplified, icon). Each
+# edition keeps its own words (resources/lang/TERMS.md).
 SIDE = {
-    "01": ("設定基本資料", "设定基本资料", "profile"),
-    "04": ("常用聯絡人", "常用联络人", "book"),
+    "01": ("設定基本資料", "设置基本资料", "profile"),
+    "04": ("常用聯絡人", "常用联系人", "book"),
     "07": ("從通訊錄挑選", "从通讯录挑选", "checklist"),
-    "08": ("匯入檔案", "汇入档案", "import"),
+    "08": ("匯入檔案", "导入文件", "import"),
 }
 SERVICE = {
-    "02": ("預約查詢", "预约查询", "calendar"),
+    "02": ("預約查詢", "定时查询", "calendar"),
     "06": ("發送結果", "发送结果", "report"),
-    "03": ("補充餘額", "补充余额", "coin"),
+    "03": ("補充餘額", "短信充值", "coin"),
     "13": ("百寶箱", "百宝箱", "chest"),
     "16": ("餘額查詢", "余额查询", "search_coin"),
     "05": ("升級更新", "升级更新", "refresh"),
@@ -823,7 +824,7 @@ def main_buttons():
                 cap, icon = SERVICE[num][i], SERVICE[num][2]
                 make(f"{num}_{state}", 64, 38,
                      lambda svg, c=cap, ic=icon: service_button(svg, c, ic, "teal", state))
-            for num, cap in (("10", ("預約發送", "预约发送")), ("11", ("立即發送", "立即发送"))):
+            for num, cap in (("10", ("預約發送", "定时发送")), ("11", ("立即發送", "立即发送"))):
                 for s in (0, 1):
                     make(f"{num}_{s}_{state}", 64, 26,
                          lambda svg, c=cap[i], sel=(s == 1): segment_button(svg, c, sel, state))
@@ -834,7 +835,7 @@ def main_buttons():
                 make(f"12_{s}_{state}", 62, 56,
                      lambda svg, on=(s == 1): send_button(svg, ("發送", "发送")[i], on, state))
     # The contacts-file button, like every other, has an image pair in each edition's script.
-    for lang, suffix, caption in (("tc", "", "聯絡人檔案"), ("sc", "_GB", "联络人档案")):
+    for lang, suffix, caption in (("tc", "", "聯絡人檔案"), ("sc", "_GB", "联系人文件")):
         for state in ("D", "U"):
             svg = Svg(130, 46, lang)
             side_button(svg, caption, "card", "teal", state)

@@ -1,0 +1,305 @@
+// The Simplified edition speaks with the mainland's words everywhere: every text of its language
+// file, every caption, hint and tool tip of its main window and basic data window as they show,
+// the captions drawn in its artwork, its part of the help pages, and the service emulator's pages
+// in its edition. Each is read against the term table in resources/lang/TERMS.md.
+
+#include "Browser.h"
+#include "Dialogs.h"
+#include "FormYU.h"
+#include "HttpChannel.h"
+#include "LanguageFile.h"
+#include "ProgramFacts.h"
+#include "RecipientGrid.h"
+#include "RecipientModel.h"
+#include "ServiceProcess.h"
+#include "SharedValues.h"
+#include "StartupSequence.h"
+#include "r2yx.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Term {
+    QString simplified; ///< the Simplified edition's word
+    QString never;      ///< the Taiwan wording in simplified characters
+};
+
+// The rows of the table in TERMS.md that name a word never to be used.
+QList<Term> readTerms() {
+    QList<Term> terms;
+    QFile file(QStringLiteral(VOKA_SOURCE_DIR "/resources/lang/TERMS.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return terms;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (const QString &line : lines) {
+        if (!line.startsWith(u'|'))
+            continue;
+        const QStringList cells = line.split(u'|');
+        if (cells.size() < 5)
+            continue;
+        const QString never = cells.at(3).trimmed();
+        if (never.isEmpty() || never.startsWith(u'-') || never.startsWith(u"never"))
+            continue;
+        terms.append({cells.at(2).trimmed(), never});
+    }
+    return terms;
+}
+
+// (where, text) pairs.
+using Texts = QList<QPair<QString, QString>>;
+
+QString readUtf8(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString plainOfHtml(QString html) {
+    static const QRegularExpression tags(u"<[^>]*>"_s);
+    html.remove(tags);
+    return html.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&amp;"_s, u"&"_s);
+}
+
+// Each line of text on its own, so a finding names the line it is in.
+void addLines(Texts &texts, const QString &where, const QString &text) {
+    const QStringList lines = text.split(u'\n');
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty())
+            texts.append({where, line.trimmed()});
+    }
+}
+
+QStringList findings(const QList<Term> &terms, const Texts &texts) {
+    QStringList found;
+    for (const auto &[where, text] : texts) {
+        for (const Term &term : terms) {
+            if (text.contains(term.never))
+                found << u"%1: \"%2\" (say %3): %4"_s.arg(where, term.never, term.simplified,
+                                                          text.left(80));
+        }
+    }
+    return found;
+}
+
+// What a window shows: titles, captions, tool tips, list headers, combo box items.
+void collectWidgetTexts(Texts &texts, QWidget *window, const QString &name) {
+    texts.append({name + u" title"_s, window->windowTitle()});
+    const auto widgets = window->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        const QString where = name + u'/' + w->objectName();
+        addLines(texts, where + u" tool tip"_s, w->toolTip());
+        if (auto *label = qobject_cast<QLabel *>(w))
+            addLines(texts, where, label->text());
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            addLines(texts, where, button->text());
+        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            for (int i = 0; i < combo->count(); ++i)
+                texts.append({where, combo->itemText(i)});
+        }
+    }
+}
+
+} // namespace
+
+class EditionTermsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void termTableIsRead();
+    void languageFile();
+    void artwork();
+    void helpPages();
+    void windows();
+    void emulatorPages();
+
+private:
+    void check(const Texts &texts);
+
+    QList<Term> m_terms;
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void EditionTermsTest::initTestCase() {
+    m_terms = readTerms();
+}
+
+void EditionTermsTest::init() {
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("VOKA_HOME", m_home->path().toUtf8());
+    qputenv("VOKA_PUBLIC_HOST", "127.0.0.1:1");
+    qputenv("VOKA_PRIVATE_HOST", "127.0.0.3:1");
+    resetShared();
+    language::clearCache();
+    ProgramFacts::override({QStringLiteral(VOKA_PROGRAM_DIR), u"voka"_s});
+    SharedValues &g = shared();
+    StartupSequence::te1(2052);
+    g.gResSuffix = u"_GB"_s;
+    g.gVW2A = u"NILO-CH"_s;
+    g.gRVG2C = 1;
+    g.gYHYC = u"ABCDEFGHIJK9"_s;
+    g.gUserName = u"王小明"_s;
+    g.gUserAdd = u"北京市"_s;
+    g.gUserFa = u"小明"_s;
+    g.gExchangeDir = m_home->path() + u"/exchange/"_s;
+    dialogs::setHandler([](const dialogs::Request &) { return false; });
+}
+
+void EditionTermsTest::cleanup() {
+    dialogs::setHandler({});
+    m_home.reset();
+}
+
+void EditionTermsTest::check(const Texts &texts) {
+    QVERIFY(!texts.isEmpty());
+    const QStringList found = findings(m_terms, texts);
+    QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
+}
+
+void EditionTermsTest::termTableIsRead() {
+    // The table names the words of the issue that started it, at least.
+    QStringList never;
+    for (const Term &term : m_terms)
+        never << term.never;
+    for (const QString &word : {u"简讯"_s, u"设定"_s, u"联络人"_s, u"汇入"_s, u"档案"_s, u"预约"_s,
+                                u"离开本系统"_s, u"储存"_s})
+        QVERIFY2(never.contains(word), qPrintable(word));
+}
+
+void EditionTermsTest::languageFile() {
+    // The file as the program reads it, every section and key.
+    QFile file(QStringLiteral(VOKA_PROGRAM_DIR "/voka_font_2052.INI"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringDecoder gbk("GBK");
+    const QString text = gbk.decode(file.readAll());
+    Texts texts;
+    QString section;
+    for (const QString &line : text.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u'['))
+            section = trimmed;
+        else if (!trimmed.startsWith(u';') && trimmed.contains(u'='))
+            texts.append({section + u' ' + trimmed.section(u'=', 0, 0), trimmed.section(u'=', 1)});
+    }
+    check(texts);
+}
+
+void EditionTermsTest::artwork() {
+    // Every image of the Simplified edition: the buttons with the "_GB" suffix and the
+    // backgrounds by locale and by edition key.
+    QDir folder(QStringLiteral(VOKA_SOURCE_DIR "/resources/skin/svg"));
+    const QStringList names = folder.entryList(
+        {u"*_GB.svg"_s, u"2052.svg"_s, u"102_GB2.svg"_s, u"103_GB2.svg"_s}, QDir::Files);
+    QVERIFY(names.size() > 20);
+    static const QRegularExpression caption(u"<text[^>]*>([^<]*)</text>"_s);
+    Texts texts;
+    for (const QString &name : names) {
+        const QString svg = readUtf8(folder.filePath(name));
+        for (auto match = caption.globalMatch(svg); match.hasNext();)
+            texts.append({name, plainOfHtml(match.next().captured(1))});
+    }
+    check(texts);
+}
+
+void EditionTermsTest::helpPages() {
+    Texts texts;
+    for (const char *page : {"HELP.htm", "TOOL.htm"}) {
+        const QString html =
+            readUtf8(QStringLiteral(VOKA_PROGRAM_DIR "/help/") + QString::fromLatin1(page));
+        const qsizetype start = html.indexOf(u"<article id=\"zh-Hans\""_s);
+        QVERIFY2(start >= 0, page);
+        const qsizetype end = html.indexOf(u"</article>"_s, start);
+        addLines(texts, QString::fromLatin1(page), plainOfHtml(html.mid(start, end - start)));
+    }
+    check(texts);
+}
+
+void EditionTermsTest::windows() {
+    auto form = std::make_unique<FormYU>();
+    form->Form_Load();
+    Texts texts;
+    collectWidgetTexts(texts, form.get(), u"FormYU"_s);
+    const RecipientModel *model = form->recipients();
+    for (int column = 0; column < model->columnCount(); ++column)
+        texts.append({u"Grid1 header"_s, model->headerData(column, Qt::Horizontal).toString()});
+    // The hint line shows each control's hint when the mouse is over it.
+    const auto widgets = form->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisible())
+            continue;
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        texts.append({u"hint of "_s + w->objectName(), form->labelText(12)});
+    }
+    // The help pages open at the Simplified part.
+    QStringList opened;
+    browser::setOpener([&opened](const QString &address) {
+        opened << address;
+        return true;
+    });
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    form->clickImage(15);
+    browser::setOpener({});
+    QCOMPARE(opened.size(), 2);
+    QVERIFY2(opened.at(0).endsWith(u"/help/HELP.htm#zh-Hans"_s), qPrintable(opened.at(0)));
+    QVERIFY2(opened.at(1).endsWith(u"/help/TOOL.htm#zh-Hans"_s), qPrintable(opened.at(1)));
+
+    form->clickImage(1);
+    QVERIFY(form->profileWindow());
+    collectWidgetTexts(texts, form->profileWindow(), u"r2yx"_s);
+    check(texts);
+
+    // No English word stands alone as a caption on the Chinese window.
+    static const QRegularExpression latinOnly(u"^[A-Za-z][A-Za-z ]+$"_s);
+    for (const char *name : {"Label8", "Label9", "Label11"}) {
+        const QString caption = form->findChild<QLabel *>(QString::fromLatin1(name))->text();
+        QVERIFY2(!caption.isEmpty() && !latinOnly.match(caption).hasMatch(),
+                 qPrintable(QString::fromLatin1(name) + u": "_s + caption));
+    }
+}
+
+void EditionTermsTest::emulatorPages() {
+    ServiceProcess service;
+    QVERIFY2(service.start({}), qPrintable(service.error()));
+    HttpChannel channel;
+    const QByteArray base = "http://" + service.address().toLatin1();
+    const QByteArray identity = "VPN=&VW2A=NILO-CH&rvg2c=1&YHY=TERMS0000001&DC2A=1&sms_mv=GB2";
+    // A message sent first, so the sent and scheduled lists have rows to show.
+    const HttpReply sent = channel.get(base + "/STANDARD/SMS.ASP?VW2A=NILO-CH&rvg2c=1&YHY="
+                                              "TERMS0000001&DC2A=1&MOVETEL=0912345678&NAME=A&"
+                                              "BF=&SB=Hello&sms_mv=GB2");
+    Q_UNUSED(sent);
+    Texts texts;
+    QStringDecoder gbk("GBK");
+    for (const char *path : {"/11v/INDEX.asp?", "/STANDARD/TVRVRE_C.ASP?",
+                             "/STANDARD/TVRVRE_A.ASP?", "/STANDARD/MTMK.asp?"}) {
+        const HttpReply reply = channel.get(base + path + identity);
+        QVERIFY2(reply.ok, qPrintable(QString::fromLatin1(path) + u": "_s + reply.error));
+        addLines(texts, QString::fromLatin1(path), plainOfHtml(gbk.decode(reply.body)));
+    }
+    check(texts);
+}
+
+QTEST_MAIN(EditionTermsTest)
+#include "EditionTermsTest.moc"
