@@ -438,7 +438,9 @@ void KeyboardTest::wholeSendByKeyboard() {
     }
     QTRY_COMPARE(answerer->texts.size(), 1);
     QVERIFY2(answerer->stuck.isEmpty(), "the result box did not close on Return");
-    QCOMPARE(answerer->texts.first(), language::uvag(u"5UA"_s, 74).value(69));
+    // The result box: "sent", then how many went out.
+    QVERIFY2(answerer->texts.first().startsWith(language::uvag(u"5UA"_s, 74).value(69)),
+             qPrintable(answerer->texts.first()));
 
     QList<QByteArray> sends;
     for (const QByteArray &target : service.targets()) {

@@ -133,7 +133,11 @@ private:
     ewvv *m_window = nullptr;
 };
 
-bool PhraseWindowTest::begin(const MainWindowHarness::Setup &setup) {
+bool PhraseWindowTest::begin(const MainWindowHarness::Setup &given) {
+    // The window's refusals are read from recorded boxes; the delete question is answered in a
+    // real box (deletesWithTheRealQuestion), pressed by this test itself.
+    MainWindowHarness::Setup setup = given;
+    setup.cannedBoxes = true;
     m_h = std::make_unique<MainWindowHarness>();
     if (!m_h->start(setup)) {
         qWarning("%s", qPrintable(m_h->error()));
