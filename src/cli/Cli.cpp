@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "Context.h"
+#include "ImportCommand.h"
 #include "OutboxCommand.h"
 #include "SendCommand.h"
 
@@ -18,6 +19,7 @@ const char kUsage[] =
     "  send      send a message to recipients (voka-cli send --help)\n"
     "  outbox    unfinished batches: list, show, resume, discard (voka-cli outbox --help)\n"
     "  balance   ask the service for the balance\n"
+    "  import    recipients of a text, Excel or contacts file (voka-cli import --help)\n"
     "\n"
     "Exit status: 0 done, 1 refused by a check, 2 bad usage, 3 stopped part-way.\n";
 
@@ -31,6 +33,8 @@ int run(const QStringList &arguments) {
         return SendCommand().run(rest);
     if (command == u"outbox")
         return OutboxCommand().run(rest);
+    if (command == u"import")
+        return ImportCommand().run(rest);
     if (command == u"balance")
         return BalanceCommand().run(rest);
     if (command == u"--help" || command == u"-h" || command == u"help") {

@@ -38,6 +38,10 @@ QString ImportError::message(const QString &edition) const {
         return (gb ? u"文件中没有工作表“%2”：\n%1"_s : u"檔案中沒有工作表「%2」：\n%1"_s)
             .arg(file, detail);
     case NoSuchColumn:
+        if (detail.isEmpty())
+            return (gb ? u"工作表中找不到手机号码列：\n%1"_s
+                       : u"工作表中找不到行動電話欄位：\n%1"_s)
+                .arg(file);
         return (gb ? u"工作表中没有字段“%2”：\n%1"_s : u"工作表中沒有欄位「%2」：\n%1"_s)
             .arg(file, detail);
     case Cancelled:
