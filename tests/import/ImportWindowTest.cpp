@@ -393,11 +393,14 @@ void ImportWindowTest::contactsAllUnmarked() {
     outlookform *w = openContacts();
     QTest::mouseClick(w->fileButton(), Qt::LeftButton);
     QCOMPARE(gridColumn(w->grid(), 2), (QStringList{u"Amy Lee"_s, u"Bob Chen"_s}));
-    QTest::mouseClick(w->button(2), Qt::LeftButton);
-    QCOMPARE(gridColumn(w->grid(), 1), (QStringList{QString(), QString()}));
+    w->Grid1_Click(0);
+    QCOMPARE(gridColumn(w->grid(), 1), (QStringList{QString(), u"V"_s}));
     QTest::mouseClick(w->button(5), Qt::LeftButton);
+    QCOMPARE(gridColumn(w->grid(), 1), (QStringList{u"V"_s, QString()}));
+    QTest::mouseClick(w->button(3), Qt::LeftButton);
     QCOMPARE(gridColumn(w->grid(), 1), (QStringList{u"V"_s, u"V"_s}));
     QTest::mouseClick(w->button(2), Qt::LeftButton);
+    QCOMPARE(gridColumn(w->grid(), 1), (QStringList{QString(), QString()}));
     QPointer<outlookform> guard(w);
     QTest::mouseClick(w->button(1), Qt::LeftButton);
     QTRY_VERIFY(!guard);
