@@ -42,25 +42,27 @@ constexpr QRect label1{518, 12, 24, 24};
 constexpr QRect label2[3] = {{30, 52, 200, 16}, {30, 96, 200, 16}, {30, 226, 200, 16}};
 constexpr QRect drive1{30, 70, 200, 22};
 constexpr QRect dir1{30, 114, 200, 108};
-constexpr QRect file1Text{30, 244, 200, 90};
-constexpr QRect file1Excel{30, 244, 200, 58};
-constexpr QRect label3{30, 338, 330, 16};
+constexpr QRect file1Text{30, 244, 200, 54};
+constexpr QRect file1Excel{30, 244, 200, 54};
 
 constexpr QRect label4[4] = {
-    {245, 52, 110, 16}, {362, 52, 122, 16}, {490, 52, 90, 16}, {362, 100, 70, 16}};
+    {245, 52, 110, 16}, {362, 52, 106, 16}, {474, 52, 106, 16}, {362, 100, 70, 16}};
 constexpr QRect list1{245, 70, 110, 56};
-constexpr QRect combo1{362, 70, 122, 22};
-constexpr QRect combo2{490, 70, 90, 22};
-constexpr QRect label5Excel{432, 100, 50, 16};
+constexpr QRect combo1{362, 70, 106, 22};
+constexpr QRect combo2{474, 70, 106, 22};
+constexpr QRect label5Excel{432, 100, 40, 16};
 constexpr QRect command1{490, 97, 90, 26};
 
-constexpr QRect grid1Text{245, 52, 335, 250};
-constexpr QRect grid1Excel{245, 130, 335, 172};
-constexpr QRect hint{245, 306, 335, 30};
+constexpr QRect grid1Text{245, 52, 335, 212};
+constexpr QRect grid1Excel{245, 130, 335, 168};
+constexpr QRect hint{245, 266, 335, 32};
 constexpr QRect label5Text{245, 338, 100, 16};
-constexpr QRect progress{245, 308, 230, 22};
-constexpr QRect cancel{480, 306, 100, 26};
-constexpr QRect command2{400, 306, 180, 28};
+
+// Below the content band the outline narrows: the bottom row stays between the lower corners.
+constexpr QRect label3{90, 306, 272, 16};
+constexpr QRect progress{90, 326, 190, 18};
+constexpr QRect cancel{288, 322, 74, 26};
+constexpr QRect command2{370, 308, 138, 32};
 } // namespace layout
 
 // SGBXRD holds the mode word in text mode and the worksheet in Excel mode.
@@ -140,6 +142,11 @@ void fw20::buildControls() {
     Dir1->setHeaderHidden(true);
     for (int column = 1; column < m_dirs->columnCount(); ++column)
         Dir1->hideColumn(column);
+    // The folder list fills in the background: bring the chosen folder into view once it is there.
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
+        if (!m_dir.isEmpty() && m_dir.startsWith(loaded))
+            Dir1->scrollTo(m_dirs->index(m_dir), QAbstractItemView::PositionAtCenter);
+    });
     connect(Dir1, &QTreeView::clicked, this,
             [this](const QModelIndex &index) { showFolder(m_dirs->filePath(index)); });
 
@@ -149,6 +156,7 @@ void fw20::buildControls() {
 
     Label3 = makeLabel(this, u"Label3"_s, label3);
     Label3->setStyleSheet(u"color: #4a5866;"_s);
+    Label3->setTextFormat(Qt::PlainText);
 
     List1 = new QListWidget(this);
     List1->setObjectName(u"List1"_s);
@@ -182,6 +190,7 @@ void fw20::buildControls() {
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setSelectionMode(QAbstractItemView::NoSelection);
     Grid1->verticalHeader()->hide();
+    Grid1->verticalHeader()->setDefaultSectionSize(20);
     Grid1->setStyleSheet(u"QTableWidget { background: white; gridline-color: #c9d3dc; }"_s);
 
     ProgressBar1 = new QProgressBar(this);
@@ -294,8 +303,10 @@ void fw20::showFolder(const QString &path) {
         return; // a drive or folder that cannot be opened changes nothing
     m_dir = folder;
     const QModelIndex index = m_dirs->index(folder);
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        Dir1->expand(up);
     Dir1->setCurrentIndex(index);
-    Dir1->scrollTo(index);
+    Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
     for (int i = 0; i < Drive1->count(); ++i) {
         if (folder.startsWith(Drive1->itemData(i).toString()))
             Drive1->setCurrentIndex(i);
@@ -350,7 +361,9 @@ void fw20::File1_Click() {
     Combo1->clear();
     Combo2->clear();
     Command2->setEnabled(false);
-    Label3->setText(QDir::toNativeSeparators(chosenPath()));
+    const QString shown = QDir::toNativeSeparators(chosenPath());
+    Label3->setText(Label3->fontMetrics().elidedText(shown, Qt::ElideLeft, Label3->width()));
+    Label3->setToolTip(shown);
     if (textMode()) {
         resetPreview();
         CBTXT();

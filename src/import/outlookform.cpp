@@ -23,13 +23,13 @@ namespace {
 
 namespace layout {
 constexpr QRect label1{518, 12, 24, 24};
-constexpr QRect file{30, 52, 150, 26};
-constexpr QRect fileName{188, 52, 392, 26};
+constexpr QRect file{30, 52, 210, 26};
+constexpr QRect fileName{248, 52, 332, 26};
 constexpr QRect grid1{30, 84, 550, 214};
-constexpr QRect command3{30, 306, 90, 28};
-constexpr QRect command2{126, 306, 90, 28};
-constexpr QRect command5{222, 306, 90, 28};
-constexpr QRect command1{330, 306, 250, 28};
+constexpr QRect command3{88, 306, 72, 28};
+constexpr QRect command2{164, 306, 72, 28};
+constexpr QRect command5{240, 306, 72, 28};
+constexpr QRect command1{316, 306, 194, 28};
 } // namespace layout
 
 const QColor green(0xC0, 0xFF, 0xC0);
@@ -78,7 +78,9 @@ void outlookform::buildControls() {
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setSelectionMode(QAbstractItemView::NoSelection);
     Grid1->verticalHeader()->hide();
+    Grid1->verticalHeader()->setDefaultSectionSize(20);
     Grid1->setStyleSheet(u"QTableWidget { background: white; gridline-color: #c9d3dc; }"_s);
+    Grid1->setFocusPolicy(Qt::NoFocus); // Escape reaches the window, which closes
     connect(Grid1, &QTableWidget::cellClicked, this, [this](int row, int) { Grid1_Click(row); });
     Grid1->installEventFilter(this);
 
@@ -103,6 +105,7 @@ void outlookform::buildControls() {
     m_fileName->setObjectName(u"fileName"_s);
     m_fileName->setGeometry(fileName);
     m_fileName->setStyleSheet(u"color: #4a5866;"_s);
+    m_fileName->setTextFormat(Qt::PlainText);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(u"Label1"_s);
@@ -133,7 +136,6 @@ void outlookform::uvag() {
     Command1->setText(m_text[4]);
     Label1->setToolTip(m_text[5]);
     m_file->setText(m_text[9]);
-    m_file->setToolTip(m_text[9]);
 }
 
 void outlookform::格子() {
@@ -170,9 +172,8 @@ void outlookform::chooseFile() {
     if (chooser()) {
         path = chooser()(this, start);
     } else {
-        path =
-            QFileDialog::getOpenFileName(this, m_text.value(9), start,
-                                         m_text.value(9) + u" (*.vcf *.vcard *.csv *.VCF *.CSV)"_s);
+        path = QFileDialog::getOpenFileName(this, m_text.value(9), start,
+                                            u"vCard, CSV (*.vcf *.vcard *.csv *.VCF *.CSV)"_s);
     }
     if (path.isEmpty())
         return;
@@ -183,7 +184,10 @@ void outlookform::chooseFile() {
 
 bool outlookform::FindContactE(const QString &path) {
     Grid1->setRowCount(0);
-    m_fileName->setText(QDir::toNativeSeparators(path));
+    const QString shown = QDir::toNativeSeparators(path);
+    m_fileName->setText(
+        m_fileName->fontMetrics().elidedText(shown, Qt::ElideLeft, m_fileName->width()));
+    m_fileName->setToolTip(shown);
     import::ImportError error;
     auto contacts = import::readContactsFile(path, shared().gEdition, &error);
     if (!contacts) {
