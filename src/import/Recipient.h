@@ -17,3 +17,6 @@ struct Recipient {
 using Progress = std::function<bool(int permille)>;
 
 } // namespace import
+
+// Lists of recipients grow by moving their bytes, not by copying each one.
+Q_DECLARE_TYPEINFO(import::Recipient, Q_RELOCATABLE_TYPE);

@@ -32,18 +32,29 @@ void FieldSplitter::add(QStringView part) {
     m_field.append(part);
 }
 
+bool FieldSplitter::emitView(QStringView field, bool lineEnd, bool quoted, const Sink &sink) {
+    m_state = State::Start;
+    const QStringView trimmed = trimmedBlanks(field);
+    // A line that ends without anything in its last field adds no field.
+    if (lineEnd && !quoted && trimmed.isEmpty())
+        return true;
+    return sink(trimmed);
+}
+
 bool FieldSplitter::emit(bool lineEnd, const Sink &sink) {
     const bool quoted = m_quoted;
     const bool tooLong = m_tooLong;
-    QString field = std::move(m_field);
-    m_field.clear();
     m_tooLong = false;
     m_quoted = false;
-    m_state = State::Start;
-    // A line that ends without anything in its last field adds no field.
-    if (lineEnd && !quoted && !tooLong && trimmedBlanks(field).isEmpty())
-        return true;
-    return sink(tooLong ? QString() : trimmedBlanks(field).toString());
+    bool going;
+    if (tooLong) {
+        m_state = State::Start;
+        going = sink(QStringView());
+    } else {
+        going = emitView(m_field, lineEnd, quoted, sink);
+    }
+    m_field.clear();
+    return going;
 }
 
 bool FieldSplitter::feed(QStringView text, const Sink &sink) {
@@ -76,12 +87,21 @@ bool FieldSplitter::feed(QStringView text, const Sink &sink) {
                     break;
                 ++j;
             }
-            add(text.sliced(i, j - i));
-            if (j == n)
+            if (j == n) {
+                add(text.sliced(i, j - i));
                 return true;
+            }
             const bool lineEnd = text[j] != u',';
+            bool going;
+            if (m_field.isEmpty() && !m_tooLong && j - i <= maxField) {
+                // The whole field lies in this piece: no copy.
+                going = emitView(text.sliced(i, j - i), lineEnd, false, sink);
+            } else {
+                add(text.sliced(i, j - i));
+                going = emit(lineEnd, sink);
+            }
             i = j + 1;
-            if (!emit(lineEnd, sink))
+            if (!going)
                 return false;
             break;
         }
@@ -122,10 +142,16 @@ std::optional<Recipient> recipientOfField(QStringView field) {
     const QStringView tail = blank < 0 ? trimmed : trimmed.sliced(blank + 1);
     if (!hasNonZeroValue(tail))
         return std::nullopt;
-    const QString number = withLeadingZero(trimmedBlanks(tail).toString());
-    if (number.size() <= 8)
+    const QStringView digits = trimmedBlanks(tail);
+    const bool zeroInFront = digits.front() == u'9';
+    if (digits.size() + (zeroInFront ? 1 : 0) <= 8)
         return std::nullopt;
-    return Recipient{number, blank < 0 ? QString() : trimmed.first(blank).toString()};
+    QString number;
+    number.reserve(digits.size() + 1);
+    if (zeroInFront)
+        number += u'0'; // a number that lost its leading 0 in a spreadsheet gets it back
+    number += digits;
+    return Recipient{std::move(number), blank < 0 ? QString() : trimmed.first(blank).toString()};
 }
 
 std::optional<TextPreview> TextImport::preview(ImportError *error) const {
@@ -135,7 +161,7 @@ std::optional<TextPreview> TextImport::preview(ImportError *error) const {
     TextPreview preview;
     int count = 0;
     FieldSplitter splitter;
-    const FieldSplitter::Sink sink = [&](const QString &field) {
+    const FieldSplitter::Sink sink = [&](QStringView field) {
         if (++count > previewFields) {
             preview.more = true;
             return false;
@@ -167,7 +193,7 @@ bool TextImport::read(const std::function<void(const Recipient &)> &sink, const 
     if (!file.open(error))
         return false;
     FieldSplitter splitter;
-    const FieldSplitter::Sink onField = [&](const QString &field) {
+    const FieldSplitter::Sink onField = [&](QStringView field) {
         if (const auto r = recipientOfField(field))
             sink(*r);
         return true;

@@ -21,7 +21,7 @@ namespace import {
 /// bounded however long a line is).
 class FieldSplitter {
 public:
-    using Sink = std::function<bool(const QString &field)>; ///< false stops the splitting
+    using Sink = std::function<bool(QStringView field)>; ///< false stops the splitting
 
     static constexpr qsizetype maxField = 4096;
 
@@ -33,6 +33,7 @@ public:
 private:
     enum class State { Start, Plain, Quoted, AfterQuote };
     bool emit(bool lineEnd, const Sink &sink);
+    bool emitView(QStringView field, bool lineEnd, bool quoted, const Sink &sink);
     void add(QStringView part);
 
     State m_state = State::Start;
