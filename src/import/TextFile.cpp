@@ -29,7 +29,7 @@ QByteArrayView withoutCutSequence(QByteArrayView bytes) {
     return bytes.first(end);
 }
 
-bool hasHighByte(const QByteArray &bytes) {
+bool hasHighByte(QByteArrayView bytes) {
     for (const char c : bytes) {
         if (quint8(c) >= 0x80)
             return true;
@@ -66,6 +66,10 @@ std::optional<QString> TextFile::next() {
     if (m_error)
         return std::nullopt;
     QByteArray bytes = m_file.read(chunkSize);
+    if (!m_pending.isEmpty()) {
+        bytes.prepend(m_pending);
+        m_pending.clear();
+    }
     if (bytes.isEmpty()) {
         if (m_file.error() != QFileDevice::NoError) {
             m_error.kind = ImportError::Unreadable;
@@ -100,6 +104,13 @@ std::optional<QString> TextFile::next() {
     if (!m_decided) {
         if (!hasHighByte(bytes))
             return QString::fromLatin1(bytes); // ASCII reads alike in every encoding
+        // A character cut at the end of the piece cannot tell UTF-8 from the code page: keep it
+        // for the next piece and decide there.
+        const QByteArrayView whole = withoutCutSequence(bytes);
+        if (!hasHighByte(whole) && !m_file.atEnd()) {
+            m_pending = bytes.sliced(whole.size());
+            return QString::fromLatin1(whole);
+        }
         decideOn(bytes);
     }
     // A decoder that does not know the code page leaves the bytes as Latin-1 rather than nothing.

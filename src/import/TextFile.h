@@ -38,6 +38,7 @@ private:
     QString m_edition;
     QString m_encoding;
     QStringDecoder m_decoder;
+    QByteArray m_pending; // bytes held back for the next piece
     bool m_decided = false;
     bool m_first = true;
     bool m_sixteenBit = false;

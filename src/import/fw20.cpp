@@ -12,6 +12,7 @@
 #include "WindowRegion.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
@@ -223,6 +224,17 @@ bool fw20::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     return SkinnedWindow::eventFilter(watched, event);
+}
+
+void fw20::closeEvent(QCloseEvent *event) {
+    // The window cannot go away under a read that is still running: closing stops the read, and
+    // the window closes when the user asks again.
+    if (m_busy) {
+        m_cancelled = true;
+        event->ignore();
+        return;
+    }
+    SkinnedWindow::closeEvent(event);
 }
 
 void fw20::uvag() {

@@ -186,6 +186,11 @@ void ImportReadersTest::textFile_data() {
     QTest::newRow("huge field") << QByteArray(3 << 20, 'x') + "\nAmy 0912345678\n"
                                 << u"BIG5"_s << u"0912345678|Amy"_s;
     // The first line is ASCII for more than a piece of the file; the rest is UTF-8.
+    // The first piece of the file ends in the middle of a Big5 character whose first byte could
+    // start a UTF-8 sequence.
+    QTest::newRow("Big5 character cut by the first piece")
+        << QByteArray((1 << 20) - 2, ' ') + "\n" + encoded(u"謝大文 0912345678\n"_s, "Big5")
+        << u"BIG5"_s << u"0912345678|謝大文"_s;
     QTest::newRow("UTF-8 after a long ASCII start")
         << QByteArray(2 << 20, ' ') + "\n" + u"陳大文 0912345678\n"_s.toUtf8() << u"BIG5"_s
         << u"0912345678|陳大文"_s;

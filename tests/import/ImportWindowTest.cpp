@@ -77,6 +77,7 @@ private Q_SLOTS:
     void excelMessages_data();
     void excelMessages();
     void badFileInRealMessageBox();
+    void longImportCancelled_data();
     void longImportCancelled();
     void contactsListedMarkedAndTransferred();
     void contactsAllUnmarked();
@@ -306,7 +307,14 @@ void ImportWindowTest::badFileInRealMessageBox() {
     QCOMPARE(listRows(m_window->recipients()), QStringList{u"0900000000|"_s});
 }
 
+void ImportWindowTest::longImportCancelled_data() {
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("cancel button") << false;
+    QTest::newRow("closing the window") << true;
+}
+
 void ImportWindowTest::longImportCancelled() {
+    QFETCH(bool, byClosing);
     QByteArray big;
     big.reserve(6 << 20);
     for (int i = 0; big.size() < (6 << 20); ++i)
@@ -325,7 +333,10 @@ void ImportWindowTest::longImportCancelled() {
         pressed = true;
         QVERIFY(w->progressBar()->isVisible());
         QVERIFY(w->progressBar()->value() < 100);
-        QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+        if (byClosing)
+            w->close(); // Escape, or the window losing its activation
+        else
+            QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
     });
     QTest::mouseClick(w->transferButton(), Qt::LeftButton);
     QVERIFY(pressed);
