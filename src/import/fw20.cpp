@@ -227,8 +227,8 @@ bool fw20::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void fw20::closeEvent(QCloseEvent *event) {
-    // The window cannot go away under a read that is still running: closing stops the read, and
-    // the window closes when the user asks again.
+    // The window never goes away under a running read: the busy guard holds closes back, and one
+    // that gets here all the same only stops the read.
     if (m_busy) {
         m_cancelled = true;
         event->ignore();

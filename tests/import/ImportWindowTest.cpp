@@ -310,23 +310,27 @@ void ImportWindowTest::badFileInRealMessageBox() {
 void ImportWindowTest::longImportCancelled_data() {
     QTest::addColumn<bool>("byClosing");
     QTest::newRow("cancel button") << false;
-    QTest::newRow("closing the window") << true;
+    QTest::newRow("closing the window is refused") << true;
 }
 
 void ImportWindowTest::longImportCancelled() {
     QFETCH(bool, byClosing);
     QByteArray big;
     big.reserve(6 << 20);
-    for (int i = 0; big.size() < (6 << 20); ++i)
-        big += "p" + QByteArray::number(i) + " 09" + QByteArray::number(10000000 + i) + "\n";
+    int lines = 0;
+    for (; big.size() < (6 << 20); ++lines)
+        big +=
+            "p" + QByteArray::number(lines) + " 09" + QByteArray::number(10000000 + lines) + "\n";
     QVERIFY(fixtures::writeFile(path(u"big.txt"_s), big));
-    fw20 *w = openImport();
+    QPointer<fw20> w = openImport();
     w->Image1_Click();
     w->showFolder(m_files->path());
     QVERIFY(w->chooseFile(u"big.txt"_s));
     QCOMPARE(w->grid()->rowCount(), 13 + 3);
-    // The first step of the progress bar presses the cancel button, as a user would.
+    // At the first step of the progress bar the user presses the cancel button, or tries to
+    // close the window (Escape, or the window losing its activation).
     bool pressed = false;
+    bool closed = true;
     connect(w, &fw20::progressed, w, [&] {
         if (pressed || !w->cancelButton()->isVisible())
             return;
@@ -334,12 +338,20 @@ void ImportWindowTest::longImportCancelled() {
         QVERIFY(w->progressBar()->isVisible());
         QVERIFY(w->progressBar()->value() < 100);
         if (byClosing)
-            w->close(); // Escape, or the window losing its activation
+            closed = w->close();
         else
             QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
     });
     QTest::mouseClick(w->transferButton(), Qt::LeftButton);
     QVERIFY(pressed);
+    if (byClosing) {
+        // The read went on to its end and the transfer closed the window.
+        QVERIFY(!closed);
+        QTRY_VERIFY(!w);
+        QCOMPARE(m_window->recipients()->lastRow(), lines);
+        QCOMPARE(shared().gListHandOver, 1);
+        return;
+    }
     QVERIFY(w->isVisible());
     QVERIFY(!w->progressBar()->isVisible());
     QVERIFY(w->transferButton()->isEnabled());
