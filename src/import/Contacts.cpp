@@ -66,8 +66,12 @@ QList<QByteArray> logicalLines(const QByteArray &bytes) {
         } else {
             lines.append(line);
         }
-        const QByteArray upper = lines.last().left(lines.last().indexOf(':')).toUpper();
-        softBreak = upper.contains("QUOTED-PRINTABLE") && lines.last().endsWith('=');
+        // The name and parameters stand in the first bytes of a line; a folded value can be long.
+        const QByteArrayView head =
+            QByteArrayView(lines.last()).first(std::min<qsizetype>(lines.last().size(), 1024));
+        const qsizetype colon = head.indexOf(':');
+        softBreak = colon > 0 && lines.last().endsWith('=') &&
+                    head.first(colon).toByteArray().toUpper().contains("QUOTED-PRINTABLE");
     }
     return lines;
 }
@@ -290,11 +294,25 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
     return contacts;
 }
 
-std::optional<QList<Contact>> parseContactsCsv(const QList<QStringList> &records) {
-    if (records.isEmpty())
-        return std::nullopt;
+namespace {
+
+// Where a mail program's CSV keeps the parts of a contact; -1 for a column it lacks.
+struct ContactColumns {
+    int full = -1;
+    int first = -1;
+    int middle = -1;
+    int last = -1;
+    int mobile = -1;
+    QList<QPair<int, int>> typedPhones; // "Phone N - Type" beside "Phone N - Value"
+
+    bool any() const {
+        return full >= 0 || first >= 0 || last >= 0 || mobile >= 0 || !typedPhones.isEmpty();
+    }
+};
+
+ContactColumns columnsOf(const QStringList &headerCells) {
     QStringList header;
-    for (const QString &h : records.first())
+    for (const QString &h : headerCells)
         header.append(trimmed(h).toLower());
     const auto column = [&header](std::initializer_list<QString> names) {
         for (const QString &name : names) {
@@ -304,60 +322,71 @@ std::optional<QList<Contact>> parseContactsCsv(const QList<QStringList> &records
         }
         return -1;
     };
-    const int full = column({u"name"_s, u"display name"_s, u"full name"_s, u"formatted name"_s,
-                             u"姓名"_s, u"顯示名稱"_s, u"显示名称"_s, u"名稱"_s, u"名称"_s});
-    const int first = column({u"first name"_s, u"given name"_s, u"名字"_s, u"名"_s});
-    const int middle = column({u"middle name"_s, u"additional name"_s, u"中間名"_s, u"中间名"_s});
-    const int last = column({u"last name"_s, u"family name"_s, u"surname"_s, u"姓氏"_s, u"姓"_s});
-    int mobile = column({u"mobile phone"_s, u"mobile number"_s, u"mobile"_s, u"cell phone"_s,
-                         u"行動電話"_s, u"手機"_s, u"手机"_s, u"移动电话"_s});
+    ContactColumns c;
+    c.full = column({u"name"_s, u"display name"_s, u"full name"_s, u"formatted name"_s, u"姓名"_s,
+                     u"顯示名稱"_s, u"显示名称"_s, u"名稱"_s, u"名称"_s});
+    c.first = column({u"first name"_s, u"given name"_s, u"名字"_s, u"名"_s});
+    c.middle = column({u"middle name"_s, u"additional name"_s, u"中間名"_s, u"中间名"_s});
+    c.last = column({u"last name"_s, u"family name"_s, u"surname"_s, u"姓氏"_s, u"姓"_s});
+    c.mobile = column({u"mobile phone"_s, u"mobile number"_s, u"mobile"_s, u"cell phone"_s,
+                       u"行動電話"_s, u"手機"_s, u"手机"_s, u"移动电话"_s});
     // Google's export: "Phone 1 - Type" = "Mobile" beside "Phone 1 - Value".
-    QList<QPair<int, int>> typedPhones;
     for (int i = 0; i < header.size(); ++i) {
         if (header[i].startsWith(u"phone "_s) && header[i].endsWith(u" - type"_s)) {
             const QString valueName = header[i].chopped(7) + u" - value"_s;
             const int value = int(header.indexOf(valueName));
             if (value >= 0)
-                typedPhones.append({i, value});
+                c.typedPhones.append({i, value});
         }
     }
-    if (full < 0 && first < 0 && last < 0 && mobile < 0 && typedPhones.isEmpty())
-        return std::nullopt;
+    return c;
+}
 
+std::optional<Contact> contactOf(const ContactColumns &c, const QStringList &row) {
+    const auto cell = [&row](int i) { return i < 0 ? QString() : trimmed(row.value(i)); };
+    QString name = cell(c.full);
+    if (name.isEmpty()) {
+        const QString f = cell(c.first);
+        const QString m = cell(c.middle);
+        const QString l = cell(c.last);
+        const auto cjk = [](const QString &s) {
+            return std::any_of(s.begin(), s.end(), [](QChar ch) { return ch.unicode() >= 0x2E80; });
+        };
+        if (cjk(f) || cjk(l)) {
+            name = l + f + m;
+        } else {
+            QStringList words;
+            for (const QString &w : {f, m, l}) {
+                if (!w.isEmpty())
+                    words.append(w);
+            }
+            name = words.join(u' ');
+        }
+    }
+    QString number = cell(c.mobile);
+    for (const auto &[typeColumn, valueColumn] : c.typedPhones) {
+        if (!number.isEmpty())
+            break;
+        if (cell(typeColumn).toLower().contains(u"mobile"_s))
+            number = cell(valueColumn).section(u" ::: "_s, 0, 0);
+    }
+    if (name.isEmpty() && number.isEmpty())
+        return std::nullopt;
+    return Contact{name, number};
+}
+
+} // namespace
+
+std::optional<QList<Contact>> parseContactsCsv(const QList<QStringList> &records) {
+    if (records.isEmpty())
+        return std::nullopt;
+    const ContactColumns columns = columnsOf(records.first());
+    if (!columns.any())
+        return std::nullopt;
     QList<Contact> contacts;
     for (qsizetype r = 1; r < records.size(); ++r) {
-        const QStringList &row = records.at(r);
-        const auto cell = [&row](int i) { return i < 0 ? QString() : trimmed(row.value(i)); };
-        QString name = cell(full);
-        if (name.isEmpty()) {
-            const QString f = cell(first);
-            const QString m = cell(middle);
-            const QString l = cell(last);
-            const auto cjk = [](const QString &s) {
-                return std::any_of(s.begin(), s.end(),
-                                   [](QChar c) { return c.unicode() >= 0x2E80; });
-            };
-            if (cjk(f) || cjk(l)) {
-                name = l + f + m;
-            } else {
-                QStringList words;
-                for (const QString &w : {f, m, l}) {
-                    if (!w.isEmpty())
-                        words.append(w);
-                }
-                name = words.join(u' ');
-            }
-        }
-        QString number = cell(mobile);
-        for (const auto &[typeColumn, valueColumn] : typedPhones) {
-            if (!number.isEmpty())
-                break;
-            if (cell(typeColumn).toLower().contains(u"mobile"_s))
-                number = cell(valueColumn).section(u" ::: "_s, 0, 0);
-        }
-        if (name.isEmpty() && number.isEmpty())
-            continue;
-        contacts.append({name, number});
+        if (auto contact = contactOf(columns, records.at(r)))
+            contacts.append(std::move(*contact));
     }
     return contacts;
 }
@@ -376,27 +405,26 @@ std::optional<QList<Contact>> readContactsFile(const QString &path, const QStrin
     };
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"csv") {
-        QList<QStringList> records;
-        qint64 cells = 0;
-        bool tooMany = false;
+        // Each record becomes a contact as it is read; only the contacts are kept.
+        std::optional<ContactColumns> columns;
+        QList<Contact> contacts;
+        bool notContacts = false;
         const bool ok = readCsv(
             path, edition,
             [&](const QStringList &record) {
-                cells += record.size();
-                if (cells > (maxContactsFile >> 2)) {
-                    tooMany = true;
-                    return false;
+                if (!columns) {
+                    columns = columnsOf(record);
+                    notContacts = !columns->any();
+                    return !notContacts;
                 }
-                records.append(record);
+                if (auto contact = contactOf(*columns, record))
+                    contacts.append(std::move(*contact));
                 return true;
             },
             {}, error);
         if (!ok)
             return std::nullopt;
-        if (tooMany)
-            return fail(ImportError::TooLarge);
-        const auto contacts = parseContactsCsv(records);
-        if (!contacts)
+        if (notContacts || !columns)
             return fail(ImportError::NotWorkbook);
         return contacts;
     }
