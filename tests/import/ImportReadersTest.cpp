@@ -423,8 +423,8 @@ void ImportReadersTest::badFiles_data() {
         << int(ImportError::Encrypted);
     QTest::newRow("xlsx that is an xls")
         << u"renamed.xlsx"_s << good << int(ImportError::Encrypted);
-    QTest::newRow("csv cell of 1 MB") << u"big.csv"_s << "Mobile\n" + QByteArray(1 << 20, '9')
-                                      << int(ImportError::CellTooLong);
+    QTest::newRow("csv cell of 1 MB")
+        << u"big.csv"_s << "Mobile\n" + QByteArray(1 << 20, '9') << int(ImportError::CellTooLong);
     QTest::newRow("csv binary") << u"binary.csv"_s << QByteArray("a,b\n\0\0\x01\x02", 9)
                                 << int(ImportError::NotText);
 }
