@@ -562,7 +562,7 @@ std::optional<QList<Recipient>> fw20::txybf() {
 std::optional<QList<Recipient>> fw20::exybf() {
     if (Label5->text().toLongLong() == 0) {
         showText(3);
-        return QList<Recipient>(); // the Part's transfer still closes the window
+        return QList<Recipient>(); // nothing to take, yet the transfer still closes the window
     }
     if (text::trimBlanks(Combo1->currentText()).isEmpty()) {
         showText(4);
