@@ -3,6 +3,7 @@
 #include "ImportFixtures.h"
 
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,8 @@ void ImportCliTest::initTestCase() {
                                 "END:VCARD\nBEGIN:VCARD\nVERSION:3.0\nFN:NoMobile\n"
                                 "TEL;TYPE=HOME:0212345678\nEND:VCARD\n"));
     QVERIFY(fixtures::writeFile(path(u"page.xls"_s), "<html></html>"));
+    QStringEncoder gbk("GBK");
+    QVERIFY(fixtures::writeFile(path(u"gbk.txt"_s), gbk.encode(u"陈大文 912345678\n"_s)));
     QVERIFY(fixtures::writeFile(path(u"nocolumn.csv"_s), "a,b\n1,2\n"));
 }
 
@@ -70,6 +73,9 @@ void ImportCliTest::import_data() {
     QTest::newRow("Simplified edition message")
         << QStringList{u"book.xls"_s, u"--sheet"_s, u"Nope"_s} << u"zh_CN.UTF-8"_s << 1 << QString()
         << u"文件中没有工作表“Nope”"_s;
+    QTest::newRow("text in the Simplified code page")
+        << QStringList{u"gbk.txt"_s} << u"zh_CN.UTF-8"_s << 0 << u"0912345678,陈大文\n"_s
+        << QString();
     QTest::newRow("missing file") << QStringList{u"gone.txt"_s} << tw << 1 << QString()
                                   << u"gone.txt"_s;
     QTest::newRow("unknown kind") << QStringList{u"list.doc"_s} << tw << 2 << QString()

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void excelPreviewAndTransfer();
     void storedChoicesReopen_data();
     void storedChoicesReopen();
+    void simplifiedEdition();
     void excelMessages_data();
     void excelMessages();
     void badFileInRealMessageBox();
@@ -261,6 +263,39 @@ void ImportWindowTest::storedChoicesReopen() {
         QCOMPARE(gridColumn(w->grid(), 2), (QStringList{QString(), QString()}));
     }
     QVERIFY(m_harness->messages().isEmpty());
+}
+
+void ImportWindowTest::simplifiedEdition() {
+    // The same window in the Simplified edition: its texts, its column names, GBK text files.
+    m_window = nullptr;
+    m_harness = std::make_unique<MainWindowHarness>();
+    MainWindowHarness::Setup setup;
+    setup.edition = u"GB2"_s;
+    QVERIFY2(m_harness->start(setup), qPrintable(m_harness->error()));
+    QStringEncoder gbk("GBK");
+    QVERIFY(fixtures::writeFile(path(u"gbk.txt"_s), gbk.encode(u"陈大文 0912345678\r\n"_s)));
+    m_window = m_harness->load();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+
+    fw20 *w = openImport();
+    QVERIFY(w);
+    QCOMPARE(w->transferButton()->text(), u"确定转入待发名单中"_s);
+    w->Image1_Click();
+    w->showFolder(m_files->path());
+    QVERIFY(w->chooseFile(u"gbk.txt"_s));
+    QCOMPARE(gridColumn(w->grid(), 2), QStringList{u"陈大文"_s});
+    w->Image2_Click();
+    QVERIFY(w->chooseFile(u"book.xls"_s));
+    QVERIFY(w->chooseSheet(u"Eleven"_s));
+    QCOMPARE(w->numberColumn()->currentText(), u"Mobile"_s);
+    QCOMPARE(w->nameColumn()->currentText(), u"Name"_s);
+    QTest::mouseClick(w->previewButton(), Qt::LeftButton);
+    QPointer<fw20> guard(w);
+    QTest::mouseClick(w->transferButton(), Qt::LeftButton);
+    QTRY_VERIFY(!guard);
+    QCOMPARE(m_window->recipients()->lastRow(), 11);
+    QCOMPARE(m_window->recipients()->text(10, RecipientModel::ColName), u"p11"_s);
 }
 
 void ImportWindowTest::excelMessages_data() {
