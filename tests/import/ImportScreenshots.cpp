@@ -25,7 +25,7 @@ namespace {
 bool save(QWidget &window, const QString &path) {
     // The folder list fills in on a thread of its own.
     QEventLoop wait;
-    QTimer::singleShot(400, &wait, &QEventLoop::quit);
+    QTimer::singleShot(1200, &wait, &QEventLoop::quit);
     wait.exec();
     const bool ok = window.grab().save(path);
     std::printf("%s: %s\n", ok ? "screenshot" : "failed", qPrintable(path));
