@@ -2,6 +2,7 @@
 
 #include "ContactsCommand.h"
 #include "Context.h"
+#include "ImportCommand.h"
 #include "OutboxCommand.h"
 #include "PhrasesCommand.h"
 #include "SendCommand.h"
@@ -23,6 +24,7 @@ const char kUsage[] =
     "  phrases   custom and public phrases: list, add, public (voka-cli phrases --help)\n"
     "  contacts  the address book: add, list, delete (voka-cli contacts --help)\n"
     "  groups    the address book's groups: list, add, rename, delete\n"
+    "  import    recipients of a text, Excel or contacts file (voka-cli import --help)\n"
     "\n"
     "Exit status: 0 done, 1 refused by a check, 2 bad usage, 3 stopped part-way.\n";
 
@@ -36,6 +38,8 @@ int run(const QStringList &arguments) {
         return SendCommand().run(rest);
     if (command == u"outbox")
         return OutboxCommand().run(rest);
+    if (command == u"import")
+        return ImportCommand().run(rest);
     if (command == u"balance")
         return BalanceCommand().run(rest);
     if (command == u"phrases")

@@ -24,6 +24,8 @@
 #include "Url.h"
 #include "WindowRegion.h"
 #include "ewvv.h"
+#include "fw20.h"
+#include "outlookform.h"
 #include "r2yx.h"
 
 #include <QApplication>
@@ -788,6 +790,20 @@ void FormYU::clickImage(int number) {
     case 11:
         chooseScheduled(false);
         break;
+    case 8:
+    case 9: {
+        // The file import and contacts windows, one of each at a time.
+        SkinnedWindow *w = nullptr;
+        if (number == 8)
+            w = findChild<fw20 *>() ? findChild<fw20 *>() : new fw20(recipients(), this);
+        else
+            w = findChild<outlookform *>() ? findChild<outlookform *>()
+                                           : new outlookform(recipients(), this);
+        w->show();
+        w->raise();
+        w->activateWindow();
+        break;
+    }
     case 12:
         Image12_Click();
         break;

@@ -1,0 +1,661 @@
+#include "fw20.h"
+
+#include "BusyGuard.h"
+#include "Dialogs.h"
+#include "LanguageFile.h"
+#include "ProgramFacts.h"
+#include "RecipientModel.h"
+#include "Registry.h"
+#include "SharedValues.h"
+#include "Text.h"
+#include "TextImport.h"
+#include "WindowRegion.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeView>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using import::ImportError;
+using import::Recipient;
+
+namespace {
+
+// Where the controls sit over the 618 x 380 background: the tabs and the close mark in the
+// header band, the file browser on the left, the sheet, columns and preview on the right.
+namespace layout {
+constexpr QRect image1{36, 9, 110, 30};
+constexpr QRect image2{150, 9, 110, 30};
+constexpr QRect label1{518, 12, 24, 24};
+
+constexpr QRect label2[3] = {{30, 52, 200, 16}, {30, 96, 200, 16}, {30, 226, 200, 16}};
+constexpr QRect drive1{30, 70, 200, 22};
+constexpr QRect dir1{30, 114, 200, 108};
+constexpr QRect file1Text{30, 244, 200, 54};
+constexpr QRect file1Excel{30, 244, 200, 54};
+
+constexpr QRect label4[4] = {
+    {245, 52, 110, 16}, {362, 52, 106, 16}, {474, 52, 106, 16}, {362, 100, 70, 16}};
+constexpr QRect list1{245, 70, 110, 56};
+constexpr QRect combo1{362, 70, 106, 22};
+constexpr QRect combo2{474, 70, 106, 22};
+constexpr QRect label5Excel{432, 100, 40, 16};
+constexpr QRect command1{490, 97, 90, 26};
+
+constexpr QRect grid1Text{245, 52, 335, 212};
+constexpr QRect grid1Excel{245, 130, 335, 168};
+constexpr QRect hint{245, 266, 335, 32};
+constexpr QRect label5Text{245, 338, 100, 16};
+
+// Below the content band the outline narrows: the bottom row stays between the lower corners.
+constexpr QRect label3{90, 306, 272, 16};
+constexpr QRect progress{90, 326, 190, 18};
+constexpr QRect cancel{288, 322, 74, 26};
+constexpr QRect command2{370, 308, 138, 32};
+} // namespace layout
+
+// SGBXRD holds the mode word in text mode and the worksheet in Excel mode.
+const QString textModeWord = u"TEXT"_s;
+
+QString keyWord() {
+    return profileKeyWord();
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QRect &geometry) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+fw20::fw20(RecipientModel *recipients, QWidget *parent)
+    : SkinnedWindow(parent, Closing::OnEscapeOrDeactivate)
+    , m_recipients(recipients) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(u"fw20"_s);
+    QFont base = font();
+    base.setPixelSize(12);
+    setFont(base);
+
+    buildControls();
+    uvag();
+    setFixedSize(618, 380);
+    setBackground(u"102_"_s + shared().gEdition);
+    格子();
+    FE(region::childWindow(700));
+    IMAWU();
+    restoreChoices();
+}
+
+fw20::~fw20() = default;
+
+void fw20::buildControls() {
+    using namespace layout;
+    Image1 = new SkinButton(this);
+    Image1->setObjectName(u"Image1"_s);
+    Image1->move(image1.topLeft());
+    Image2 = new SkinButton(this);
+    Image2->setObjectName(u"Image2"_s);
+    Image2->move(image2.topLeft());
+    m_skins.add(1, Image1);
+    m_skins.add(2, Image2);
+    connect(Image1, &SkinButton::clicked, this, &fw20::Image1_Click);
+    connect(Image2, &SkinButton::clicked, this, &fw20::Image2_Click);
+    connect(Image1, &SkinButton::hovered, this, [this] { m_skins.hover(1); });
+    connect(Image2, &SkinButton::hovered, this, [this] { m_skins.hover(2); });
+    connect(this, &SkinnedWindow::backgroundHovered, this, [this] { m_skins.CIMAG(); });
+
+    for (int i = 0; i < 3; ++i)
+        Label2[i] = makeLabel(this, u"Label2_%1"_s.arg(i), label2[i]);
+    for (int i = 0; i < 4; ++i)
+        Label4[i] = makeLabel(this, u"Label4_%1"_s.arg(i), label4[i]);
+
+    Drive1 = new QComboBox(this);
+    Drive1->setObjectName(u"Drive1"_s);
+    Drive1->setGeometry(drive1);
+    for (const QFileInfo &drive : QDir::drives())
+        Drive1->addItem(QDir::toNativeSeparators(drive.absolutePath()), drive.absolutePath());
+    connect(Drive1, &QComboBox::activated, this,
+            [this](int index) { showFolder(Drive1->itemData(index).toString()); });
+
+    m_dirs = new QFileSystemModel(this);
+    m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_dirs->setRootPath(QDir::rootPath());
+    Dir1 = new QTreeView(this);
+    Dir1->setObjectName(u"Dir1"_s);
+    Dir1->setGeometry(dir1);
+    Dir1->setModel(m_dirs);
+    Dir1->setHeaderHidden(true);
+    for (int column = 1; column < m_dirs->columnCount(); ++column)
+        Dir1->hideColumn(column);
+    // The folder list fills in the background: bring the chosen folder into view once it is there.
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
+        if (!m_dir.isEmpty() && m_dir.startsWith(loaded))
+            Dir1->scrollTo(m_dirs->index(m_dir), QAbstractItemView::PositionAtCenter);
+    });
+    connect(Dir1, &QTreeView::clicked, this,
+            [this](const QModelIndex &index) { showFolder(m_dirs->filePath(index)); });
+
+    File1 = new QListWidget(this);
+    File1->setObjectName(u"File1"_s);
+    connect(File1, &QListWidget::itemClicked, this, [this] { File1_Click(); });
+
+    Label3 = makeLabel(this, u"Label3"_s, label3);
+    Label3->setStyleSheet(u"color: #4a5866;"_s);
+    Label3->setTextFormat(Qt::PlainText);
+
+    List1 = new QListWidget(this);
+    List1->setObjectName(u"List1"_s);
+    List1->setGeometry(list1);
+    connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
+
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(u"Combo1"_s);
+    Combo1->setGeometry(combo1);
+    Combo2 = new QComboBox(this);
+    Combo2->setObjectName(u"Combo2"_s);
+    Combo2->setGeometry(combo2);
+
+    Command1 = new QPushButton(this);
+    Command1->setObjectName(u"Command1"_s);
+    Command1->setGeometry(command1);
+    connect(Command1, &QPushButton::clicked, this, &fw20::Command1_Click);
+    Command2 = new QPushButton(this);
+    Command2->setObjectName(u"Command2"_s);
+    Command2->setGeometry(command2);
+    connect(Command2, &QPushButton::clicked, this, &fw20::Command2_Click);
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName(u"cancelButton"_s);
+    m_cancel->setGeometry(layout::cancel);
+    m_cancel->setText(u"取消"_s); // the same in both scripts
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &fw20::cancel);
+
+    Grid1 = new QTableWidget(this);
+    Grid1->setObjectName(u"Grid1"_s);
+    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid1->setSelectionMode(QAbstractItemView::NoSelection);
+    Grid1->verticalHeader()->hide();
+    Grid1->verticalHeader()->setDefaultSectionSize(20);
+    Grid1->setStyleSheet(u"QTableWidget { background: white; gridline-color: #c9d3dc; }"_s);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(u"ProgressBar1"_s);
+    ProgressBar1->setGeometry(progress);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->hide();
+
+    Label5 = makeLabel(this, u"Label5"_s, label5Excel);
+    m_hint = makeLabel(this, u"hint"_s, hint);
+    m_hint->setWordWrap(true);
+    m_hint->setStyleSheet(u"color: #4a5866;"_s);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(u"Label1"_s);
+    Label1->setGeometry(label1);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setText(u"\u00D7"_s);
+    Label1->setCursor(Qt::PointingHandCursor);
+    Label1->setStyleSheet(u"QLabel { color: white; background: rgba(0, 0, 0, 70);"
+                          " border-radius: 12px; font-size: 18px; }"
+                          " QLabel:hover { background: rgba(192, 57, 43, 200); }"_s);
+    Label1->installEventFilter(this);
+}
+
+bool fw20::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        Label1_Click();
+        return true;
+    }
+    return SkinnedWindow::eventFilter(watched, event);
+}
+
+void fw20::closeEvent(QCloseEvent *event) {
+    // The window never goes away under a running read: the busy guard holds closes back, and one
+    // that gets here all the same only stops the read.
+    if (m_busy) {
+        m_cancelled = true;
+        event->ignore();
+        return;
+    }
+    SkinnedWindow::closeEvent(event);
+}
+
+void fw20::uvag() {
+    m_text = language::uvag(u"FW20"_s, 22);
+    Command1->setText(m_text[1]);
+    Command2->setText(m_text[2]);
+    Image1->setToolTip(m_text[5]);
+    Image2->setToolTip(m_text[6]);
+    m_hint->setText(m_text[7]);
+    for (int i = 0; i < 3; ++i)
+        Label2[i]->setText(m_text[15 + i]);
+    for (int i = 0; i < 4; ++i)
+        Label4[i]->setText(m_text[18 + i]);
+    Label1->setToolTip(m_text[22]);
+}
+
+void fw20::格子() {
+    Grid1->setColumnCount(3);
+    Grid1->setRowCount(0);
+    Grid1->setHorizontalHeaderLabels({u"No"_s, m_text.value(8), m_text.value(9)});
+    // Twips of the column widths at 15 per pixel.
+    Grid1->setColumnWidth(0, 500 / 15);
+    Grid1->setColumnWidth(1, 1300 / 15 + 40);
+    Grid1->setColumnWidth(2, 1300 / 15 + 40);
+    Grid1->horizontalHeader()->setStretchLastSection(true);
+}
+
+void fw20::IMAWU() {
+    applyMode(GetRegValue(keyWord(), u"SGBXRD"_s) == textModeWord);
+}
+
+bool fw20::textMode() const {
+    return m_skins.base(1) == u"FW_01_1_D";
+}
+
+void fw20::applyMode(bool text) {
+    using namespace layout;
+    m_skins.setBase(1, text ? u"FW_01_1_D"_s : u"FW_01_0_D"_s);
+    m_skins.setBase(2, text ? u"FW_02_0_D"_s : u"FW_02_1_D"_s);
+    if (isVisible())
+        m_skins.show(text ? 1 : 2, skin::hoverName(m_skins.base(text ? 1 : 2)));
+    File1->setGeometry(text ? file1Text : file1Excel);
+    Grid1->setGeometry(text ? grid1Text : grid1Excel);
+    for (QWidget *w : {static_cast<QWidget *>(List1), static_cast<QWidget *>(Combo1),
+                       static_cast<QWidget *>(Combo2), static_cast<QWidget *>(Command1)})
+        w->setVisible(!text);
+    for (QLabel *l : Label4)
+        l->setVisible(!text);
+    m_hint->setVisible(text);
+    Label5->setGeometry(text ? label5Text : label5Excel);
+    Label5->setVisible(!text);
+    resetPreview();
+    List1->clear();
+    Combo1->clear();
+    Combo2->clear();
+    m_workbook.reset();
+    m_workbookPath.clear();
+    refreshFiles();
+}
+
+void fw20::Image1_Click() {
+    applyMode(true);
+}
+
+void fw20::Image2_Click() {
+    applyMode(false);
+}
+
+void fw20::resetPreview() {
+    Label5->setText(u"0"_s);
+    Grid1->setRowCount(0);
+    Command2->setEnabled(false);
+}
+
+void fw20::showFolder(const QString &path) {
+    const QString folder = QDir::cleanPath(path);
+    if (!QFileInfo(folder).isDir())
+        return; // a drive or folder that cannot be opened changes nothing
+    m_dir = folder;
+    const QModelIndex index = m_dirs->index(folder);
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        Dir1->expand(up);
+    Dir1->setCurrentIndex(index);
+    Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    for (int i = 0; i < Drive1->count(); ++i) {
+        if (folder.startsWith(Drive1->itemData(i).toString()))
+            Drive1->setCurrentIndex(i);
+    }
+    refreshFiles();
+    List1->clear();
+    resetPreview();
+}
+
+void fw20::refreshFiles() {
+    File1->clear();
+    if (m_dir.isEmpty())
+        return;
+    const QStringList patterns =
+        textMode() ? QStringList{u"*.txt"_s} : QStringList{u"*.xls"_s, u"*.xlsx"_s, u"*.csv"_s};
+    QDir dir(m_dir);
+    dir.setNameFilters(patterns);
+    dir.setFilter(QDir::Files | QDir::Readable);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    File1->addItems(dir.entryList());
+}
+
+bool fw20::chooseFile(const QString &name) {
+    const QList<QListWidgetItem *> found = File1->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    File1->setCurrentItem(found.first());
+    File1_Click();
+    return true;
+}
+
+bool fw20::chooseSheet(const QString &name) {
+    const QList<QListWidgetItem *> found = List1->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    List1->setCurrentItem(found.first());
+    List1_Click();
+    return true;
+}
+
+QString fw20::chosenPath() const {
+    if (!File1->currentItem() || m_dir.isEmpty())
+        return {};
+    return QDir(m_dir).filePath(File1->currentItem()->text());
+}
+
+QString fw20::recordCount() const {
+    return Label5->text();
+}
+
+void fw20::File1_Click() {
+    Combo1->clear();
+    Combo2->clear();
+    Command2->setEnabled(false);
+    const QString shown = QDir::toNativeSeparators(chosenPath());
+    Label3->setText(Label3->fontMetrics().elidedText(shown, Qt::ElideLeft, Label3->width()));
+    Label3->setToolTip(shown);
+    if (textMode()) {
+        resetPreview();
+        CBTXT();
+    } else {
+        exeyb();
+    }
+    colourRows();
+}
+
+void fw20::CBTXT() {
+    Label5->setText(u"0"_s);
+    const QString path = chosenPath();
+    if (path.isEmpty())
+        return;
+    ImportError error;
+    const auto preview = import::TextImport(path, shared().gEdition).preview(&error);
+    if (!preview) {
+        showError(error);
+        return;
+    }
+    Grid1->hide();
+    for (const Recipient &r : preview->rows)
+        addPreviewRow(QString::number(Grid1->rowCount() + 1), r.number, r.name);
+    Label5->setText(QString::number(preview->rows.size()));
+    if (preview->more) {
+        for (int i = 0; i < 3; ++i)
+            addPreviewRow(u"..."_s, u"........"_s, u"........"_s);
+    }
+    Grid1->show();
+    Command2->setEnabled(Grid1->rowCount() >= 1);
+}
+
+import::Workbook *fw20::workbook(){const QString path = chosenPath();
+if (path.isEmpty())
+    return nullptr;
+if (m_workbook && m_workbookPath == path)
+    return m_workbook.get();
+m_workbook.reset();
+ImportError error;
+m_workbook = import::Workbook::open(path, shared().gEdition, &error);
+if (!m_workbook) {
+    showError(error);
+    return nullptr;
+}
+m_workbookPath = path;
+return m_workbook.get();
+}
+
+void fw20::exeyb() {
+    Grid1->setRowCount(0);
+    List1->clear();
+    m_workbook.reset();
+    m_workbookPath.clear();
+    if (import::Workbook *book = workbook())
+        List1->addItems(book->sheetNames());
+}
+
+void fw20::List1_Click() {
+    resetPreview();
+    Combo1->clear();
+    Combo2->clear();
+    import::Workbook *book = workbook();
+    if (!book || !List1->currentItem())
+        return;
+    ImportError error;
+    const import::Progress progress = beginProgress();
+    const auto info =
+        import::SheetTable(*book).info(List1->currentItem()->text(), &error, progress);
+    endProgress();
+    if (!info) {
+        if (error.kind != ImportError::Cancelled)
+            showError(error);
+        return;
+    }
+    // An empty first entry lets the user choose no column (no names).
+    Combo1->addItem(QString());
+    Combo2->addItem(QString());
+    Combo1->addItems(info->fields);
+    Combo2->addItems(info->fields);
+    const import::ColumnChoice choice = import::autoColumns(info->fields, m_text);
+    Combo1->setCurrentText(choice.number);
+    Combo2->setCurrentText(choice.name);
+    Label5->setText(QString::number(info->recordCount));
+}
+
+void fw20::Command1_Click() {
+    Grid1->setRowCount(0);
+    if (Label5->text().toLongLong() == 0) {
+        showText(3);
+        return;
+    }
+    if (text::trimBlanks(Combo1->currentText()).isEmpty()) {
+        showText(4);
+        return;
+    }
+    import::Workbook *book = workbook();
+    if (!book || !List1->currentItem())
+        return;
+    ImportError error;
+    const import::Progress progress = beginProgress();
+    const auto preview = import::SheetTable(*book).preview(
+        List1->currentItem()->text(), {Combo1->currentText(), Combo2->currentText()}, &error,
+        progress);
+    endProgress();
+    if (!preview) {
+        if (error.kind != ImportError::Cancelled)
+            showError(error);
+        return;
+    }
+    Grid1->hide();
+    for (const Recipient &r : preview->first)
+        addPreviewRow(QString::number(Grid1->rowCount() + 1), r.number, r.name);
+    if (preview->gap)
+        addPreviewRow(u"..."_s, u"........"_s, u"........"_s);
+    for (const Recipient &r : preview->last)
+        addPreviewRow(QString::number(Grid1->rowCount() + 1), r.number, r.name);
+    Grid1->show();
+    Command2->setEnabled(true);
+    colourRows();
+}
+
+void fw20::addPreviewRow(const QString &no, const QString &number, const QString &name) {
+    const int row = Grid1->rowCount();
+    Grid1->insertRow(row);
+    Grid1->setItem(row, 0, new QTableWidgetItem(no));
+    Grid1->setItem(row, 1, new QTableWidgetItem(number));
+    Grid1->setItem(row, 2, new QTableWidgetItem(name));
+}
+
+void fw20::colourRows() {
+    // Every second data row is light green from column 1 on.
+    for (int row = 0; row < Grid1->rowCount(); ++row) {
+        for (int column = 1; column < 3; ++column) {
+            if (QTableWidgetItem *item = Grid1->item(row, column))
+                item->setBackground(row % 2 == 1 ? QColor(0xC0, 0xFF, 0xC0) : QBrush());
+        }
+    }
+}
+
+import::Progress fw20::beginProgress(){m_cancelled = false;
+m_busy = true;
+ProgressBar1->setValue(100);
+ProgressBar1->show();
+m_cancel->show();
+Command2->hide();
+auto guard = std::make_shared<BusyGuard>(m_cancel);
+QApplication::processEvents();
+// The bar runs from 100 down to 0 as the file is read.
+return [this, guard](int permille) {
+    const int value = 100 - std::lround(permille / 10.0);
+    if (value != ProgressBar1->value()) {
+        ProgressBar1->setValue(std::max(0, value));
+        Q_EMIT progressed(ProgressBar1->value());
+    }
+    QApplication::processEvents();
+    return !m_cancelled;
+};
+}
+
+void fw20::endProgress() {
+    m_busy = false;
+    ProgressBar1->hide();
+    m_cancel->hide();
+    Command2->show();
+}
+
+std::optional<QList<Recipient>> fw20::txybf() {
+    const QString path = chosenPath();
+    if (path.isEmpty())
+        return QList<Recipient>();
+    Command2->setEnabled(false);
+    ImportError error;
+    const import::Progress progress = beginProgress();
+    auto rows = import::TextImport(path, shared().gEdition).readAll(&error, progress);
+    endProgress();
+    if (!rows) {
+        Command2->setEnabled(true);
+        if (error.kind != ImportError::Cancelled)
+            showError(error);
+    }
+    return rows;
+}
+
+std::optional<QList<Recipient>> fw20::exybf() {
+    if (Label5->text().toLongLong() == 0) {
+        showText(3);
+        return QList<Recipient>(); // nothing to take, yet the transfer still closes the window
+    }
+    if (text::trimBlanks(Combo1->currentText()).isEmpty()) {
+        showText(4);
+        return QList<Recipient>();
+    }
+    import::Workbook *book = workbook();
+    if (!book || !List1->currentItem())
+        return QList<Recipient>();
+    Command2->setEnabled(false);
+    ImportError error;
+    const import::Progress progress = beginProgress();
+    auto rows = import::SheetTable(*book).readAll(List1->currentItem()->text(),
+                                                  {Combo1->currentText(), Combo2->currentText()},
+                                                  &error, progress);
+    endProgress();
+    if (!rows) {
+        Command2->setEnabled(true);
+        if (error.kind != ImportError::Cancelled)
+            showError(error);
+    }
+    return rows;
+}
+
+void fw20::Command2_Click() {
+    // The whole file is read before anything is appended, so a file that fails part-way, or a
+    // read the user stops, leaves the main window's list as it was.
+    const auto rows = textMode() ? txybf() : exybf();
+    if (!rows)
+        return;
+    if (m_recipients && !rows->isEmpty()) {
+        QList<QPair<QString, QString>> batch;
+        batch.reserve(rows->size());
+        for (const Recipient &r : *rows)
+            batch.append({r.number, r.name});
+        m_recipients->appendMany(batch);
+    }
+    shared().gListHandOver = 1;
+    saveChoices();
+    Q_EMIT transferred(int(rows->size()));
+    close();
+}
+
+void fw20::Label1_Click() {
+    if (m_busy)
+        return;
+    saveChoices();
+    close();
+}
+
+void fw20::saveChoices() {
+    const QString k = keyWord();
+    SaveRegValue(k, u"SGBXRA"_s, Drive1->currentData().toString());
+    SaveRegValue(k, u"SGBXRB"_s, m_dir);
+    SaveRegValue(k, u"SGBXRC"_s, File1->currentItem() ? File1->currentItem()->text() : QString());
+    SaveRegValue(k, u"SGBXRD"_s,
+                 textMode() ? textModeWord
+                            : (List1->currentItem() ? List1->currentItem()->text() : QString()));
+    SaveRegValue(k, u"SGBXRE"_s, Combo1->currentText());
+    SaveRegValue(k, u"SGBXRF"_s, Combo2->currentText());
+}
+
+void fw20::restoreChoices() {
+    const QString k = keyWord();
+    const QString drive = text::trimBlanks(GetRegValue(k, u"SGBXRA"_s));
+    const QString folder = text::trimBlanks(GetRegValue(k, u"SGBXRB"_s));
+    const QString file = GetRegValue(k, u"SGBXRC"_s);
+    const QString sheet = GetRegValue(k, u"SGBXRD"_s);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        showFolder(folder);
+    else if (!drive.isEmpty() && QFileInfo(drive).isDir())
+        showFolder(drive);
+    else
+        showFolder(QDir::homePath());
+    if (file.isEmpty() || !chooseFile(file))
+        return;
+    if (!textMode() && !sheet.isEmpty()) {
+        if (!chooseSheet(sheet))
+            return;
+        const QString number = GetRegValue(k, u"SGBXRE"_s);
+        const QString name = GetRegValue(k, u"SGBXRF"_s);
+        if (Combo1->findText(number) >= 0)
+            Combo1->setCurrentText(number);
+        if (Combo2->findText(name) >= 0)
+            Combo2->setCurrentText(name);
+        if (Label5->text().toLongLong() > 0 && !Combo1->currentText().isEmpty())
+            Command1_Click();
+    }
+}
+
+void fw20::showError(const ImportError &error) {
+    dialogs::message(this, error.message(shared().gEdition));
+}
+
+void fw20::showText(int key) {
+    dialogs::message(this, m_text.value(key));
+}

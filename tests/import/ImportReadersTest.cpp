@@ -1,0 +1,701 @@
+#include "Contacts.h"
+#include "CsvReader.h"
+#include "ImportFixtures.h"
+#include "TextImport.h"
+#include "Workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace import;
+
+namespace {
+
+// Recipients written "number|name" and joined by ";", so a table row shows them at a glance.
+QString show(const QList<Recipient> &rows) {
+    QStringList out;
+    for (const Recipient &r : rows)
+        out << r.number + u'|' + r.name;
+    return out.join(u';');
+}
+
+QString show(const QList<Contact> &contacts) {
+    QStringList out;
+    for (const Contact &c : contacts)
+        out << c.fullName + u'|' + c.mobile;
+    return out.join(u';');
+}
+
+QByteArray encoded(const QString &text, const char *codePage) {
+    QStringEncoder encoder(codePage);
+    return encoder.encode(text);
+}
+
+// The texts of the import window that the automatic column choice reads (Traditional file).
+QStringList fw20Texts() {
+    QStringList t(23);
+    t[9] = u"姓名"_s;
+    t[10] = u"行動電話"_s;
+    t[11] = u"電話號碼"_s;
+    t[12] = u"手機號碼"_s;
+    t[13] = u"Mobile"_s;
+    t[14] = u"Name"_s;
+    return t;
+}
+
+// The first sheet of the kept .xls workbook, cell for cell, for the same table in other kinds.
+QList<QList<QVariant>> namesSheet() {
+    const QVariant none;
+    return {
+        {u"姓名"_s, u"行動電話"_s, u"備註"_s},
+        {u"陳大文"_s, 912345678.0, u"numeric cell"_s},
+        {u"李小明"_s, u"0922333444"_s, u"text cell"_s},
+        {u"王五"_s, none, u"no number"_s},
+        {u"Eight"_s, 12345678.0, u"eight digits"_s},
+        {u"Country"_s, 886912345678.0, u"country code"_s},
+        {u"  Blank  "_s, u" 933444555 "_s, u"blanks around"_s},
+        {u"Fraction"_s, 912.5, u"fraction"_s},
+        {u"張三"_s, u"0987654321"_s, none},
+        {none, u"0955666777"_s, u"no name"_s},
+        {u"最後"_s, 911222333.0, u"last"_s},
+    };
+}
+
+const QString namesSheetRows =
+    u"0912345678|陳大文;0922333444|李小明;12345678|Eight;886912345678|Country;0933444555|Blank;"
+    "0912.5|Fraction;0987654321|張三;0955666777|;0911222333|最後"_s;
+
+QByteArray csvOf(const QList<QList<QVariant>> &rows, QChar separator) {
+    QString text;
+    for (const auto &row : rows) {
+        QStringList cells;
+        for (const QVariant &v : row) {
+            QString cell = v.isNull() ? QString()
+                           : v.typeId() == QMetaType::Double
+                               ? QString::number(v.toDouble(), 'g', 15)
+                               : v.toString();
+            if (cell.contains(separator) || cell.contains(u'"'))
+                cell = u'"' + cell.replace(u"\""_s, u"\"\""_s) + u'"';
+            cells << cell;
+        }
+        text += cells.join(separator) + u"\r\n"_s;
+    }
+    return text.toUtf8();
+}
+
+} // namespace
+
+class ImportReadersTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fieldRule_data();
+    void fieldRule();
+    void textFile_data();
+    void textFile();
+    void textPreview_data();
+    void textPreview();
+    void xlsSheets();
+    void sheetPreview_data();
+    void sheetPreview();
+    void sameRowsInEveryKind_data();
+    void sameRowsInEveryKind();
+    void autoColumns_data();
+    void autoColumns();
+    void csvSplitting_data();
+    void csvSplitting();
+    void badFiles_data();
+    void badFiles();
+    void badPackages_data();
+    void badPackages();
+    void binaryText();
+    void sparseSheetStaysSmall();
+    void vCard_data();
+    void vCard();
+    void mailCsv_data();
+    void mailCsv();
+    void contactTransfer_data();
+    void contactTransfer();
+    void contactsSortedWithoutCase();
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+};
+
+void ImportReadersTest::fieldRule_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected"); // "number|name", or "" for no recipient
+
+    QTest::newRow("name blank number") << u"陳大文 0912345678"_s << u"0912345678|陳大文"_s;
+    QTest::newRow("number only") << u"0912345678"_s << u"0912345678|"_s;
+    QTest::newRow("number first") << u"0912345678 陳大文"_s << QString();
+    QTest::newRow("name only") << u"陳大文"_s << QString();
+    QTest::newRow("several numbers")
+        << u"Amy 0911111111 0922222222"_s << u"0911111111 0922222222|Amy"_s;
+    QTest::newRow("8 characters") << u"12345678"_s << QString();
+    QTest::newRow("9 characters") << u"123456789"_s << u"123456789|"_s;
+    QTest::newRow("9 digits from 9") << u"912345678"_s << u"0912345678|"_s;
+    QTest::newRow("land line keeps its 0") << u"0212345678"_s << u"0212345678|"_s;
+    QTest::newRow("blanks around") << u"  Amy   0912345678  "_s << u"0912345678|Amy"_s;
+    QTest::newRow("zero value") << u"Amy 000000000"_s << QString();
+    QTest::newRow("parenthesis") << u"Amy (02)12345678"_s << QString();
+    QTest::newRow("plus sign") << u"Amy +886912345678"_s << u"+886912345678|Amy"_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void ImportReadersTest::fieldRule() {
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    const auto r = recipientOfField(field);
+    QCOMPARE(r ? r->number + u'|' + r->name : QString(), expected);
+}
+
+void ImportReadersTest::textFile_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("expected");
+
+    const QString lines = u"陳大文 0912345678\r\n0922333444\r\n\r\n   \r\n張三 912345678\r\n"_s;
+    const QString rows = u"0912345678|陳大文;0922333444|;0912345678|張三"_s;
+    QTest::newRow("Big5") << encoded(lines, "Big5") << u"BIG5"_s << rows;
+    QTest::newRow("GBK") << encoded(u"陈大文 0912345678\n"_s, "GBK") << u"GB2"_s
+                         << u"0912345678|陈大文"_s;
+    QTest::newRow("UTF-8") << lines.toUtf8() << u"BIG5"_s << rows;
+    QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + lines.toUtf8() << u"GB2"_s << rows;
+    QTest::newRow("UTF-16 with BOM")
+        << QByteArray("\xFF\xFE") +
+               QByteArray(reinterpret_cast<const char *>(lines.utf16()), lines.size() * 2)
+        << u"BIG5"_s << rows;
+    QTest::newRow("comma between") << "Amy,0912345678\n"_ba << u"BIG5"_s << u"0912345678|"_s;
+    QTest::newRow("quoted commas")
+        << "\"Lee, Amy 0912345678\",\"a,b 0922333444\"\n"_ba << u"BIG5"_s << u"0922333444|a,b"_s;
+    QTest::newRow("text after quote dropped") << "\"Amy 0912345678\"xyz,Bob 0922333444"_ba
+                                              << u"BIG5"_s << u"0912345678|Amy;0922333444|Bob"_s;
+    QTest::newRow("last line without end")
+        << "Amy 0912345678"_ba << u"BIG5"_s << u"0912345678|Amy"_s;
+    QTest::newRow("land line") << "0212345678\n"_ba << u"BIG5"_s << u"0212345678|"_s;
+    QTest::newRow("lines of LF and CR")
+        << "Amy 0912345678\rBob 0922333444\n"_ba << u"BIG5"_s << u"0912345678|Amy;0922333444|Bob"_s;
+    // A field far longer than any recipient is skipped, and the fields after it still count.
+    QTest::newRow("huge field") << QByteArray(3 << 20, 'x') + "\nAmy 0912345678\n"
+                                << u"BIG5"_s << u"0912345678|Amy"_s;
+    // The first line is ASCII for more than a piece of the file; the rest is UTF-8.
+    // The first piece of the file ends in the middle of a Big5 character whose first byte could
+    // start a UTF-8 sequence.
+    QTest::newRow("Big5 character cut by the first piece")
+        << QByteArray((1 << 20) - 2, ' ') + "\n" + encoded(u"謝大文 0912345678\n"_s, "Big5")
+        << u"BIG5"_s << u"0912345678|謝大文"_s;
+    QTest::newRow("UTF-8 after a long ASCII start")
+        << QByteArray(2 << 20, ' ') + "\n" + u"陳大文 0912345678\n"_s.toUtf8() << u"BIG5"_s
+        << u"0912345678|陳大文"_s;
+}
+
+void ImportReadersTest::textFile() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, edition);
+    QFETCH(QString, expected);
+    const QString file = path(u"list.txt"_s);
+    QVERIFY(fixtures::writeFile(file, bytes));
+    ImportError error;
+    const auto rows = TextImport(file, edition).readAll(&error);
+    QVERIFY2(rows, qPrintable(error.message(edition)));
+    QCOMPARE(show(*rows), expected);
+}
+
+void ImportReadersTest::textPreview_data() {
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("more");
+
+    QTest::newRow("1 field") << 1 << 1 << false;
+    QTest::newRow("13 fields") << 13 << 13 << false;
+    QTest::newRow("14 fields") << 14 << 13 << true;
+    QTest::newRow("100 fields") << 100 << 13 << true;
+}
+
+void ImportReadersTest::textPreview() {
+    QFETCH(int, fields);
+    QFETCH(int, rows);
+    QFETCH(bool, more);
+    QByteArray bytes;
+    for (int i = 0; i < fields; ++i)
+        bytes += "p" + QByteArray::number(i) + " 0912000" + QByteArray::number(100 + i) +
+                 (i % 2 ? "," : "\r\n");
+    const QString file = path(u"preview.txt"_s);
+    QVERIFY(fixtures::writeFile(file, bytes));
+    const auto preview = TextImport(file, u"BIG5"_s).preview(nullptr);
+    QVERIFY(preview);
+    QCOMPARE(preview->rows.size(), rows);
+    QCOMPARE(preview->more, more);
+    QCOMPARE(preview->rows.first(), (Recipient{u"0912000100"_s, u"p0"_s}));
+}
+
+void ImportReadersTest::xlsSheets() {
+    ImportError error;
+    const auto book = Workbook::open(fixtures::dataFile(u"recipients.xls"_s), u"BIG5"_s, &error);
+    QVERIFY2(book, qPrintable(error.message(u"BIG5"_s)));
+    QCOMPARE(book->sheetNames(), (QStringList{u"名單"_s, u"Eleven"_s, u"My Sheet"_s, u"Empty"_s}));
+    SheetTable table(*book);
+    const auto info = table.info(u"名單"_s, &error);
+    QVERIFY(info);
+    QCOMPARE(info->fields, (QStringList{u"姓名"_s, u"行動電話"_s, u"備註"_s}));
+    QCOMPARE(info->recordCount, 10);
+    QCOMPARE(table.info(u"Empty"_s, &error)->recordCount, 0);
+    QCOMPARE(table.info(u"Eleven"_s, &error)->recordCount, 11);
+    const auto spaced = table.readAll(u"My Sheet"_s, {u"手機"_s, u"姓名"_s}, &error);
+    QVERIFY(spaced);
+    QCOMPARE(show(*spaced), u"0912000001|甲;0912000002|乙"_s);
+
+    QVERIFY(!table.info(u"Missing"_s, &error));
+    QCOMPARE(error.kind, ImportError::NoSuchSheet);
+    QVERIFY(!table.readAll(u"名單"_s, {u"電話"_s, {}}, &error));
+    QCOMPARE(error.kind, ImportError::NoSuchColumn);
+    QCOMPARE(error.detail, u"電話"_s);
+}
+
+void ImportReadersTest::sheetPreview_data() {
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<bool>("gap");
+
+    QTest::newRow("10 records") << 10 << u"1,2,3,4,5,6,7,8,9,10"_s << QString() << false;
+    QTest::newRow("11 records") << 11 << u"1,2,3,4,5"_s << u"7,8,9,10,11"_s << true;
+    QTest::newRow("12 records") << 12 << u"1,2,3,4,5"_s << u"8,9,10,11,12"_s << true;
+    QTest::newRow("3 records") << 3 << u"1,2,3"_s << QString() << false;
+}
+
+void ImportReadersTest::sheetPreview() {
+    QFETCH(int, records);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(bool, gap);
+    QList<QList<QVariant>> rows{{u"Name"_s, u"Mobile"_s}};
+    for (int i = 1; i <= records; ++i)
+        rows.append({QString::number(i), u"0911000%1"_s.arg(i, 3, 10, QChar(u'0'))});
+    const QString file = path(u"preview.xlsx"_s);
+    QVERIFY(fixtures::writeXlsx(file, {{u"Sheet1"_s, rows}}));
+    const auto book = Workbook::open(file, u"BIG5"_s, nullptr);
+    QVERIFY(book);
+    const auto preview = SheetTable(*book).preview(u"Sheet1"_s, {u"Mobile"_s, u"Name"_s}, nullptr);
+    QVERIFY(preview);
+    const auto names = [](const QList<Recipient> &list) {
+        QStringList out;
+        for (const Recipient &r : list)
+            out << r.name;
+        return out.join(u',');
+    };
+    QCOMPARE(names(preview->first), first);
+    QCOMPARE(names(preview->last), last);
+    QCOMPARE(preview->gap, gap);
+    QCOMPARE(preview->recordCount, records);
+}
+
+void ImportReadersTest::sameRowsInEveryKind_data() {
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("xls") << fixtures::dataFile(u"recipients.xls"_s);
+    QTest::newRow("xlsx shared strings") << u"shared.xlsx"_s;
+    QTest::newRow("xlsx inline strings") << u"inline.xlsx"_s;
+    QTest::newRow("csv comma") << u"comma.csv"_s;
+    QTest::newRow("csv semicolon") << u"semicolon.csv"_s;
+    QTest::newRow("csv Big5") << u"big5.csv"_s;
+}
+
+void ImportReadersTest::sameRowsInEveryKind() {
+    QFETCH(QString, file);
+    const QList<fixtures::Sheet> sheets{{u"名單"_s, namesSheet()}, {u"Other"_s, {{u"x"_s}, {1.0}}}};
+    if (file == u"shared.xlsx")
+        QVERIFY(fixtures::writeXlsx(path(file), sheets, fixtures::Strings::Shared));
+    else if (file == u"inline.xlsx")
+        QVERIFY(fixtures::writeXlsx(path(file), sheets, fixtures::Strings::Inline));
+    else if (file == u"comma.csv")
+        QVERIFY(fixtures::writeFile(path(file), csvOf(namesSheet(), u',')));
+    else if (file == u"semicolon.csv")
+        QVERIFY(fixtures::writeFile(path(file), csvOf(namesSheet(), u';')));
+    else if (file == u"big5.csv")
+        QVERIFY(fixtures::writeFile(path(file),
+                                    encoded(QString::fromUtf8(csvOf(namesSheet(), u',')), "Big5")));
+    const QString full = file.startsWith(u'/') ? file : path(file);
+    ImportError error;
+    const auto book = Workbook::open(full, u"BIG5"_s, &error);
+    QVERIFY2(book, qPrintable(error.message(u"BIG5"_s)));
+    const QString sheet = file.endsWith(u".csv"_s) ? QFileInfo(full).completeBaseName() : u"名單"_s;
+    QVERIFY(book->sheetNames().contains(sheet));
+    SheetTable table(*book);
+    const auto info = table.info(sheet, &error);
+    QVERIFY(info);
+    QCOMPARE(info->recordCount, 10);
+    const ColumnChoice choice = import::autoColumns(info->fields, fw20Texts());
+    QCOMPARE(choice.number, u"行動電話"_s);
+    QCOMPARE(choice.name, u"姓名"_s);
+    const auto rows = table.readAll(sheet, choice, &error);
+    QVERIFY2(rows, qPrintable(error.message(u"BIG5"_s)));
+    QCOMPARE(show(*rows), namesSheetRows);
+    // Without a name column the names stay empty.
+    QVERIFY(show(*table.readAll(sheet, {choice.number, {}}, &error)).startsWith(u"0912345678|;"_s));
+}
+
+void ImportReadersTest::autoColumns_data() {
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("text 10 and 9")
+        << QStringList{u"姓名"_s, u"行動電話"_s} << u"行動電話"_s << u"姓名"_s;
+    QTest::newRow("text 13 and 14")
+        << QStringList{u"Name"_s, u"Mobile"_s} << u"Mobile"_s << u"Name"_s;
+    QTest::newRow("first 2 of text 10") << QStringList{u"行動"_s} << u"行動"_s << QString();
+    QTest::newRow("first 2 of text 12") << QStringList{u"手機"_s} << u"手機"_s << QString();
+    QTest::newRow("first 3 of text 13") << QStringList{u"Mob"_s} << u"Mob"_s << QString();
+    QTest::newRow("later match wins") << QStringList{u"手機"_s, u"電話號碼"_s, u"Name"_s, u"姓名"_s}
+                                      << u"電話號碼"_s << u"姓名"_s;
+    QTest::newRow("none") << QStringList{u"a"_s, u"b"_s} << QString() << QString();
+}
+
+void ImportReadersTest::autoColumns() {
+    QFETCH(QStringList, fields);
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    const ColumnChoice c = import::autoColumns(fields, fw20Texts());
+    QCOMPARE(c.number, number);
+    QCOMPARE(c.name, name);
+}
+
+void ImportReadersTest::csvSplitting_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // records joined by "/", fields by "|"
+
+    QTest::newRow("plain") << u"a,b\r\nc,d\r\n"_s << u"a|b/c|d"_s;
+    QTest::newRow("quoted separator") << u"\"a,b\",c"_s << u"a,b|c"_s;
+    QTest::newRow("doubled quote") << u"\"say \"\"hi\"\"\",x"_s << u"say \"hi\"|x"_s;
+    QTest::newRow("line break inside") << u"\"a\r\nb\",c\n"_s << u"a\r\nb|c"_s;
+    QTest::newRow("empty fields") << u"a,,\n"_s << u"a||"_s;
+    QTest::newRow("empty lines") << u"\n\na\n\n"_s << u"a"_s;
+    QTest::newRow("bare CR") << u"a\rb"_s << u"a/b"_s;
+}
+
+void ImportReadersTest::csvSplitting() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QStringList records;
+    const CsvSplitter::Sink sink = [&](const QStringList &r) {
+        records << r.join(u'|');
+        return true;
+    };
+    // Every way of cutting the text into two pieces gives the same records.
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        records.clear();
+        CsvSplitter splitter(u',');
+        QVERIFY(splitter.feed(QStringView(text).first(cut), sink));
+        QVERIFY(splitter.feed(QStringView(text).sliced(cut), sink));
+        QVERIFY(splitter.finish(sink));
+        QCOMPARE(records.join(u'/'), expected);
+    }
+}
+
+void ImportReadersTest::badFiles_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("kind");
+
+    QFile xls(fixtures::dataFile(u"recipients.xls"_s));
+    QVERIFY(xls.open(QIODevice::ReadOnly));
+    const QByteArray good = xls.readAll();
+
+    QTest::newRow("xls truncated")
+        << u"cut.xls"_s << good.left(good.size() / 2) << int(ImportError::Damaged);
+    QTest::newRow("xls that is a web page")
+        << u"page.xls"_s << "<html><body><table><tr><td>1</td></tr></table></body></html>"_ba
+        << int(ImportError::NotWorkbook);
+    QTest::newRow("xls empty") << u"empty.xls"_s << QByteArray() << int(ImportError::NotWorkbook);
+    QTest::newRow("xlsx that is not a zip")
+        << u"text.xlsx"_s << "Name,Mobile\n"_ba << int(ImportError::NotWorkbook);
+    QTest::newRow("xlsx encrypted")
+        << u"locked.xlsx"_s
+        << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(4000, '\0')
+        << int(ImportError::Encrypted);
+    QTest::newRow("xlsx that is an xls")
+        << u"renamed.xlsx"_s << good << int(ImportError::Encrypted);
+    QTest::newRow("csv cell of 1 MB")
+        << u"big.csv"_s << "Mobile\n" + QByteArray(1 << 20, '9') << int(ImportError::CellTooLong);
+    QTest::newRow("csv binary") << u"binary.csv"_s << QByteArray("a,b\n\0\0\x01\x02", 9)
+                                << int(ImportError::NotText);
+}
+
+void ImportReadersTest::badFiles() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, kind);
+    const QString file = path(name);
+    QVERIFY(fixtures::writeFile(file, bytes));
+    ImportError error;
+    auto book = Workbook::open(file, u"BIG5"_s, &error);
+    if (book) {
+        // Some damage shows only once a sheet is read.
+        SheetTable table(*book);
+        for (const QString &sheet : book->sheetNames()) {
+            if (!table.info(sheet, &error))
+                break;
+        }
+    }
+    QCOMPARE(int(error.kind), kind);
+    QCOMPARE(error.path, file);
+    QVERIFY(error.message(u"BIG5"_s).contains(QDir::toNativeSeparators(file)));
+    QVERIFY(error.message(u"GB2"_s).contains(QDir::toNativeSeparators(file)));
+}
+
+void ImportReadersTest::badPackages_data() {
+    QTest::addColumn<QString>("build");
+    QTest::addColumn<int>("kind");
+
+    QTest::newRow("truncated") << u"truncated"_s << int(ImportError::Damaged);
+    QTest::newRow("no workbook part") << u"no workbook"_s << int(ImportError::NotWorkbook);
+    QTest::newRow("shared strings bomb") << u"bomb"_s << int(ImportError::TooLarge);
+    QTest::newRow("cell of 1 MB") << u"big cell"_s << int(ImportError::CellTooLong);
+    QTest::newRow("shared string of 1 MB") << u"big string"_s << int(ImportError::CellTooLong);
+    QTest::newRow("row beyond the last") << u"row beyond"_s << int(ImportError::Damaged);
+    QTest::newRow("shared string index beyond") << u"bad index"_s << int(ImportError::Damaged);
+    QTest::newRow("broken XML") << u"broken xml"_s << int(ImportError::Damaged);
+}
+
+void ImportReadersTest::badPackages() {
+    QFETCH(QString, build);
+    QFETCH(int, kind);
+    const QString file = path(u"bad.xlsx"_s);
+    QFile::remove(file);
+    const QList<fixtures::Sheet> plain{{u"Sheet1"_s, {{u"Mobile"_s}, {u"0912345678"_s}}}};
+    const auto withSheet = [&](const QByteArray &sheet, const QByteArray &strings = {}) {
+        QVERIFY(fixtures::writeXlsx(file, plain, fixtures::Strings::Inline));
+        QTemporaryDir other;
+        // Rewrite the package with the given sheet (and shared strings).
+        QList<QPair<QString, QByteArray>> entries{
+            {u"xl/workbook.xml"_s,
+             "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Sheet1\" r:id=\"rId1\"/></sheets>"
+             "</workbook>"},
+            {u"xl/_rels/workbook.xml.rels"_s,
+             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+             "</Relationships>"},
+            {u"xl/worksheets/sheet1.xml"_s, sheet}};
+        if (!strings.isEmpty())
+            entries.append({u"xl/sharedStrings.xml"_s, strings});
+        QVERIFY(fixtures::writeZip(file, entries));
+    };
+    if (build == u"truncated") {
+        QVERIFY(fixtures::writeXlsx(file, {{u"名單"_s, namesSheet()}}));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() / 2));
+    } else if (build == u"no workbook") {
+        QVERIFY(fixtures::writeZip(file, {{u"hello.txt"_s, "hello"}}));
+    } else if (build == u"bomb") {
+        // 65 MiB of blanks inflate from a few hundred kilobytes.
+        withSheet(fixtures::sheetXml({{u"Mobile"_s}}),
+                  "<sst><si><t>" + QByteArray(65 << 20, ' ') + "</t></si></sst>");
+    } else if (build == u"big cell") {
+        withSheet(fixtures::sheetXml({{u"Mobile"_s}, {QString(1 << 20, u'9')}}));
+    } else if (build == u"big string") {
+        withSheet(fixtures::sheetXml({{u"Mobile"_s}}),
+                  "<sst><si><t>" + QByteArray(1 << 20, '9') + "</t></si></sst>");
+    } else if (build == u"row beyond") {
+        withSheet("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Mobile"
+                  "</t></is></c></row><row r=\"1048577\"><c r=\"A1048577\"><v>912345678</v></c>"
+                  "</row></sheetData></worksheet>");
+    } else if (build == u"bad index") {
+        withSheet("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>"
+                  "</sheetData></worksheet>",
+                  "<sst><si><t>Mobile</t></si></sst>");
+    } else if (build == u"broken xml") {
+        withSheet("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row>");
+    }
+    ImportError error;
+    auto book = Workbook::open(file, u"BIG5"_s, &error);
+    if (book) {
+        SheetTable table(*book);
+        for (const QString &sheet : book->sheetNames()) {
+            if (!table.info(sheet, &error))
+                break;
+        }
+    }
+    QCOMPARE(int(error.kind), kind);
+    QCOMPARE(error.path, file);
+}
+
+void ImportReadersTest::sparseSheetStaysSmall() {
+    // A sheet whose only record stands on the last row Excel has: read as a stream, it counts
+    // every row between as an empty record without holding them.
+    const QString file = path(u"sparse.xlsx"_s);
+    QVERIFY(fixtures::writeZip(
+        file, {{u"xl/workbook.xml"_s,
+                "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets>"
+                "</workbook>"},
+               {u"xl/_rels/workbook.xml.rels"_s,
+                "<Relationships><Relationship Id=\"rId1\" Target=\"/xl/worksheets/s.xml\"/>"
+                "</Relationships>"},
+               {u"xl/worksheets/s.xml"_s,
+                "<worksheet><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>Mobile"
+                "</t></is></c></row><row r=\"1048576\"><c r=\"B1048576\"><v>912345678</v></c>"
+                "</row></sheetData></worksheet>"}}));
+    ImportError error;
+    const auto book = Workbook::open(file, u"BIG5"_s, &error);
+    QVERIFY2(book, qPrintable(error.message(u"BIG5"_s)));
+    SheetTable table(*book);
+    const auto info = table.info(u"S"_s, &error);
+    QVERIFY(info);
+    QCOMPARE(info->fields, (QStringList{u"F1"_s, u"Mobile"_s}));
+    QCOMPARE(info->recordCount, 1048575);
+    const auto preview = table.preview(u"S"_s, {u"Mobile"_s, {}}, &error);
+    QVERIFY(preview);
+    QVERIFY(preview->first.isEmpty());
+    QCOMPARE(show(preview->last), u"0912345678|"_s);
+    QCOMPARE(show(*table.readAll(u"S"_s, {u"Mobile"_s, {}}, &error)), u"0912345678|"_s);
+}
+
+void ImportReadersTest::binaryText() {
+    QByteArray bytes = "Amy 0912345678\n";
+    for (int i = 0; i < 4096; ++i)
+        bytes += char(i * 7);
+    const QString file = path(u"program.txt"_s);
+    QVERIFY(fixtures::writeFile(file, bytes));
+    ImportError error;
+    QVERIFY(!TextImport(file, u"BIG5"_s).readAll(&error));
+    QCOMPARE(error.kind, ImportError::NotText);
+    QVERIFY(!TextImport(file, u"BIG5"_s).preview(&error));
+    QCOMPARE(error.kind, ImportError::NotText);
+    QVERIFY(!TextImport(path(u"missing.txt"_s), u"BIG5"_s).preview(&error));
+    QCOMPARE(error.kind, ImportError::Missing);
+}
+
+void ImportReadersTest::vCard_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("expected"); // "name|mobile" joined by ";"
+
+    QTest::newRow("2.1 quoted-printable Big5 name from N")
+        << "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=BIG5;ENCODING=QUOTED-PRINTABLE:=B3=AF;=A4j="
+           "A4=E5\r\nTEL;HOME:0212345678\r\nTEL;CELL:0912345678\r\nEND:VCARD\r\n"_ba
+        << u"BIG5"_s << u"陳大文|0912345678"_s;
+    QTest::newRow("2.1 soft line break, UTF-8 charset")
+        << "BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=UTF-8;QUOTED-PRINTABLE:=E7=8E=8B=\n=E5=B0=8F=E6="
+           "98=8E\nTEL;CELL;VOICE:912345678\nEND:VCARD\n"_ba
+        << u"BIG5"_s << u"王小明|912345678"_s;
+    QTest::newRow("2.1 without charset in the code page")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:") + encoded(u"张三"_s, "GBK") +
+               "\r\nTEL;CELL:0911000111\r\nEND:VCARD\r\n"
+        << u"GB2"_s << u"张三|0911000111"_s;
+    QTest::newRow("3.0 folded lines and escapes")
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Lee\\, Amy \r\n Second\r\nN:Lee;Amy;;;\r\n"
+           "TEL;TYPE=HOME,VOICE:0212345678\r\nitem1.TEL;type=CELL;type=pref:0922 333 444\r\n"
+           "END:VCARD\r\n"_ba
+        << u"BIG5"_s << u"Lee, Amy Second|0922 333 444"_s;
+    QTest::newRow("3.0 name from N only")
+        << "BEGIN:VCARD\nVERSION:3.0\nN:Doe;John;Q;Dr.;Jr.\nTEL;TYPE=cell:+886912345678\n"
+           "END:VCARD\n"_ba
+        << u"BIG5"_s << u"Dr. John Q Doe Jr.|+886912345678"_s;
+    QTest::newRow("4.0 tel URI, quoted type list")
+        << "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:陳小華\r\nTEL;VALUE=uri;TYPE=\"voice,cell\":tel:+886-"
+           "912-345-678\r\nEND:VCARD\r\n"_ba
+        << u"BIG5"_s << u"陳小華|+886-912-345-678"_s;
+    QTest::newRow("several contacts, groups skipped")
+        << "BEGIN:VCARD\nVERSION:4.0\nFN:One\nTEL;TYPE=cell:0911111111\nEND:VCARD\n"
+           "BEGIN:VCARD\nVERSION:4.0\nKIND:group\nFN:Friends\nMEMBER:urn:uuid:1\nEND:VCARD\n"
+           "BEGIN:VCARD\nVERSION:3.0\nFN:Team\nX-ADDRESSBOOKSERVER-KIND:group\nEND:VCARD\n"
+           "BEGIN:VCARD\nVERSION:3.0\nFN:Two\nTEL;TYPE=WORK:0223456789\nEND:VCARD\n"
+           "BEGIN:VCARD\nVERSION:3.0\nFN:Three\nTEL;TYPE=CELL:0933333333\nTEL;TYPE=CELL:09444\n"
+           "END:VCARD\n"_ba
+        << u"BIG5"_s << u"One|0911111111;Two|;Three|0933333333"_s;
+    QTest::newRow("lower-case keywords, BOM")
+        << "\xEF\xBB\xBF"
+           "begin:vcard\nversion:3.0\nfn:Amy\ntel;type=cell:0912345678\nend:vcard\n"_ba
+        << u"BIG5"_s << u"Amy|0912345678"_s;
+    QTest::newRow("card left open")
+        << "BEGIN:VCARD\nVERSION:3.0\nFN:Amy\n"_ba << u"BIG5"_s << QString();
+}
+
+void ImportReadersTest::vCard() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, edition);
+    QFETCH(QString, expected);
+    QCOMPARE(show(parseVCard(bytes, edition)), expected);
+    // The same through the file reader.
+    const QString file = path(u"contacts.vcf"_s);
+    QVERIFY(fixtures::writeFile(file, bytes));
+    ImportError error;
+    const auto read = readContactsFile(file, edition, &error);
+    QVERIFY(read);
+    QCOMPARE(show(*read), expected);
+}
+
+void ImportReadersTest::mailCsv_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("first, middle and last name")
+        << "First Name,Middle Name,Last Name,Title,Business Phone,Mobile Phone,E-mail Address\r\n"
+           "Amy,B.,Lee,,0223456789,0912345678,amy@example.com\r\n"
+           "大文,,陳,,,912345678,\r\n"
+           ",,,,,,\r\n"_ba
+        << u"Amy B. Lee|0912345678;陳大文|912345678"_s;
+    QTest::newRow("name column and typed phones")
+        << "Name,Given Name,Family Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,"
+           "Phone 2 - Value\n"
+           "Amy Lee,Amy,Lee,Work,0223456789,Mobile,0912345678 ::: 0922000000\n"
+           "Bob,Bob,,Home,0233333333,,\n"_ba
+        << u"Amy Lee|0912345678;Bob|"_s;
+    QTest::newRow("Chinese headers, semicolons")
+        << u"姓名;行動電話\n王小明;0911222333\n"_s.toUtf8() << u"王小明|0911222333"_s;
+}
+
+void ImportReadersTest::mailCsv() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    const QString file = path(u"contacts.csv"_s);
+    QVERIFY(fixtures::writeFile(file, bytes));
+    ImportError error;
+    const auto contacts = readContactsFile(file, u"BIG5"_s, &error);
+    QVERIFY2(contacts, qPrintable(error.message(u"BIG5"_s)));
+    QCOMPARE(show(*contacts), expected);
+
+    QVERIFY(fixtures::writeFile(file, "a,b\n1,2\n"));
+    QVERIFY(!readContactsFile(file, u"BIG5"_s, &error));
+    QCOMPARE(error.kind, ImportError::NotWorkbook);
+}
+
+void ImportReadersTest::contactTransfer_data() {
+    QTest::addColumn<QString>("mobile");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("as stored") << u"0912345678"_s << u"0912345678|Amy"_s;
+    QTest::newRow("plus sign and country code") << u"+886912345678"_s << u"+886912345678|Amy"_s;
+    QTest::newRow("parenthesis") << u"(02) 2345 6789"_s << QString();
+    QTest::newRow("lost its 0") << u"912345678"_s << u"0912345678|Amy"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("zero") << u"000"_s << QString();
+    QTest::newRow("blanks") << u"  0912 345 678 "_s << u"0912 345 678|Amy"_s;
+}
+
+void ImportReadersTest::contactTransfer() {
+    QFETCH(QString, mobile);
+    QFETCH(QString, expected);
+    const auto r = recipientOfContact({u" Amy "_s, mobile});
+    QCOMPARE(r ? r->number + u'|' + r->name : QString(), expected);
+}
+
+void ImportReadersTest::contactsSortedWithoutCase() {
+    QList<Contact> contacts{{u"bob"_s, u"1"_s},
+                            {u"Amy"_s, u"2"_s},
+                            {u"BOB"_s, u"3"_s},
+                            {u"amy"_s, u"4"_s},
+                            {u"Carl"_s, u"5"_s}};
+    sortByName(contacts);
+    QCOMPARE(show(contacts), u"Amy|2;amy|4;bob|1;BOB|3;Carl|5"_s);
+}
+
+QTEST_GUILESS_MAIN(ImportReadersTest)
+#include "ImportReadersTest.moc"

@@ -1,0 +1,469 @@
+// The import window and the contacts window driven on real widgets into the real main window:
+// rows appended below what the user typed, the hand-over recount, the stored choices, errors in
+// real message boxes, and a long import stopped part-way.
+
+#include "Dialogs.h"
+#include "FormYU.h"
+#include "ImportFixtures.h"
+#include "LanguageFile.h"
+#include "MainWindowHarness.h"
+#include "ProgramFacts.h"
+#include "RecipientModel.h"
+#include "Registry.h"
+#include "SharedValues.h"
+#include "fw20.h"
+#include "outlookform.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The main window's list as "number|name" rows, the input row last.
+QStringList listRows(const RecipientModel *m) {
+    QStringList out;
+    for (int row = 0; row <= m->lastRow(); ++row)
+        out << m->text(row, RecipientModel::ColNumber) + u'|' +
+                   m->text(row, RecipientModel::ColName);
+    return out;
+}
+
+QStringList gridColumn(const QTableWidget *grid, int column) {
+    QStringList out;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        out << (grid->item(row, column) ? grid->item(row, column)->text() : QString());
+    return out;
+}
+
+// Presses OK on the next real message box and keeps its text.
+void pressOkOnNextBox(QString *text) {
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, text] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *text = box->text();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        timer->deleteLater();
+    });
+    timer->start(20);
+}
+
+} // namespace
+
+class ImportWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void textTransferBelowTypedNumber();
+    void excelPreviewAndTransfer_data();
+    void excelPreviewAndTransfer();
+    void storedChoicesReopen_data();
+    void storedChoicesReopen();
+    void simplifiedEdition();
+    void excelMessages_data();
+    void excelMessages();
+    void badFileInRealMessageBox();
+    void longImportCancelled_data();
+    void longImportCancelled();
+    void contactsListedMarkedAndTransferred();
+    void contactsAllUnmarked();
+
+private:
+    fw20 *openImport();
+    outlookform *openContacts();
+    QString path(const QString &name) const { return m_files->filePath(name); }
+    void typeNumber(const QString &number);
+
+    std::unique_ptr<MainWindowHarness> m_harness;
+    std::unique_ptr<QTemporaryDir> m_files;
+    FormYU *m_window = nullptr;
+};
+
+void ImportWindowTest::init() {
+    m_harness = std::make_unique<MainWindowHarness>();
+    QVERIFY2(m_harness->start({}), qPrintable(m_harness->error()));
+    m_files = std::make_unique<QTemporaryDir>();
+    QVERIFY(fixtures::writeFile(
+        path(u"list.txt"_s),
+        u"陳大文 0912345678\r\nLee 912000111,0212345678\r\n短號 12345678\r\n"_s.toUtf8()));
+    QVERIFY(QFile::copy(fixtures::dataFile(u"recipients.xls"_s), path(u"book.xls"_s)));
+    QVERIFY(fixtures::writeFile(path(u"page.xls"_s), "<html><body>not a workbook</body></html>"));
+    m_window = m_harness->load();
+    QVERIFY(m_window);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_harness->boxes.clear();
+}
+
+void ImportWindowTest::cleanup() {
+    outlookform::setFileChooser({});
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<fw20 *>(w) || qobject_cast<outlookform *>(w))
+            delete w;
+    }
+    m_window = nullptr;
+    m_harness.reset();
+    m_files.reset();
+}
+
+fw20 *ImportWindowTest::openImport() {
+    m_window->clickImage(8);
+    auto *w = m_window->findChild<fw20 *>();
+    if (w)
+        (void)QTest::qWaitForWindowExposed(w);
+    return w;
+}
+
+outlookform *ImportWindowTest::openContacts() {
+    m_window->clickImage(9);
+    auto *w = m_window->findChild<outlookform *>();
+    if (w)
+        (void)QTest::qWaitForWindowExposed(w);
+    return w;
+}
+
+void ImportWindowTest::typeNumber(const QString &number) {
+    RecipientModel *m = m_window->recipients();
+    m->setText(m->lastRow(), RecipientModel::ColNumber, number);
+}
+
+void ImportWindowTest::textTransferBelowTypedNumber() {
+    typeNumber(u"0900000000"_s);
+    SaveRegValue(profileKeyWord(), u"SGBXRB"_s, m_files->path());
+    SaveRegValue(profileKeyWord(), u"SGBXRC"_s, u"list.txt"_s);
+    SaveRegValue(profileKeyWord(), u"SGBXRD"_s, u"TEXT"_s);
+    fw20 *w = openImport();
+    QVERIFY(w);
+    QVERIFY(w->textMode());
+    QCOMPARE(w->skins().base(1), u"FW_01_1_D"_s);
+    QCOMPARE(gridColumn(w->grid(), 1),
+             (QStringList{u"0912345678"_s, u"0912000111"_s, u"0212345678"_s}));
+    QCOMPARE(gridColumn(w->grid(), 2), (QStringList{u"陳大文"_s, u"Lee"_s, QString()}));
+    QVERIFY(w->transferButton()->isEnabled());
+
+    QPointer<fw20> guard(w);
+    QTest::mouseClick(w->transferButton(), Qt::LeftButton);
+    QTRY_VERIFY(!guard);
+    RecipientModel *m = m_window->recipients();
+    QCOMPARE(listRows(m), (QStringList{u"0900000000|"_s, u"0912345678|陳大文"_s,
+                                       u"0912000111|Lee"_s, u"0212345678|"_s, u"|"_s}));
+    QCOMPARE(m->text(3, RecipientModel::ColNo), u"4"_s);
+    QCOMPARE(m->text(4, RecipientModel::ColMark), u"V"_s);
+    QCOMPARE(shared().gListHandOver, 1);
+    QCOMPARE(m->markColour(2), RecipientModel::MarkColour::None);
+    // The main window recounts when it is active again.
+    m_window->Form_Activate();
+    QCOMPARE(shared().gListHandOver, 0);
+    QCOMPARE(m->markColour(2), RecipientModel::MarkColour::Green);
+    QCOMPARE(m_window->labelText(14), u"5"_s);
+    QCOMPARE(GetRegValue(profileKeyWord(), u"SGBXRD"_s), u"TEXT"_s);
+}
+
+void ImportWindowTest::excelPreviewAndTransfer_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<QStringList>("previewNo");
+    QTest::addColumn<int>("appended");
+
+    QTest::newRow("10 records") << u"名單"_s << u"10"_s
+                                << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s,
+                                               u"6"_s, u"7"_s, u"8"_s, u"9"_s}
+                                << 9;
+    QTest::newRow("11 records") << u"Eleven"_s << u"11"_s
+                                << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s,  u"5"_s, u"..."_s,
+                                               u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"11"_s}
+                                << 11;
+}
+
+void ImportWindowTest::excelPreviewAndTransfer() {
+    QFETCH(QString, sheet);
+    QFETCH(QString, records);
+    QFETCH(QStringList, previewNo);
+    QFETCH(int, appended);
+    fw20 *w = openImport();
+    QVERIFY(w);
+    w->Image2_Click();
+    QVERIFY(!w->textMode());
+    w->showFolder(m_files->path());
+    QCOMPARE(w->fileList()->count(), 2); // book.xls, page.xls; not list.txt
+    QVERIFY(w->chooseFile(u"book.xls"_s));
+    QCOMPARE(w->sheetList()->count(), 4);
+    QVERIFY(w->chooseSheet(sheet));
+    QCOMPARE(w->recordCount(), records);
+    QVERIFY(!w->numberColumn()->currentText().isEmpty()); // chosen by its name
+    QVERIFY(!w->transferButton()->isEnabled());
+    QTest::mouseClick(w->previewButton(), Qt::LeftButton);
+    QCOMPARE(gridColumn(w->grid(), 0), previewNo);
+    QVERIFY(w->transferButton()->isEnabled());
+    // Every second row is light green from the number on.
+    QCOMPARE(w->grid()->item(1, 1)->background().color(), QColor(0xC0, 0xFF, 0xC0));
+    QCOMPARE(w->grid()->item(0, 1)->background().style(), Qt::NoBrush);
+
+    QPointer<fw20> guard(w);
+    QTest::mouseClick(w->transferButton(), Qt::LeftButton);
+    QTRY_VERIFY(!guard);
+    QCOMPARE(m_window->recipients()->lastRow(), appended);
+    QCOMPARE(GetRegValue(profileKeyWord(), u"SGBXRD"_s), sheet);
+}
+
+void ImportWindowTest::storedChoicesReopen_data() {
+    QTest::addColumn<bool>("text");
+    QTest::newRow("text mode") << true;
+    QTest::newRow("Excel mode") << false;
+}
+
+void ImportWindowTest::storedChoicesReopen() {
+    QFETCH(bool, text);
+    fw20 *w = openImport();
+    QVERIFY(w);
+    if (text)
+        w->Image1_Click();
+    else
+        w->Image2_Click();
+    w->showFolder(m_files->path());
+    QVERIFY(w->chooseFile(text ? u"list.txt"_s : u"book.xls"_s));
+    if (!text) {
+        QVERIFY(w->chooseSheet(u"My Sheet"_s));
+        w->nameColumn()->setCurrentText(QString()); // no names this time
+    }
+    QPointer<fw20> guard(w);
+    QTest::mouseClick(w->findChild<QLabel *>(u"Label1"_s), Qt::LeftButton);
+    QTRY_VERIFY(!guard);
+    QCOMPARE(m_window->recipients()->lastRow(), 0); // closing transfers nothing
+
+    w = openImport();
+    QVERIFY(w);
+    QCOMPARE(w->textMode(), text);
+    QVERIFY(w->fileList()->currentItem());
+    QCOMPARE(w->fileList()->currentItem()->text(), text ? u"list.txt"_s : u"book.xls"_s);
+    if (text) {
+        QCOMPARE(w->grid()->rowCount(), 3);
+    } else {
+        QCOMPARE(w->sheetList()->currentItem()->text(), u"My Sheet"_s);
+        QCOMPARE(w->numberColumn()->currentText(), u"手機"_s);
+        QCOMPARE(w->nameColumn()->currentText(), QString());
+        // The preview runs on opening.
+        QCOMPARE(gridColumn(w->grid(), 1), (QStringList{u"0912000001"_s, u"0912000002"_s}));
+        QCOMPARE(gridColumn(w->grid(), 2), (QStringList{QString(), QString()}));
+    }
+    QVERIFY(m_harness->messages().isEmpty());
+}
+
+void ImportWindowTest::simplifiedEdition() {
+    // The same window in the Simplified edition: its texts, its column names, GBK text files.
+    m_window = nullptr;
+    m_harness = std::make_unique<MainWindowHarness>();
+    MainWindowHarness::Setup setup;
+    setup.edition = u"GB2"_s;
+    QVERIFY2(m_harness->start(setup), qPrintable(m_harness->error()));
+    QStringEncoder gbk("GBK");
+    QVERIFY(fixtures::writeFile(path(u"gbk.txt"_s), gbk.encode(u"陈大文 0912345678\r\n"_s)));
+    m_window = m_harness->load();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+
+    fw20 *w = openImport();
+    QVERIFY(w);
+    QCOMPARE(w->transferButton()->text(), u"确定转入待发名单中"_s);
+    w->Image1_Click();
+    w->showFolder(m_files->path());
+    QVERIFY(w->chooseFile(u"gbk.txt"_s));
+    QCOMPARE(gridColumn(w->grid(), 2), QStringList{u"陈大文"_s});
+    w->Image2_Click();
+    QVERIFY(w->chooseFile(u"book.xls"_s));
+    QVERIFY(w->chooseSheet(u"Eleven"_s));
+    QCOMPARE(w->numberColumn()->currentText(), u"Mobile"_s);
+    QCOMPARE(w->nameColumn()->currentText(), u"Name"_s);
+    QTest::mouseClick(w->previewButton(), Qt::LeftButton);
+    QPointer<fw20> guard(w);
+    QTest::mouseClick(w->transferButton(), Qt::LeftButton);
+    QTRY_VERIFY(!guard);
+    QCOMPARE(m_window->recipients()->lastRow(), 11);
+    QCOMPARE(m_window->recipients()->text(10, RecipientModel::ColName), u"p11"_s);
+}
+
+void ImportWindowTest::excelMessages_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("clearNumber");
+    QTest::addColumn<int>("key");
+    QTest::newRow("no records") << u"Empty"_s << false << 3;
+    QTest::newRow("no number column") << u"名單"_s << true << 4;
+}
+
+void ImportWindowTest::excelMessages() {
+    QFETCH(QString, sheet);
+    QFETCH(bool, clearNumber);
+    QFETCH(int, key);
+    const QString expected = language::uvag(u"FW20"_s, 22).value(key);
+    QVERIFY(!expected.isEmpty());
+    fw20 *w = openImport();
+    w->Image2_Click();
+    w->showFolder(m_files->path());
+    QVERIFY(w->chooseFile(u"book.xls"_s));
+    QVERIFY(w->chooseSheet(sheet));
+    if (clearNumber)
+        w->numberColumn()->setCurrentText(QString());
+    QTest::mouseClick(w->previewButton(), Qt::LeftButton);
+    QCOMPARE(m_harness->messages(), QStringList{expected});
+    QCOMPARE(w->grid()->rowCount(), 0);
+    QVERIFY(!w->transferButton()->isEnabled());
+}
+
+void ImportWindowTest::badFileInRealMessageBox() {
+    dialogs::setHandler({});
+    typeNumber(u"0900000000"_s);
+    fw20 *w = openImport();
+    QVERIFY(w);
+    w->Image2_Click();
+    w->showFolder(m_files->path());
+    QString shown;
+    pressOkOnNextBox(&shown);
+    QVERIFY(w->chooseFile(u"page.xls"_s));
+    QVERIFY(shown.contains(QDir::toNativeSeparators(path(u"page.xls"_s))));
+    QVERIFY(w->isVisible()); // the window stays for another file
+    QCOMPARE(w->sheetList()->count(), 0);
+    QVERIFY(!w->transferButton()->isEnabled());
+    QCOMPARE(listRows(m_window->recipients()), QStringList{u"0900000000|"_s});
+}
+
+void ImportWindowTest::longImportCancelled_data() {
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("cancel button") << false;
+    QTest::newRow("closing the window is refused") << true;
+}
+
+void ImportWindowTest::longImportCancelled() {
+    QFETCH(bool, byClosing);
+    QByteArray big;
+    big.reserve(6 << 20);
+    int lines = 0;
+    for (; big.size() < (6 << 20); ++lines)
+        big +=
+            "p" + QByteArray::number(lines) + " 09" + QByteArray::number(10000000 + lines) + "\n";
+    QVERIFY(fixtures::writeFile(path(u"big.txt"_s), big));
+    QPointer<fw20> w = openImport();
+    w->Image1_Click();
+    w->showFolder(m_files->path());
+    QVERIFY(w->chooseFile(u"big.txt"_s));
+    QCOMPARE(w->grid()->rowCount(), 13 + 3);
+    // At the first step of the progress bar the user presses the cancel button, or tries to
+    // close the window (Escape, or the window losing its activation).
+    bool pressed = false;
+    bool closed = true;
+    connect(w, &fw20::progressed, w, [&] {
+        if (pressed || !w->cancelButton()->isVisible())
+            return;
+        pressed = true;
+        QVERIFY(w->progressBar()->isVisible());
+        QVERIFY(w->progressBar()->value() < 100);
+        if (byClosing)
+            closed = w->close();
+        else
+            QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(w->transferButton(), Qt::LeftButton);
+    QVERIFY(pressed);
+    if (byClosing) {
+        // The read went on to its end and the transfer closed the window.
+        QVERIFY(!closed);
+        QTRY_VERIFY(!w);
+        QCOMPARE(m_window->recipients()->lastRow(), lines);
+        QCOMPARE(shared().gListHandOver, 1);
+        return;
+    }
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->progressBar()->isVisible());
+    QVERIFY(w->transferButton()->isEnabled());
+    QCOMPARE(m_window->recipients()->lastRow(), 0);
+    QCOMPARE(shared().gListHandOver, 0);
+    QVERIFY(m_harness->messages().isEmpty());
+}
+
+void ImportWindowTest::contactsListedMarkedAndTransferred() {
+    QVERIFY(fixtures::writeFile(
+        path(u"people.vcf"_s),
+        "BEGIN:VCARD\nVERSION:3.0\nFN:bob\nTEL;TYPE=CELL:912345678\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nFN:Amy\nTEL;TYPE=CELL:+886922333444\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nFN:BOB\nTEL;TYPE=CELL:(02) 2345 6789\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nFN:carl\nTEL;TYPE=CELL:0933000000\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:4.0\nKIND:group\nFN:Friends\nEND:VCARD\n"));
+    typeNumber(u"0900000000"_s);
+    QString askedIn;
+    outlookform::setFileChooser([&](QWidget *, const QString &folder) {
+        askedIn = folder;
+        return path(u"people.vcf"_s);
+    });
+    outlookform *w = openContacts();
+    QVERIFY(w);
+    QCOMPARE(w->grid()->rowCount(), 0);
+    QTest::mouseClick(w->fileButton(), Qt::LeftButton);
+    QCOMPARE(askedIn, QDir::homePath());
+    QCOMPARE(gridColumn(w->grid(), 0), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    QCOMPARE(gridColumn(w->grid(), 1), (QStringList{u"V"_s, u"V"_s, u"V"_s, u"V"_s}));
+    QCOMPARE(gridColumn(w->grid(), 2), (QStringList{u"Amy"_s, u"bob"_s, u"BOB"_s, u"carl"_s}));
+    const QColor green(0xC0, 0xFF, 0xC0);
+    const QColor pink(0xFF, 0xC0, 0xFF);
+    QCOMPARE(w->grid()->item(0, 2)->background().style(), Qt::NoBrush); // row 1: mark only
+    QCOMPARE(w->grid()->item(1, 2)->background().color(), green);       // row 2: whole row
+
+    // A click anywhere on the row toggles its mark.
+    const QRect cell = w->grid()->visualItemRect(w->grid()->item(3, 3));
+    QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(w->grid()->item(3, 1)->text(), QString());
+    QCOMPARE(w->grid()->item(3, 1)->background().color(), pink);
+
+    QPointer<outlookform> guard(w);
+    QTest::mouseClick(w->button(1), Qt::LeftButton);
+    QTRY_VERIFY(!guard);
+    // Amy as stored, bob with his 0 back, BOB's number in parentheses skipped, carl unmarked.
+    QCOMPARE(listRows(m_window->recipients()),
+             (QStringList{u"0900000000|"_s, u"+886922333444|Amy"_s, u"0912345678|bob"_s, u"|"_s}));
+    QCOMPARE(shared().gListHandOver, 1);
+
+    // The window remembers the file and lists it again when it opens.
+    w = openContacts();
+    QCOMPARE(w->grid()->rowCount(), 4);
+    QTest::mouseClick(w->fileButton(), Qt::LeftButton);
+    QCOMPARE(askedIn, m_files->path());
+}
+
+void ImportWindowTest::contactsAllUnmarked() {
+    QVERIFY(fixtures::writeFile(path(u"people.csv"_s),
+                                "First Name,Last Name,Mobile Phone\nAmy,Lee,0912345678\n"
+                                "Bob,Chen,0922333444\n"));
+    outlookform::setFileChooser([&](QWidget *, const QString &) { return path(u"people.csv"_s); });
+    outlookform *w = openContacts();
+    QTest::mouseClick(w->fileButton(), Qt::LeftButton);
+    QCOMPARE(gridColumn(w->grid(), 2), (QStringList{u"Amy Lee"_s, u"Bob Chen"_s}));
+    w->Grid1_Click(0);
+    QCOMPARE(gridColumn(w->grid(), 1), (QStringList{QString(), u"V"_s}));
+    QTest::mouseClick(w->button(5), Qt::LeftButton);
+    QCOMPARE(gridColumn(w->grid(), 1), (QStringList{u"V"_s, QString()}));
+    QTest::mouseClick(w->button(3), Qt::LeftButton);
+    QCOMPARE(gridColumn(w->grid(), 1), (QStringList{u"V"_s, u"V"_s}));
+    QTest::mouseClick(w->button(2), Qt::LeftButton);
+    QCOMPARE(gridColumn(w->grid(), 1), (QStringList{QString(), QString()}));
+    QPointer<outlookform> guard(w);
+    QTest::mouseClick(w->button(1), Qt::LeftButton);
+    QTRY_VERIFY(!guard);
+    QCOMPARE(listRows(m_window->recipients()), QStringList{u"|"_s});
+}
+
+QTEST_MAIN(ImportWindowTest)
+#include "ImportWindowTest.moc"
