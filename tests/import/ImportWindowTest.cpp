@@ -97,7 +97,10 @@ private:
 
 void ImportWindowTest::init() {
     m_harness = std::make_unique<MainWindowHarness>();
-    QVERIFY2(m_harness->start({}), qPrintable(m_harness->error()));
+    // Refusals are read from recorded boxes; badFileInRealMessageBox presses a real one itself.
+    MainWindowHarness::Setup setup;
+    setup.cannedBoxes = true;
+    QVERIFY2(m_harness->start(setup), qPrintable(m_harness->error()));
     m_files = std::make_unique<QTemporaryDir>();
     QVERIFY(fixtures::writeFile(
         path(u"list.txt"_s),
@@ -270,6 +273,7 @@ void ImportWindowTest::simplifiedEdition() {
     m_window = nullptr;
     m_harness = std::make_unique<MainWindowHarness>();
     MainWindowHarness::Setup setup;
+    setup.cannedBoxes = true;
     setup.edition = u"GB2"_s;
     QVERIFY2(m_harness->start(setup), qPrintable(m_harness->error()));
     QStringEncoder gbk("GBK");
