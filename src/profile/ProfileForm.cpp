@@ -100,8 +100,17 @@ ProfileForm::Result ProfileForm::save(const ProfileEntry &entry) {
         if (!saveRegValueChecked(key, name, g.*field.value))
             failed << name;
     }
+    // A password the user sets or removes ends any temporary one still waiting from a
+    // forgotten-password request whose answer was lost; both are written in one save. Turning
+    // an older clear value into its hash is no change of password.
+    const QString previous = trimBlanks(g.gUserPw);
+    const bool changed =
+        *storedPassword != previous && (previous.isEmpty() || password::isHash(previous));
     g.gUserPw = *storedPassword;
-    if (!saveRegValueChecked(key, u"USERPW"_s, g.gUserPw))
+    const bool passwordSaved =
+        changed ? saveRegValues({{key, u"USERPW"_s, g.gUserPw}, {key, u"USERPWT"_s, {}}})
+                : saveRegValueChecked(key, u"USERPW"_s, g.gUserPw);
+    if (!passwordSaved)
         failed << u"USERPW"_s;
 
     if (!failed.isEmpty())

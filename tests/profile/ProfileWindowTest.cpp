@@ -518,6 +518,9 @@ void ProfileWindowTest::password() {
         stored == u"hash"_s ? m_oldHash : (stored == u"clear"_s ? oldPassword : QString());
     if (!stored.isEmpty())
         SaveRegValue(u"vokaK"_s, u"USERPW"_s, storedValue);
+    // A temporary password from a forgotten-password request whose answer was lost.
+    const QString temporary = password::hash(u"tmp-4711"_s);
+    SaveRegValue(u"vokaK"_s, u"USERPWT"_s, temporary);
     shared().gUserPw = storedValue;
     open();
     QSignalSpy savedSpy(m_window.data(), &r2yx::saved);
@@ -553,6 +556,10 @@ void ProfileWindowTest::password() {
     QVERIFY(m_messages.isEmpty());
     QCOMPARE(savedSpy.size(), 1);
     QCOMPARE(shared().gUserPw, now);
+    // Setting or removing the password ends the temporary one; keeping it (or only turning an
+    // older clear value into its hash) keeps the temporary one too.
+    const bool changed = now != storedValue && stored != u"clear"_s;
+    QCOMPARE(GetRegValue(u"vokaK"_s, u"USERPWT"_s), changed ? QString() : temporary);
     const QByteArray file = settingsFile();
     QVERIFY(!file.contains(oldPassword.toUtf8()));
     if (!first.isEmpty())
