@@ -3,6 +3,7 @@
 #include "ABOUT_1.h"
 #include "Account.h"
 #include "BVYX.h"
+#include "TVBV.h"
 #include "Browser.h"
 #include "BusyGuard.h"
 #include "Clock.h"
@@ -780,6 +781,9 @@ void FormYU::clickImage(int number) {
         break;
     case 4:
         BVYX::showFor(this); // the address book
+        break;
+    case 7:
+        TVBV::showFor(this, recipients()); // the group and birthday picker
         break;
     case 5:
         Image5_Click();
