@@ -528,15 +528,16 @@ QList<Contact> ContactStore::pickGroups(const QList<qint64> &keys) {
         if (key > 0)
             groups.append(QString::number(key));
     }
+    // The members come from the membership index; only the row of contacts in no group needs
+    // a pass over every contact.
+    QString where = u"d.VC IN (SELECT f.DCVC FROM FYF f"
+                    " WHERE f.FYVC IN (SELECT value FROM json_each(?)))"_s;
+    if (keys.contains(-1))
+        where += u" OR NOT EXISTS (SELECT 1 FROM FYF f WHERE f.DCVC = d.VC)"_s;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT "_s + kContactColumns +
-              u" FROM DC d WHERE EXISTS (SELECT 1 FROM FYF f WHERE f.DCVC = d.VC"
-              " AND f.FYVC IN (SELECT value FROM json_each(?)))"
-              " OR (? AND NOT EXISTS (SELECT 1 FROM FYF f WHERE f.DCVC = d.VC))"_s +
-              kContactOrder);
+    q.prepare(u"SELECT "_s + kContactColumns + u" FROM DC d WHERE "_s + where + kContactOrder);
     q.addBindValue(QString(u'[' + groups.join(u',') + u']'));
-    q.addBindValue(keys.contains(-1) ? 1 : 0);
     return listContacts(q);
 }
 
@@ -548,8 +549,10 @@ QList<Contact> ContactStore::findByName(const QString &part) {
     // limit on the length of what it looks for, unlike a LIKE pattern.
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT "_s + kContactColumns + u" FROM DC d WHERE instr(d.NAMEFOLD, ?) > 0"_s +
-              kContactOrder);
+    // Every name is read anyway: the few found are sorted afterwards rather than every row
+    // visited in the order index (the unary plus keeps the planner off that index).
+    q.prepare(u"SELECT "_s + kContactColumns +
+              u" FROM DC d WHERE instr(d.NAMEFOLD, ?) > 0 ORDER BY +d.NAMEKEY, +d.VC"_s);
     q.addBindValue(wanted.toCaseFolded());
     return listContacts(q);
 }
