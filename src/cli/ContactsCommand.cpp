@@ -1,8 +1,10 @@
 #include "ContactsCommand.h"
 
 #include "ContactStore.h"
+#include "Contacts.h"
 #include "Context.h"
 #include "LanguageFile.h"
+#include "SharedValues.h"
 #include "Text.h"
 
 #include <QCommandLineParser>
@@ -207,6 +209,44 @@ int pick(const QCommandLineParser &parser) {
     return Done;
 }
 
+// The contacts of a vCard or mail-program CSV file into the book, each unless the book holds
+// one of the same name and number. The book's numbers hold digits and "+" only, so the
+// separators a file may write inside a number are dropped.
+int importFile(const QString &path) {
+    if (!import::isContactsName(path)) {
+        error(u"%1: not a contacts file (.vcf, .vcard, .csv)"_s.arg(path));
+        return BadUsage;
+    }
+    import::ImportError failure;
+    const auto read = import::readContactsFile(path, shared().gEdition, &failure);
+    if (!read) {
+        error(failure.message(shared().gEdition).replace(u'\n', u' '));
+        return Refused;
+    }
+    QList<contacts::Contact> list;
+    list.reserve(read->size());
+    for (const import::Contact &found : *read) {
+        contacts::Contact c;
+        c.name = found.fullName;
+        for (const QChar ch : found.mobile) {
+            if (ch.isDigit() && ch.unicode() < 128)
+                c.tel += ch;
+            else if (ch == u'+')
+                c.tel += ch;
+        }
+        list.append(c);
+    }
+    const auto store = openStore(true);
+    if (!store)
+        return Refused;
+    int added = 0, skipped = 0;
+    const Change done = store->addContacts(list, &added, &skipped);
+    if (!done.ok())
+        return refused(done, *store);
+    out(u"%1 added, %2 skipped"_s.arg(added).arg(skipped));
+    return Done;
+}
+
 int remove(const QCommandLineParser &parser) {
     if (!parser.isSet(u"name"_s) || !parser.isSet(u"tel"_s)) {
         error(u"contacts delete needs --name and --tel (see voka-cli contacts --help)"_s);
@@ -241,6 +281,9 @@ int ContactsCommand::run(const QStringList &arguments) {
         "  voka-cli contacts list [--group NAME | --ungrouped]\n"
         "        one line a contact: name,tel,birthday (CSV), in the window's order\n"
         "  voka-cli contacts delete --name NAME --tel NUMBER\n"
+        "  voka-cli contacts import FILE\n"
+        "        stores the contacts of a vCard or mail-program CSV file, skipping those whose\n"
+        "        name and number are in the book already; says how many were added and skipped\n"
         "  voka-cli contacts pick [--all] [--ungrouped] [--group NAME]...\n"
         "  voka-cli contacts pick --name PART\n"
         "  voka-cli contacts pick --birthday YYYY-MM-DD..YYYY-MM-DD\n"
@@ -262,17 +305,19 @@ int ContactsCommand::run(const QStringList &arguments) {
         {u"ungrouped"_s, u"list, pick: the contacts in no group."_s},
         {u"all"_s, u"pick: all contacts."_s},
     });
-    parser.addPositionalArgument(u"command"_s, u"add, list, delete or pick"_s);
+    parser.addPositionalArgument(u"command"_s, u"add, list, delete, pick or import FILE"_s);
     int status = Done;
     if (!parse(parser, arguments, &status))
         return status;
     const QStringList words = parser.positionalArguments();
-    if (words.size() != 1) {
-        error(u"contacts takes one of add, list, delete, pick (see voka-cli contacts --help)"_s);
+    const QString command = words.value(0);
+    if (words.size() != (command == u"import" ? 2 : 1)) {
+        error(u"contacts takes one of add, list, delete, pick, import FILE"
+              " (see voka-cli contacts --help)"_s);
         return BadUsage;
     }
-    const QString command = words.first();
-    if (command != u"add" && command != u"list" && command != u"delete" && command != u"pick") {
+    if (command != u"add" && command != u"list" && command != u"delete" && command != u"pick" &&
+        command != u"import") {
         error(u"unknown contacts command \"%1\" (see voka-cli contacts --help)"_s.arg(command));
         return BadUsage;
     }
@@ -285,6 +330,8 @@ int ContactsCommand::run(const QStringList &arguments) {
         return list(parser);
     if (command == u"pick")
         return pick(parser);
+    if (command == u"import")
+        return importFile(words.at(1));
     return remove(parser);
 }
 

@@ -708,6 +708,45 @@ Change ContactStore::updateContact(const Contact &input, const QList<qint64> &gr
     return done;
 }
 
+Change ContactStore::addContacts(const QList<Contact> &list, int *added, int *skipped) {
+    *added = 0;
+    *skipped = 0;
+    if (!m_open || m_readOnly)
+        return {Refusal::ReadOnly};
+    if (!begin())
+        return {Refusal::Failed};
+    QSqlQuery q(m_db);
+    q.prepare(u"INSERT INTO DC (NAME, TEL, GB, [ADD], email, PS, NAMEKEY, NAMEFOLD)"
+              " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    int stored = 0;
+    for (const Contact &input : list) {
+        const Contact c = trimmed(input);
+        if (c.name.isEmpty() || isDuplicate(c.name, c.tel)) {
+            ++*skipped;
+            continue;
+        }
+        q.addBindValue(textValue(c.name));
+        q.addBindValue(textValue(c.tel));
+        q.addBindValue(dateValue(c.birthday));
+        q.addBindValue(textValue(c.address));
+        q.addBindValue(textValue(c.email));
+        q.addBindValue(textValue(c.note));
+        q.addBindValue(nameKey(c.name));
+        q.addBindValue(c.name.toCaseFolded());
+        if (!exec(q)) {
+            *skipped = 0;
+            return fail();
+        }
+        ++stored;
+    }
+    Change done = commit();
+    if (done.ok())
+        *added = stored;
+    else
+        *skipped = 0;
+    return done;
+}
+
 Change ContactStore::deleteContact(qint64 vc) {
     if (!m_open || m_readOnly)
         return {Refusal::ReadOnly};

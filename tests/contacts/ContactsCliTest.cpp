@@ -154,6 +154,35 @@ private Q_SLOTS:
         QCOMPARE(r.err.isEmpty(), exit == 0);
     }
 
+    void importContactsFile() {
+        seed();
+        const QString vcf = m_home->filePath(u"book.vcf"_s);
+        QFile f(vcf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Amy\r\nTEL;TYPE=CELL:0911\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xe7\x8e\x8b\xe5\xb0\x8f\xe6\x98\x8e\r\n"
+                "TEL;TYPE=CELL:+886 912-345-678\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Amy\r\nTEL;TYPE=CELL:0999\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Amy\r\nTEL;TYPE=CELL:0999\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;TYPE=CELL:0988\r\nEND:VCARD\r\n");
+        f.close();
+        // Amy 0911 is in the book, the second Amy 0999 repeats the first, the last has no name.
+        Run r = cli({u"contacts"_s, u"import"_s, vcf});
+        QCOMPARE(r.exit, 0);
+        QCOMPARE(r.out, QStringList{u"2 added, 3 skipped"_s});
+        QCOMPARE(cli({u"contacts"_s, u"list"_s}).out,
+                 (QStringList{u"王小明,+886912345678,"_s, u"Amy,0911,"_s, u"Amy,0999,"_s,
+                              u"bob,0922,1992-02-29"_s, u"Carl,0933,"_s}));
+        r = cli({u"contacts"_s, u"import"_s, vcf});
+        QCOMPARE(r.out, QStringList{u"0 added, 5 skipped"_s});
+        // Not a contacts file, or one that is not there.
+        QCOMPARE(cli({u"contacts"_s, u"import"_s, m_home->filePath(u"list.txt"_s)}).exit, 2);
+        r = cli({u"contacts"_s, u"import"_s, m_home->filePath(u"gone.vcf"_s)});
+        QCOMPARE(r.exit, 1);
+        QVERIFY(!r.err.isEmpty());
+        QCOMPARE(cli({u"contacts"_s, u"import"_s}).exit, 2);
+    }
+
     void csvQuotesWhatNeedsIt() {
         QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"Lee, \"Jr\""_s}).exit, 0);
         QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"王'%_\\"_s}).exit, 0);
