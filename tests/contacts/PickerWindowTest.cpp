@@ -376,18 +376,26 @@ private Q_SLOTS:
 
     void closesOnEscapeAndLabel() {
         QVERIFY(start());
-        for (const bool escape : {true, false}) {
+        // Escape in the name box, a date picker, either grid; then the close label.
+        for (int way = 0; way < 5; ++way) {
             TVBV *picker = openPicker();
             QVERIFY(picker);
             QPointer<TVBV> guard(picker);
-            if (escape) {
+            if (way == 0) {
                 QTest::mouseClick(picker->findChild<SkinButton *>(u"Image2"_s), Qt::LeftButton);
                 QTest::keyClick(picker->nameBox(), Qt::Key_Escape);
+            } else if (way == 1) {
+                QTest::mouseClick(picker->findChild<SkinButton *>(u"Image3"_s), Qt::LeftButton);
+                QTest::keyClick(picker->startPicker(), Qt::Key_Escape);
+            } else if (way == 2) {
+                QTest::keyClick(picker->groupGrid(), Qt::Key_Escape);
+            } else if (way == 3) {
+                QTest::keyClick(picker->memberGrid(), Qt::Key_Escape);
             } else {
                 QLabel *close = picker->findChild<QLabel *>(u"Label1"_s);
                 QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
             }
-            QTRY_VERIFY(!guard);
+            QTRY_VERIFY2(!guard, qPrintable(QString::number(way)));
             QCOMPARE(shared().gListHandOver, 0);
         }
     }
