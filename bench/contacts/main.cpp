@@ -3,14 +3,21 @@
 // group list with its counts, each against the bare SQL query that gives the same rows, run on
 // the same file in the same process. The window's figure covers the store, the grid's model and
 // painting the visible rows.
+//
+// The picker window's three searches run on the same book, each against the bare query of the
+// same rows: marking a second group (the union of two groups), a one-character name part, and
+// a birthday range across the year end.
 
 #include "BVYX.h"
 #include "ContactStore.h"
 #include "NameOrder.h"
 #include "SharedValues.h"
+#include "TVBV.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -314,6 +321,85 @@ int main(int argc, char *argv[]) {
     std::printf("%-36s %10.2f   (one frame of the visible rows of both lists)\n", "paint", paintMs);
 
     delete window;
+    window = nullptr;
+
+    // The picker: open it untimed, then each search against its bare query.
+    auto *picker = new TVBV(nullptr, nullptr, path);
+    picker->show();
+    settle(picker);
+    auto *pickGroups = picker->findChild<QTableView *>(u"Grid1"_s);
+    const int firstGroup = 2 + kGroups / 3;
+    const int secondGroup = 2 + kGroups / 2;
+    const auto pickKey = [&](int row) {
+        return pickGroups->model()->index(row, 4).data().toLongLong();
+    };
+    const double unionMs = measure(
+        [&] {
+            picker->Image1_Click();
+            clickRow(pickGroups, firstGroup);
+            settle(picker);
+        },
+        unpainted(picker, [&] {
+            clickRow(pickGroups, secondGroup);
+            settle(picker);
+        }));
+    qint64 unionRows = 0;
+    const double unionBare =
+        measure([] {},
+                [&] {
+                    unionRows =
+                        bare(db,
+                             kContactRows + u" FROM DC d WHERE d.VC IN (SELECT DCVC FROM FYF WHERE"
+                                            " FYVC IN (?, ?)) ORDER BY d.NAMEKEY, d.VC"_s,
+                             {pickKey(firstGroup), pickKey(secondGroup)});
+                });
+    expectRows(picker, int(unionRows), "two groups");
+    report("picker: mark a second group", unionMs, unionBare);
+
+    const QString part = u"明"_s;
+    const double nameMs = measure(
+        [&] {
+            picker->Image2_Click();
+            picker->nameBox()->setText(part);
+            settle(picker);
+        },
+        unpainted(picker, [&] {
+            picker->Command4_Click();
+            settle(picker);
+        }));
+    qint64 nameRows = 0;
+    const double nameBare =
+        measure([] {},
+                [&] {
+                    nameRows = bare(db, kContactRows + u" FROM DC d WHERE d.NAME LIKE ?"_s,
+                                    {QVariant(u"%"_s + part + u"%"_s)});
+                });
+    expectRows(picker, int(nameRows), "name part");
+    report("picker: a one-character name part", nameMs, nameBare);
+
+    const double birthdayMs = measure(
+        [&] {
+            picker->Image3_Click();
+            picker->endPicker()->setDate(QDate(2027, 1, 10));
+            picker->startPicker()->setDate(QDate(2026, 12, 20));
+            settle(picker);
+        },
+        unpainted(picker, [&] {
+            picker->Command4_Click();
+            settle(picker);
+        }));
+    qint64 birthdayRows = 0;
+    const double birthdayBare = measure(
+        [] {},
+        [&] {
+            birthdayRows = bare(
+                db, kContactRows + u" FROM DC d WHERE substr(d.GB, 6, 5) >= '12-20'"
+                                   " OR substr(d.GB, 6, 5) <= '01-10' ORDER BY d.NAMEKEY, d.VC"_s);
+        });
+    expectRows(picker, int(birthdayRows), "birthday range");
+    report("picker: birthdays across the year end", birthdayMs, birthdayBare);
+    delete picker;
+
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(u"bare"_s);

@@ -1,8 +1,10 @@
 #include "ContactsCommand.h"
 
 #include "ContactStore.h"
+#include "Contacts.h"
 #include "Context.h"
 #include "LanguageFile.h"
+#include "SharedValues.h"
 #include "Text.h"
 
 #include <QCommandLineParser>
@@ -141,6 +143,110 @@ int list(const QCommandLineParser &parser) {
     return Done;
 }
 
+// FROM..TO, each YYYY-MM-DD; false when it is not that.
+bool parseRange(const QString &text, QDate *from, QDate *to) {
+    const QStringList ends = text.split(u".."_s);
+    if (ends.size() != 2)
+        return false;
+    *from = QDate::fromString(ends.at(0), u"yyyy-MM-dd"_s);
+    *to = QDate::fromString(ends.at(1), u"yyyy-MM-dd"_s);
+    return from->isValid() && to->isValid();
+}
+
+// The picker's list: by groups, by a part of the name or by a birthday range, one at a time.
+int pick(const QCommandLineParser &parser) {
+    const bool byGroup =
+        parser.isSet(u"all"_s) || parser.isSet(u"ungrouped"_s) || parser.isSet(u"group"_s);
+    const bool byName = parser.isSet(u"name"_s);
+    const bool byBirthday = parser.isSet(u"birthday"_s);
+    if (int(byGroup) + int(byName) + int(byBirthday) != 1) {
+        error(u"contacts pick takes groups (--all, --ungrouped, --group), --name or --birthday,"
+              " one of them (see voka-cli contacts --help)"_s);
+        return BadUsage;
+    }
+    QDate from, to;
+    if (byBirthday) {
+        if (!parseRange(parser.value(u"birthday"_s), &from, &to)) {
+            error(u"--birthday \"%1\" is not a range YYYY-MM-DD..YYYY-MM-DD"_s.arg(
+                parser.value(u"birthday"_s)));
+            return BadUsage;
+        }
+        if (from > to) {
+            error(u"--birthday: the range starts after it ends"_s);
+            return BadUsage;
+        }
+    }
+    const auto store = openStore(false);
+    if (!store)
+        return Refused;
+    QList<contacts::Contact> found;
+    if (byGroup) {
+        QList<qint64> keys;
+        if (parser.isSet(u"all"_s))
+            keys.append(0);
+        if (parser.isSet(u"ungrouped"_s))
+            keys.append(-1);
+        for (const QString &name : parser.values(u"group"_s)) {
+            const std::optional<contacts::Group> g = store->findGroup(name);
+            if (!g) {
+                error(u"there is no group \"%1\""_s.arg(name));
+                return Refused;
+            }
+            keys.append(g->vc);
+        }
+        found = store->pickGroups(keys);
+    } else if (byName) {
+        found = store->findByName(parser.value(u"name"_s));
+    } else {
+        found = store->birthdaysBetween(from, to);
+    }
+    if (!store->error().isEmpty()) {
+        error(store->error());
+        return Refused;
+    }
+    for (const contacts::Contact &c : std::as_const(found))
+        out(csv(text::trimBlanks(c.tel)) + u',' + csv(text::trimBlanks(c.name)));
+    return Done;
+}
+
+// The contacts of a vCard or mail-program CSV file into the book, each unless the book holds
+// one of the same name and number. The book's numbers hold digits and "+" only, so the
+// separators a file may write inside a number are dropped.
+int importFile(const QString &path) {
+    if (!import::isContactsName(path)) {
+        error(u"%1: not a contacts file (.vcf, .vcard, .csv)"_s.arg(path));
+        return BadUsage;
+    }
+    import::ImportError failure;
+    const auto read = import::readContactsFile(path, shared().gEdition, &failure);
+    if (!read) {
+        error(failure.message(shared().gEdition).replace(u'\n', u' '));
+        return Refused;
+    }
+    QList<contacts::Contact> list;
+    list.reserve(read->size());
+    for (const import::Contact &found : *read) {
+        contacts::Contact c;
+        c.name = found.fullName;
+        for (const QChar ch : found.mobile) {
+            if (ch.isDigit() && ch.unicode() < 128)
+                c.tel += ch;
+            else if (ch == u'+')
+                c.tel += ch;
+        }
+        list.append(c);
+    }
+    const auto store = openStore(true);
+    if (!store)
+        return Refused;
+    int added = 0, skipped = 0;
+    const Change done = store->addContacts(list, &added, &skipped);
+    if (!done.ok())
+        return refused(done, *store);
+    out(u"%1 added, %2 skipped"_s.arg(added).arg(skipped));
+    return Done;
+}
+
 int remove(const QCommandLineParser &parser) {
     if (!parser.isSet(u"name"_s) || !parser.isSet(u"tel"_s)) {
         error(u"contacts delete needs --name and --tel (see voka-cli contacts --help)"_s);
@@ -174,28 +280,44 @@ int ContactsCommand::run(const QStringList &arguments) {
         "        [--address TEXT] [--email TEXT] [--note TEXT] [--group NAME]...\n"
         "  voka-cli contacts list [--group NAME | --ungrouped]\n"
         "        one line a contact: name,tel,birthday (CSV), in the window's order\n"
-        "  voka-cli contacts delete --name NAME --tel NUMBER"_s);
+        "  voka-cli contacts delete --name NAME --tel NUMBER\n"
+        "  voka-cli contacts import FILE\n"
+        "        stores the contacts of a vCard or mail-program CSV file, skipping those whose\n"
+        "        name and number are in the book already; says how many were added and skipped\n"
+        "  voka-cli contacts pick [--all] [--ungrouped] [--group NAME]...\n"
+        "  voka-cli contacts pick --name PART\n"
+        "  voka-cli contacts pick --birthday YYYY-MM-DD..YYYY-MM-DD\n"
+        "        the picker's list, one line a contact: number,name (CSV): the contacts of the\n"
+        "        groups, once each, in name order; or those whose name holds PART (plain text,\n"
+        "        letter case ignored); or those whose birthday falls in the range, both days\n"
+        "        included (29 February counts as 28 February in a year without it)"_s);
     parser.addOptions({
-        {u"name"_s, u"the contact's name."_s, u"NAME"_s},
+        {u"name"_s, u"add, delete: the contact's name; pick: a part of the name."_s, u"NAME"_s},
         {u"tel"_s, u"the mobile number: digits and \"+\"."_s, u"NUMBER"_s},
         {u"birthday"_s, u"the birthday, YYYY-MM-DD."_s, u"DATE"_s},
         {u"address"_s, u"the postal address."_s, u"TEXT"_s},
         {u"email"_s, u"the e-mail address."_s, u"TEXT"_s},
         {u"note"_s, u"remarks."_s, u"TEXT"_s},
-        {u"group"_s, u"add: a group of the contact (repeatable); list: its members."_s, u"NAME"_s},
-        {u"ungrouped"_s, u"list: the contacts in no group."_s},
+        {u"group"_s,
+         u"add: a group of the contact (repeatable); list: its members; pick: a"
+         " group (repeatable)."_s,
+         u"NAME"_s},
+        {u"ungrouped"_s, u"list, pick: the contacts in no group."_s},
+        {u"all"_s, u"pick: all contacts."_s},
     });
-    parser.addPositionalArgument(u"command"_s, u"add, list or delete"_s);
+    parser.addPositionalArgument(u"command"_s, u"add, list, delete, pick or import FILE"_s);
     int status = Done;
     if (!parse(parser, arguments, &status))
         return status;
     const QStringList words = parser.positionalArguments();
-    if (words.size() != 1) {
-        error(u"contacts takes one of add, list, delete (see voka-cli contacts --help)"_s);
+    const QString command = words.value(0);
+    if (words.size() != (command == u"import" ? 2 : 1)) {
+        error(u"contacts takes one of add, list, delete, pick, import FILE"
+              " (see voka-cli contacts --help)"_s);
         return BadUsage;
     }
-    const QString command = words.first();
-    if (command != u"add" && command != u"list" && command != u"delete") {
+    if (command != u"add" && command != u"list" && command != u"delete" && command != u"pick" &&
+        command != u"import") {
         error(u"unknown contacts command \"%1\" (see voka-cli contacts --help)"_s.arg(command));
         return BadUsage;
     }
@@ -206,6 +328,10 @@ int ContactsCommand::run(const QStringList &arguments) {
         return add(parser);
     if (command == u"list")
         return list(parser);
+    if (command == u"pick")
+        return pick(parser);
+    if (command == u"import")
+        return importFile(words.at(1));
     return remove(parser);
 }
 

@@ -517,6 +517,84 @@ QList<qint64> ContactStore::groupsOf(qint64 contact) {
     return keys;
 }
 
+QList<Contact> ContactStore::pickGroups(const QList<qint64> &keys) {
+    if (!m_open || keys.isEmpty())
+        return {};
+    if (keys.contains(0))
+        return allContacts(); // the row of all contacts makes every other mark irrelevant
+    // The group keys travel as one bound JSON array, however many groups are marked.
+    QStringList groups;
+    for (const qint64 key : keys) {
+        if (key > 0)
+            groups.append(QString::number(key));
+    }
+    // The members come from the membership index; only the row of contacts in no group needs
+    // a pass over every contact.
+    QString where = u"d.VC IN (SELECT f.DCVC FROM FYF f"
+                    " WHERE f.FYVC IN (SELECT value FROM json_each(?)))"_s;
+    if (keys.contains(-1))
+        where += u" OR NOT EXISTS (SELECT 1 FROM FYF f WHERE f.DCVC = d.VC)"_s;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT "_s + kContactColumns + u" FROM DC d WHERE "_s + where + kContactOrder);
+    q.addBindValue(QString(u'[' + groups.join(u',') + u']'));
+    return listContacts(q);
+}
+
+QList<Contact> ContactStore::findByName(const QString &part) {
+    const QString wanted = text::trimBlanks(part);
+    if (!m_open || wanted.trimmed().isEmpty())
+        return {};
+    // A plain substring of the case-folded name: instr() has no wildcards to escape and no
+    // limit on the length of what it looks for, unlike a LIKE pattern.
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    // Every name is read anyway: the few found are sorted afterwards rather than every row
+    // visited in the order index (the unary plus keeps the planner off that index).
+    q.prepare(u"SELECT "_s + kContactColumns +
+              u" FROM DC d WHERE instr(d.NAMEFOLD, ?) > 0 ORDER BY +d.NAMEKEY, +d.VC"_s);
+    q.addBindValue(wanted.toCaseFolded());
+    return listContacts(q);
+}
+
+QList<Contact> ContactStore::birthdaysBetween(const QDate &from, const QDate &to) {
+    if (!m_open || !from.isValid() || !to.isValid() || from > to)
+        return {};
+    // Birthdays are stored as YYYY-MM-DD; only MM-DD counts. The range is cut into its part in
+    // each calendar year; a range over three years or more holds a whole year, so every
+    // birthday. In a year without 29 February that birthday is read as 28 February.
+    struct Span {
+        QString first, last, leapDay;
+    };
+    QList<Span> spans;
+    const int years = to.year() - from.year() + 1;
+    for (int year = from.year(); years <= 2 && year <= to.year(); ++year) {
+        const QDate first = year == from.year() ? from : QDate(year, 1, 1);
+        const QDate last = year == to.year() ? to : QDate(year, 12, 31);
+        spans.append({first.toString(u"MM-dd"_s), last.toString(u"MM-dd"_s),
+                      QDate::isLeapYear(year) ? u"02-29"_s : u"02-28"_s});
+    }
+    if (years > 2)
+        spans.append({u"01-01"_s, u"12-31"_s, u"02-29"_s});
+    QString where;
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        if (i > 0)
+            where += u" OR "_s;
+        where += u"(CASE WHEN substr(d.GB, 6, 5) = '02-29' THEN ? ELSE substr(d.GB, 6, 5) END"
+                 " BETWEEN ? AND ?)"_s;
+    }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT "_s + kContactColumns + u" FROM DC d WHERE d.GB IS NOT NULL AND ("_s +
+              where + u')' + kContactOrder);
+    for (const Span &s : std::as_const(spans)) {
+        q.addBindValue(s.leapDay);
+        q.addBindValue(s.first);
+        q.addBindValue(s.last);
+    }
+    return listContacts(q);
+}
+
 bool ContactStore::isDuplicate(const QString &name, const QString &tel, qint64 except) {
     return single(u"SELECT count(*) FROM DC WHERE NAMEFOLD = ? AND TEL = ? AND VC <> ?"_s,
                   {text::trimBlanks(name).toCaseFolded(), textValue(text::trimBlanks(tel)),
@@ -627,6 +705,45 @@ Change ContactStore::updateContact(const Contact &input, const QList<qint64> &gr
     }
     Change done = commit();
     done.vc = c.vc;
+    return done;
+}
+
+Change ContactStore::addContacts(const QList<Contact> &list, int *added, int *skipped) {
+    *added = 0;
+    *skipped = 0;
+    if (!m_open || m_readOnly)
+        return {Refusal::ReadOnly};
+    if (!begin())
+        return {Refusal::Failed};
+    QSqlQuery q(m_db);
+    q.prepare(u"INSERT INTO DC (NAME, TEL, GB, [ADD], email, PS, NAMEKEY, NAMEFOLD)"
+              " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    int stored = 0;
+    for (const Contact &input : list) {
+        const Contact c = trimmed(input);
+        if (c.name.isEmpty() || isDuplicate(c.name, c.tel)) {
+            ++*skipped;
+            continue;
+        }
+        q.addBindValue(textValue(c.name));
+        q.addBindValue(textValue(c.tel));
+        q.addBindValue(dateValue(c.birthday));
+        q.addBindValue(textValue(c.address));
+        q.addBindValue(textValue(c.email));
+        q.addBindValue(textValue(c.note));
+        q.addBindValue(nameKey(c.name));
+        q.addBindValue(c.name.toCaseFolded());
+        if (!exec(q)) {
+            *skipped = 0;
+            return fail();
+        }
+        ++stored;
+    }
+    Change done = commit();
+    if (done.ok())
+        *added = stored;
+    else
+        *skipped = 0;
     return done;
 }
 

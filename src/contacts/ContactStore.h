@@ -133,6 +133,20 @@ public:
     /// Keys of the groups a contact is in.
     QList<qint64> groupsOf(qint64 contact);
 
+    // Picking recipients (the picker window and voka-cli contacts pick). Each list holds a
+    // contact once, in the edition's name order.
+
+    /// The contacts of the marked rows of the picker's group list: group keys, 0 standing for
+    /// all contacts and -1 for the contacts in no group. Unknown keys match nobody.
+    QList<contacts::Contact> pickGroups(const QList<qint64> &keys);
+    /// Contacts whose name holds part (trimmed of blanks) as plain text, letter case ignored:
+    /// no character of it is a wildcard. A blank part finds nobody.
+    QList<contacts::Contact> findByName(const QString &part);
+    /// Contacts one of whose birthdays falls from `from` to `to`, both days included. A birthday
+    /// on 29 February falls on 28 February in a year without that day. Contacts without a
+    /// birthday are never listed, nor is anybody when `from` lies after `to`.
+    QList<contacts::Contact> birthdaysBetween(const QDate &from, const QDate &to);
+
     // Checks the window makes before it stores.
 
     /// Whether another contact (not except) has this name and number.
@@ -147,6 +161,10 @@ public:
     /// The contact contact.vc with these values, its groups replaced by these.
     contacts::Change updateContact(const contacts::Contact &contact, const QList<qint64> &groups);
     contacts::Change deleteContact(qint64 vc);
+    /// Many new contacts in no group, in one transaction: a contact without a name, or with the
+    /// name and number of a contact in the book (or earlier in the list), is skipped. Nothing is
+    /// stored when the database refuses one.
+    contacts::Change addContacts(const QList<contacts::Contact> &list, int *added, int *skipped);
 
     contacts::Change addGroup(const QString &name);
     /// Renames a group and replaces its members.

@@ -20,6 +20,7 @@
 #include "Registry.h"
 #include "Requests.h"
 #include "SharedValues.h"
+#include "TVBV.h"
 #include "Text.h"
 #include "Url.h"
 #include "WindowRegion.h"
@@ -780,6 +781,9 @@ void FormYU::clickImage(int number) {
         break;
     case 4:
         BVYX::showFor(this); // the address book
+        break;
+    case 7:
+        TVBV::showFor(this, recipients()); // the group and birthday picker
         break;
     case 5:
         Image5_Click();

@@ -97,6 +97,92 @@ private Q_SLOTS:
                                                       u"2\tFamily"_s, u"1\tWork"_s}));
     }
 
+    void pick_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QStringList>("out");
+        const QStringList everybody{u"0911,Amy"_s, u"0922,bob"_s, u"0933,Carl"_s,
+                                    u"0944,\"O'Neil, 100%\""_s};
+        QTest::newRow("groups, a shared member once")
+            << QStringList{u"--group"_s, u"Work"_s, u"--group"_s, u"family"_s} << 0
+            << QStringList{u"0911,Amy"_s, u"0922,bob"_s};
+        QTest::newRow("all contacts") << QStringList{u"--all"_s} << 0 << everybody;
+        QTest::newRow("all contacts with a group")
+            << QStringList{u"--group"_s, u"Work"_s, u"--all"_s} << 0 << everybody;
+        QTest::newRow("no group") << QStringList{u"--ungrouped"_s} << 0
+                                  << QStringList{u"0933,Carl"_s, u"0944,\"O'Neil, 100%\""_s};
+        QTest::newRow("no group with a group")
+            << QStringList{u"--ungrouped"_s, u"--group"_s, u"Work"_s} << 0
+            << QStringList{u"0922,bob"_s, u"0933,Carl"_s, u"0944,\"O'Neil, 100%\""_s};
+        QTest::newRow("one letter")
+            << QStringList{u"--name"_s, u"A"_s} << 0 << QStringList{u"0911,Amy"_s, u"0933,Carl"_s};
+        QTest::newRow("quote and percent as text")
+            << QStringList{u"--name"_s, u"'N"_s} << 0 << QStringList{u"0944,\"O'Neil, 100%\""_s};
+        QTest::newRow("percent matches itself")
+            << QStringList{u"--name"_s, u"0%"_s} << 0 << QStringList{u"0944,\"O'Neil, 100%\""_s};
+        QTest::newRow("underscore matches itself")
+            << QStringList{u"--name"_s, u"_"_s} << 0 << QStringList{};
+        QTest::newRow("only blanks") << QStringList{u"--name"_s, u"   "_s} << 0 << QStringList{};
+        QTest::newRow("29 February on 28 February")
+            << QStringList{u"--birthday"_s, u"2027-02-28..2027-02-28"_s} << 0
+            << QStringList{u"0922,bob"_s};
+        QTest::newRow("across the year end")
+            << QStringList{u"--birthday"_s, u"2026-12-20..2027-03-01"_s} << 0
+            << QStringList{u"0922,bob"_s};
+        QTest::newRow("start after end")
+            << QStringList{u"--birthday"_s, u"2027-03-01..2027-02-01"_s} << 2 << QStringList{};
+        QTest::newRow("not a range")
+            << QStringList{u"--birthday"_s, u"2027-02-30..2027-03-01"_s} << 2 << QStringList{};
+        QTest::newRow("two kinds at once")
+            << QStringList{u"--all"_s, u"--name"_s, u"A"_s} << 2 << QStringList{};
+        QTest::newRow("nothing to pick by") << QStringList{} << 2 << QStringList{};
+        QTest::newRow("unknown group")
+            << QStringList{u"--group"_s, u"Nope"_s} << 1 << QStringList{};
+    }
+    void pick() {
+        QFETCH(QStringList, options);
+        QFETCH(int, exit);
+        QFETCH(QStringList, out);
+        seed();
+        QCOMPARE(
+            cli({u"contacts"_s, u"add"_s, u"--name"_s, u"O'Neil, 100%"_s, u"--tel"_s, u"0944"_s})
+                .exit,
+            0);
+        const Run r = cli(QStringList{u"contacts"_s, u"pick"_s} + options);
+        QCOMPARE(r.exit, exit);
+        QCOMPARE(r.out, out);
+        QCOMPARE(r.err.isEmpty(), exit == 0);
+    }
+
+    void importContactsFile() {
+        seed();
+        const QString vcf = m_home->filePath(u"book.vcf"_s);
+        QFile f(vcf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Amy\r\nTEL;TYPE=CELL:0911\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xe7\x8e\x8b\xe5\xb0\x8f\xe6\x98\x8e\r\n"
+                "TEL;TYPE=CELL:+886 912-345-678\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Amy\r\nTEL;TYPE=CELL:0999\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Amy\r\nTEL;TYPE=CELL:0999\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;TYPE=CELL:0988\r\nEND:VCARD\r\n");
+        f.close();
+        // Amy 0911 is in the book, the second Amy 0999 repeats the first, the last has no name.
+        Run r = cli({u"contacts"_s, u"import"_s, vcf});
+        QCOMPARE(r.exit, 0);
+        QCOMPARE(r.out, QStringList{u"2 added, 3 skipped"_s});
+        QCOMPARE(cli({u"contacts"_s, u"list"_s}).out,
+                 (QStringList{u"王小明,+886912345678,"_s, u"Amy,0911,"_s, u"Amy,0999,"_s,
+                              u"bob,0922,1992-02-29"_s, u"Carl,0933,"_s}));
+        r = cli({u"contacts"_s, u"import"_s, vcf});
+        QCOMPARE(r.out, QStringList{u"0 added, 5 skipped"_s});
+        // Not a contacts file, or one that is not there.
+        QCOMPARE(cli({u"contacts"_s, u"import"_s, m_home->filePath(u"list.txt"_s)}).exit, 2);
+        r = cli({u"contacts"_s, u"import"_s, m_home->filePath(u"gone.vcf"_s)});
+        QCOMPARE(r.exit, 1);
+        QVERIFY(!r.err.isEmpty());
+        QCOMPARE(cli({u"contacts"_s, u"import"_s}).exit, 2);
+    }
+
     void csvQuotesWhatNeedsIt() {
         QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"Lee, \"Jr\""_s}).exit, 0);
         QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"王'%_\\"_s}).exit, 0);

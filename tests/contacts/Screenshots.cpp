@@ -1,14 +1,19 @@
 // Pictures of the address book window in its three states (the lists, the contact frame, the
 // group editing frame) for one edition, on a small book of sample contacts:
 //   contacts_screenshots OUTPUT_FOLDER BIG5|GB2
-// Writes BVYX_list_<edition>.png, BVYX_contact_<edition>.png and BVYX_group_<edition>.png.
+// Writes BVYX_list_<edition>.png, BVYX_contact_<edition>.png and BVYX_group_<edition>.png,
+// and the picker on each of its tabs with a search done: TVBV_groups_<edition>.png,
+// TVBV_name_<edition>.png and TVBV_birthday_<edition>.png.
 
 #include "BVYX.h"
 #include "ContactStore.h"
 #include "SharedValues.h"
+#include "TVBV.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -20,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void clickRow(BVYX *window, const QString &grid, int row) {
+void clickRow(QWidget *window, const QString &grid, int row) {
     auto *view = window->findChild<QTableView *>(grid);
     const QModelIndex index = view->model()->index(row, 1);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
@@ -30,9 +35,10 @@ void press(BVYX *window, const QString &button) {
     QTest::mouseClick(window->findChild<QPushButton *>(button), Qt::LeftButton);
 }
 
-bool save(BVYX *window, const QString &folder, const QString &state, const QString &edition) {
+bool save(QWidget *window, const QString &folder, const QString &state, const QString &edition) {
     QCoreApplication::processEvents();
-    const QString path = folder + u"/BVYX_"_s + state + u'_' + edition + u".png"_s;
+    const QString path =
+        folder + u'/' + window->objectName() + u'_' + state + u'_' + edition + u".png"_s;
     if (!window->grab().save(path))
         return false;
     std::printf("screenshot: %s\n", qPrintable(path));
@@ -108,5 +114,23 @@ int main(int argc, char *argv[]) {
     clickRow(window, u"Grid2_1"_s, 0);
     ok = ok && save(window, folder, u"group"_s, edition);
     delete window;
+
+    auto *picker = new TVBV(nullptr, nullptr);
+    picker->show();
+    QTest::qWait(200);
+    clickRow(picker, u"Grid1"_s, 3); // two groups that share a member
+    clickRow(picker, u"Grid1"_s, 4);
+    clickRow(picker, u"Grid2"_s, 1); // one of them unmarked
+    ok = ok && save(picker, folder, u"groups"_s, edition);
+    picker->Image2_Click();
+    picker->nameBox()->setText(u"美"_s);
+    picker->Command4_Click();
+    ok = ok && save(picker, folder, u"name"_s, edition);
+    picker->Image3_Click();
+    picker->endPicker()->setDate(QDate(2027, 3, 31));
+    picker->startPicker()->setDate(QDate(2026, 12, 20));
+    picker->Command4_Click();
+    ok = ok && save(picker, folder, u"birthday"_s, edition);
+    delete picker;
     return ok ? 0 : 1;
 }
