@@ -2,6 +2,7 @@
 
 #include "BusyGuard.h"
 #include "HttpChannel.h"
+#include "Message.h"
 #include "MessageCounter.h"
 #include "NetworkChoice.h"
 #include "Skin.h"
@@ -11,9 +12,15 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
+class QProgressDialog;
+class Outbox;
+class SendBatch;
+struct BatchOutcome;
 class QDateEdit;
 class QFrame;
 class QLabel;
@@ -145,13 +152,27 @@ private:
     bool profileMissing() const;
 
     // Sending.
-    /// The message of one row: the name placeholder filled in, the signature appended.
-    QString rowMessage(const QString &message, const QString &signature, int row) const;
+    /// bf of the send: the date and time chosen, or "" for at once.
     QString scheduleText() const;
-    void applyCharacterSet();
+    /// The signature chosen when the signature switch is on, else "".
+    QString signatureText() const;
+    /// The character-set option ticked: 1 auto, 2 the edition's, 3 the other script, 0 none.
+    int characterOption() const;
+    /// The messages of a send to the ticked rows with a number, as the controls stand;
+    /// messageRows, when given, gets the grid row of each message.
+    std::vector<send::OutgoingMessage> batchMessages(std::vector<int> *messageRows = nullptr) const;
+    /// Runs a batch that start() begins on the given SendBatch: the progress dialog's stop and a
+    /// close of the window stop it, the balance label counts down, a notice is shown.
+    BatchOutcome runBatch(QProgressDialog &progress,
+                          const std::function<BatchOutcome(SendBatch &)> &start);
     void showBusyNotice(bool busy);
 
     // Exchange files.
+    /// Opens the outbox journal of every batch.
+    void openOutbox();
+    /// Batches left unfinished by a crash: one question with the counts and the messages in
+    /// doubt; send the pending ones, keep them for later or discard them.
+    void offerUnfinished();
     void CBR1YX();
     void readBatch(const QString &suffix, QChar separator);
     void CBTXT();
@@ -217,6 +238,8 @@ private:
     HttpChannel Inet2;
     NetworkChoice m_network;
     QPointer<r2yx> m_profile;
+    std::unique_ptr<Outbox> m_outbox; ///< the journal of every batch; open once loaded
+    QPointer<SendBatch> m_batch;      ///< the batch running, for a close to stop it
 
     bool m_busy = false;
     int m_perRecipient = 0;

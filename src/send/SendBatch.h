@@ -34,9 +34,7 @@ struct BatchOutcome {
 /// came back.
 ///
 /// A button batch asks for the send host after the account exchange and again before the 1st,
-/// 11th, 21st ... message; a file batch asks before every message. The request builder reads
-/// the character-set values from the shared values, so each button message sets gSmsAuto,
-/// gSmsMv and gSmsYu to its own before its request; they keep the last batch's values after.
+/// 11th, 21st ... message; a file batch asks before every message.
 class SendBatch final : public QObject {
     Q_OBJECT
 public:
