@@ -9,6 +9,7 @@
 #include "CodePage.h"
 #include "Dialogs.h"
 #include "ExchangeFiles.h"
+#include "FileBatch.h"
 #include "LanguageFile.h"
 #include "MainLayout.h"
 #include "MessageCounter.h"
@@ -428,6 +429,7 @@ void FormYU::Form_Load() {
 
     const bool anySignature =
         !g.gUserFa.isEmpty() || !g.gUserFa2.isEmpty() || !g.gUserFa3.isEmpty();
+    m_signatureOn = anySignature;
     m_skins.setBase(14, (anySignature ? u"14_1_D"_s : u"14_0_D"_s) + g.gResSuffix);
     rebuildSignatures();
     TGRSB();
@@ -857,7 +859,7 @@ MessageCounter::Input FormYU::counterInput() const {
     MessageCounter::Input in;
     in.message = Text2->windowsText();
     in.firstName = Grid1->model()->text(0, RecipientModel::ColName);
-    in.signatureOn = m_skins.base(14).startsWith(u"14_1"_s);
+    in.signatureOn = m_signatureOn;
     in.signature = Combo1->currentText();
     in.edition = shared().gEdition;
     in.recipients = m_recipientCount;
@@ -940,22 +942,24 @@ void FormYU::rebuildSignatures() {
     const bool any = !last.isEmpty();
     Combo1->setEnabled(any);
     Combo1->setEditText(last);
+    m_signatureOn = any;
     m_skins.setBase(14, (any ? u"14_1_D"_s : u"14_0_D"_s) + g.gResSuffix);
     RNYG();
 }
 
 void FormYU::Image14_Click() {
     const SharedValues &g = shared();
-    const bool on = m_skins.base(14).startsWith(u"14_1"_s);
-    if (!on) {
+    if (!m_signatureOn) {
         if (g.gUserFa.isEmpty() && g.gUserFa2.isEmpty() && g.gUserFa3.isEmpty()) {
             dialogs::message(this, t(53));
         } else {
+            m_signatureOn = true;
             m_skins.setBase(14, u"14_1_D"_s + g.gResSuffix);
             m_skins.show(14, u"14_1_U"_s + g.gResSuffix);
             Combo1->setEnabled(true);
         }
     } else {
+        m_signatureOn = false;
         m_skins.setBase(14, u"14_0_D"_s + g.gResSuffix);
         m_skins.show(14, u"14_0_U"_s + g.gResSuffix);
         Combo1->setEnabled(false);
@@ -1031,7 +1035,7 @@ void FormYU::openPage(const QString &address) {
 }
 
 bool FormYU::註冊(HttpReply *failure) {
-    const AccountOutcome outcome = ::註冊(Inet1, m_labels[1]->text());
+    const AccountOutcome outcome = ::註冊(Inet1, shared().gDriveSerial);
     if (outcome.noticeChanged) {
         通告處理();
     }
@@ -1155,7 +1159,7 @@ QString FormYU::scheduleText() const {
 }
 
 QString FormYU::signatureText() const {
-    return m_skins.base(14).startsWith(u"14_1"_s) ? Combo1->currentText() : QString();
+    return m_signatureOn ? Combo1->currentText() : QString();
 }
 
 int FormYU::characterOption() const {
@@ -1283,7 +1287,11 @@ void FormYU::Image12_Click() {
                     [&](int index) { sent.push_back(messageRows[std::size_t(index)]); });
             connect(&batch, &SendBatch::journalProblem, this,
                     [&](const QString &error) { journalError = error; });
-            return batch.send(send::Kind::Button, messages);
+            const BatchOutcome done = batch.send(send::Kind::Button, messages);
+            // The rows not sent stay in the list, the one in doubt unticked and named below:
+            // the list has them back, so the outbox does not keep them too.
+            batch.handBack(done);
+            return done;
         });
         progress.close();
     }
@@ -1360,7 +1368,7 @@ std::vector<send::OutgoingMessage> FormYU::batchMessages(std::vector<int> *messa
 BatchOutcome FormYU::runBatch(QProgressDialog &progress,
                               const std::function<BatchOutcome(SendBatch &)> &start) {
     SendBatch batch(Inet1, m_network, m_outbox.get());
-    batch.setDc2a(m_labels[1]->text());
+    batch.setDc2a(shared().gDriveSerial);
     m_batch = &batch;
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
@@ -1551,51 +1559,9 @@ void FormYU::readBatch(const QString &suffix, QChar separator) {
         exchange::release(taken);
 }
 
-QString FormYU::keepRows(const QString &suffix, const QString &kind,
-                         const std::vector<exchange::FileRow> &rows, QString *error) {
-    QList<QByteArray> lines;
-    for (const exchange::FileRow &row : rows)
-        lines << (row.raw.isEmpty()
-                      ? codepage::encode(exchange::formatBatch({row}).chopped(2), shared().gEdition)
-                      : row.raw);
-    // FLE.TXT gives FLE_UNSENT.TXT, FLE_EXCEL.TXT gives FLE_EXCEL_UNSENT.TXT: the same form.
-    QString name = suffix;
-    name.insert(name.lastIndexOf(u'.'), u'_' + kind);
-    const QString path = exchange::pathOf(name);
-    if (exchange::appendLines(path, lines, error))
-        return path;
-    // The exchange folder cannot take them: the program's own folder keeps them instead.
-    const QString fallback = vokaHome() + u'/' + ProgramFacts::current().name + name;
-    QString second;
-    if (exchange::appendLines(fallback, lines, &second)) {
-        *error = path + u": "_s + *error;
-        return fallback;
-    }
-    *error = path + u": "_s + *error + u"; "_s + fallback + u": "_s + second;
-    return {};
-}
-
 bool FormYU::SMS(const std::vector<exchange::FileRow> &rows, const QString &suffix,
                  const QString &copy) {
-    // One message a row with a number; messageRows[i] is the row of message i.
-    std::vector<send::OutgoingMessage> messages;
-    std::vector<std::size_t> messageRows;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const exchange::FileRow &row = rows[i];
-        send::OutgoingMessage m;
-        if (!send::fileRowMessage({row.name, row.number, row.date, row.time, row.message}, &m))
-            continue;
-        messages.push_back(std::move(m));
-        messageRows.push_back(i);
-    }
-    // The batch is in the outbox before anything is sent, so a crash leaves it there.
-    std::optional<qint64> journalId;
-    if (m_outbox && m_outbox->isOpen())
-        journalId = m_outbox->addBatch(send::Kind::FileRow, messages);
-
-    std::vector<bool> sentFlags(messages.size(), false);
-    std::size_t sent = 0;
-    BatchOutcome outcome;
+    exchange::FileBatchResult result;
     {
         Busy busy(this);
         // Nothing else is on screen while a batch from a file goes out.
@@ -1608,77 +1574,44 @@ bool FormYU::SMS(const std::vector<exchange::FileRow> &rows, const QString &suff
         progress.setCancelButtonText(sendText(3));
         progress.setLabelText(sendText(2).arg(0).arg(rows.size()));
         busy.allow(&progress);
-        outcome = runBatch(progress, [&](SendBatch &batch) {
-            connect(&batch, &SendBatch::messageSent, this, [&](int index) {
-                sentFlags[std::size_t(index)] = true;
-                ++sent;
-            });
-            return journalId ? batch.resume(*journalId) : batch.send(send::Kind::FileRow, messages);
+        runBatch(progress, [&](SendBatch &batch) {
+            result =
+                exchange::sendFileBatch(batch, m_outbox.get(), rows, suffix, shared().gEdition);
+            return result.outcome;
         });
         progress.close();
     }
     setBalance(balance());
+    const BatchOutcome &outcome = result.outcome;
     if (outcome.status == BatchOutcome::Status::Sent) {
         closeIfPending();
         return true;
     }
 
-    // The rows not sent stay for the program that made the batch, written before anything is
-    // shown; the one in flight is kept apart and never sent again on its own.
-    const int doubtIndex = outcome.inDoubt ? outcome.failedIndex : -1;
-    std::vector<exchange::FileRow> unsent;
-    if (journalId) {
-        if (const auto entries = m_outbox->entries(*journalId)) {
-            for (const Outbox::Entry &e : *entries) {
-                if (e.state == Outbox::State::Pending)
-                    unsent.push_back(rows[messageRows[std::size_t(e.seq)]]);
-            }
-        }
-    } else {
-        for (std::size_t i = 0; i < messages.size(); ++i) {
-            if (!sentFlags[i] && int(i) != doubtIndex)
-                unsent.push_back(rows[messageRows[i]]);
-        }
-    }
-    bool allKept = true;
+    // The rows not sent were kept before anything is shown: say where.
     QStringList report;
     if (outcome.status == BatchOutcome::Status::Failed)
         report << failureText(outcome.failure);
-    report << sendText(6).arg(sent);
-    if (doubtIndex >= 0) {
-        const exchange::FileRow &row = rows[messageRows[std::size_t(doubtIndex)]];
-        QString error;
-        const QString where = keepRows(suffix, u"INDOUBT"_s, {row}, &error);
-        allKept = allKept && !where.isEmpty();
-        report << (where.isEmpty() ? sendText(9).arg(1).arg(error)
-                                   : sendText(8).arg(row.number, where));
-        if (!error.isEmpty() && !where.isEmpty())
-            report << sendText(14).arg(error);
-        if (journalId && !where.isEmpty())
-            m_outbox->setState(*journalId, doubtIndex, Outbox::State::HandedBack);
+    report << sendText(6).arg(outcome.sent);
+    if (const auto &kept = result.inDoubt) {
+        report << (kept->path.isEmpty() ? sendText(9).arg(1).arg(kept->error)
+                                        : sendText(8).arg(kept->number, kept->path));
+        if (!kept->error.isEmpty() && !kept->path.isEmpty())
+            report << sendText(14).arg(kept->error);
     }
-    if (!unsent.empty()) {
-        QString error;
-        const QString where = keepRows(suffix, u"UNSENT"_s, unsent, &error);
-        allKept = allKept && !where.isEmpty();
-        report << (where.isEmpty() ? sendText(9).arg(unsent.size()).arg(error)
-                                   : sendText(7).arg(unsent.size()).arg(where));
-        if (!error.isEmpty() && !where.isEmpty())
-            report << sendText(14).arg(error);
-        // Rows in the unsent file belong to the program that made the batch: it decides whether
-        // they go again. Rows that could not be written stay pending here.
-        if (journalId && !where.isEmpty())
-            m_outbox->handBackPending(*journalId);
+    if (const auto &kept = result.unsent) {
+        report << (kept->path.isEmpty() ? sendText(9).arg(kept->rows).arg(kept->error)
+                                        : sendText(7).arg(kept->rows).arg(kept->path));
+        if (!kept->error.isEmpty() && !kept->path.isEmpty())
+            report << sendText(14).arg(kept->error);
     }
-    if (journalId)
-        m_outbox->finishIfDone(*journalId);
-    if (!allKept)
+    if (!result.allKept)
         report << sendText(15).arg(copy);
     std::fprintf(stderr, "voka: %s\n", qPrintable(report.join(u"\nvoka: "_s)));
     if (closeIfPending())
-        return allKept;
+        return result.allKept;
     dialogs::message(this, report.join(u"\n\n"_s));
-    return allKept;
+    return result.allKept;
 }
 
 void FormYU::CBTXT() {

@@ -180,10 +180,6 @@ private:
     /// The batch of a file; false when rows it did not send could not be kept anywhere.
     bool SMS(const std::vector<exchange::FileRow> &rows, const QString &suffix,
              const QString &copy);
-    /// Keeps rows of a batch file beside it in the exchange folder (same form, same bytes), or in
-    /// VOKA_HOME when that cannot be written. The path written, or empty with error set.
-    QString keepRows(const QString &suffix, const QString &kind,
-                     const std::vector<exchange::FileRow> &rows, QString *error);
     /// A text of the send section of the language file.
     QString sendText(int key) const { return m_send.value(key); }
 
@@ -242,6 +238,7 @@ private:
     QPointer<SendBatch> m_batch;      ///< the batch running, for a close to stop it
 
     bool m_busy = false;
+    bool m_signatureOn = false; ///< the signature switch (Image14) is on
     int m_perRecipient = 0;
     double m_balance = 0;        ///< the number Label13 shows
     bool m_balanceKnown = false; ///< stored or fetched at least once

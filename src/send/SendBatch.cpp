@@ -58,6 +58,16 @@ BatchOutcome SendBatch::send(send::Kind kind, const std::vector<send::OutgoingMe
     return run(kind, messages, seqs, id);
 }
 
+void SendBatch::handBack(const BatchOutcome &outcome) {
+    if (!m_outbox || outcome.journalId < 0 || outcome.status == BatchOutcome::Status::Sent)
+        return;
+    journal(m_outbox->handBackPending(outcome.journalId));
+    if (outcome.inDoubt)
+        journal(
+            m_outbox->setState(outcome.journalId, outcome.failedIndex, Outbox::State::HandedBack));
+    journal(m_outbox->finishIfDone(outcome.journalId));
+}
+
 BatchOutcome SendBatch::resume(qint64 journalId) {
     m_journalOk = true;
     BatchOutcome refused;

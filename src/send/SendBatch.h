@@ -52,6 +52,10 @@ public:
     /// Refused (Failed, error text in failure.error) when another process is sending it.
     BatchOutcome resume(qint64 journalId);
 
+    /// After a batch that stopped part-way whose caller keeps the messages not sent (the list
+    /// they came from): the pending ones and the one in doubt leave the journal as handed back.
+    void handBack(const BatchOutcome &outcome);
+
     /// Asks the running batch to stop before its next message.
     void stop() { m_stopRequested = true; }
     bool running() const { return m_running; }
