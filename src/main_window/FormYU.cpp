@@ -915,6 +915,7 @@ void FormYU::updateNeeded() {
     } else {
         needed = qint64(m_recipientCount) * namelessParts;
     }
+    m_needed = needed;
     m_labels[15]->setText(QString::number(needed));
     updateTopUp();
 }
@@ -922,7 +923,7 @@ void FormYU::updateNeeded() {
 void FormYU::updateTopUp() {
     // Lit when the send would use up the balance; nothing due, or a balance never fetched, is
     // no reason to top up.
-    const double needed = text::leadingNumber(m_labels[15]->text());
+    const double needed = double(m_needed);
     const bool due = needed > 0 && !m_labels[17]->text().isEmpty();
     const bool low = m_balanceKnown && due && needed >= balance();
     m_skins.setBase(3, (low ? u"03_1_D"_s : u"03_0_D"_s) + shared().gResSuffix);
