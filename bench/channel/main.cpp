@@ -67,11 +67,10 @@ int main(int argc, char *argv[]) {
     g.gVW2A = u"K"_s;
     g.gRVG2C = 1;
     g.gYHYC = u"ABCDEFGHIJK9"_s;
-    g.gSmsAuto = u"BIG5"_s;
-    const QByteArray url =
-        requests::sendMessage(service.address(), u"-12345"_s, u"0912345678"_s, u"Amy"_s, QString(),
-                              url::escapeMessage(u"Benchmark message \u4E2D\u6587 50%"_s,
-                                                 g.gEdition, url::BlankAs::Plus));
+    const QByteArray url = requests::sendMessage(
+        service.address(), u"-12345"_s, u"0912345678"_s, u"Amy"_s, QString(),
+        url::escapeMessage(u"Benchmark message \u4E2D\u6587 50%"_s, g.gEdition, url::BlankAs::Plus),
+        {u"BIG5"_s, {}, {}});
 
     // The send page as asked for, then the probe page, which touches no store: its figures show
     // the channel's own cost where the send page's are mostly the emulator's database.

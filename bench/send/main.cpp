@@ -1,7 +1,8 @@
 // A batch of 10,000 marked recipients sent through the real main window to the service
 // emulator on loopback: messages per second, against what `wrk` gets from the same send page
 // over one connection in the same run, and the longest pause of the event loop during the batch
-// (a 5 ms timer notes the gaps between its ticks; the window must keep painting).
+// (a 5 ms timer notes the gaps between its ticks; the window must keep painting). The window
+// journals the batch in the outbox as it does for the user.
 
 #include "FormYU.h"
 #include "MainWindowHarness.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -77,6 +79,9 @@ int main(int argc, char *argv[]) {
     const double clientRate = 1000.0 * kRows / double(elapsedMs);
     std::printf("batch: %d messages in %lld ms: %.0f messages/s\n", kRows, elapsedMs, clientRate);
     std::printf("longest event-loop pause during the batch: %lld ms\n", longestPauseMs);
+    // The window journals every batch in the outbox, as a user's send does.
+    std::printf("outbox journal: %s\n",
+                QFile::exists(harness.home() + u"/outbox.db"_s) ? "on" : "off");
     std::fflush(stdout);
 
     const QByteArray url = "http://" + harness.sendHost().toLatin1() + sends.last();

@@ -30,9 +30,6 @@ struct SharedValues {
     QString gUserFa3;  ///< USERFA3: signature 3
     QString gUserPw;   ///< USERPW: hash of the start-up password; empty means none
 
-    QString gSmsAuto; ///< sms_auto of the last interactive send
-    QString gSmsMv;   ///< sms_mv of the last interactive send
-    QString gSmsYu;   ///< sms_yu of the last interactive send
 
     QString gPickedPhrase;    ///< phrase picked in the phrase window, pasted on activation
     qint16 gListHandOver = 0; ///< 1 when another window appended recipients to the main list

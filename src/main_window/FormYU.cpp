@@ -9,16 +9,19 @@
 #include "CodePage.h"
 #include "Dialogs.h"
 #include "ExchangeFiles.h"
+#include "FileBatch.h"
 #include "LanguageFile.h"
 #include "MainLayout.h"
 #include "MessageCounter.h"
 #include "MessageEdit.h"
 #include "Notices.h"
+#include "Outbox.h"
 #include "ProgramFacts.h"
 #include "RecipientGrid.h"
 #include "RecipientModel.h"
 #include "Registry.h"
 #include "Requests.h"
+#include "SendBatch.h"
 #include "SharedValues.h"
 #include "TVBV.h"
 #include "Text.h"
@@ -41,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -75,7 +79,7 @@ QString messageBoxStyle(bool overOneMessage) {
 }
 
 // Keys read from the send section of the language file.
-constexpr int kSendTexts = 15;
+constexpr int kSendTexts = 23;
 
 // A tool tip followed by the keys that do the same.
 QString withShortcut(const QString &tip, const QString &keys) {
@@ -398,6 +402,7 @@ void FormYU::Form_Load() {
     m_labels[2]->setText(version);
     m_labels[1]->setText(g.gDriveSerial);
 
+    Text2->setEdition(g.gEdition);
     IMAWU();
     CBR1YX();
     if (g.gUserName.isEmpty() || g.gUserAdd.isEmpty())
@@ -425,10 +430,13 @@ void FormYU::Form_Load() {
 
     const bool anySignature =
         !g.gUserFa.isEmpty() || !g.gUserFa2.isEmpty() || !g.gUserFa3.isEmpty();
+    m_signatureOn = anySignature;
     m_skins.setBase(14, (anySignature ? u"14_1_D"_s : u"14_0_D"_s) + g.gResSuffix);
     rebuildSignatures();
     TGRSB();
 
+    openOutbox();
+    offerUnfinished();
     readBatch(u"FLE.TXT"_s, u' ');
     readBatch(u"FLE_EXCEL.TXT"_s, u'\t');
     centreOnScreen();
@@ -514,6 +522,8 @@ void FormYU::closeEvent(QCloseEvent *event) {
     // message box is waiting for the user.
     if (m_running > 0 || (!m_loaded && !QApplication::activeModalWidget())) {
         m_closePending = true;
+        if (m_batch)
+            m_batch->stop();
         event->ignore();
         return;
     }
@@ -853,7 +863,7 @@ MessageCounter::Input FormYU::counterInput() const {
     MessageCounter::Input in;
     in.message = Text2->windowsText();
     in.firstName = Grid1->model()->text(0, RecipientModel::ColName);
-    in.signatureOn = m_skins.base(14).startsWith(u"14_1"_s);
+    in.signatureOn = m_signatureOn;
     in.signature = Combo1->currentText();
     in.edition = shared().gEdition;
     in.recipients = m_recipientCount;
@@ -894,14 +904,30 @@ void FormYU::setLabel5(int count) {
 }
 
 void FormYU::updateNeeded() {
-    m_labels[15]->setText(QString::number(qint64(m_recipientCount) * m_perRecipient));
+    // The exact parts of the send: each name put in the placeholder counts with its own length.
+    // Without a placeholder every message is the same, so one is counted for all.
+    // A ticked row without a number (the input row) counts as a recipient without a name.
+    const QString edition = shared().gEdition;
+    const QString message = Text2->windowsText();
+    const auto nameless = send::buttonMessages({{u"0"_s, {}}}, message, signatureText(), {}, {});
+    const qint64 namelessParts = send::partsNeeded(nameless, edition);
+    qint64 needed = 0;
+    if (message.contains(u"%%%"_s) || message.contains(u"％％％"_s)) {
+        const std::vector<send::OutgoingMessage> messages = batchMessages();
+        needed = send::partsNeeded(messages, edition) +
+                 std::max<qint64>(0, m_recipientCount - qint64(messages.size())) * namelessParts;
+    } else {
+        needed = qint64(m_recipientCount) * namelessParts;
+    }
+    m_needed = needed;
+    m_labels[15]->setText(QString::number(needed));
     updateTopUp();
 }
 
 void FormYU::updateTopUp() {
     // Lit when the send would use up the balance; nothing due, or a balance never fetched, is
     // no reason to top up.
-    const double needed = text::leadingNumber(m_labels[15]->text());
+    const double needed = double(m_needed);
     const bool due = needed > 0 && !m_labels[17]->text().isEmpty();
     const bool low = m_balanceKnown && due && needed >= balance();
     m_skins.setBase(3, (low ? u"03_1_D"_s : u"03_0_D"_s) + shared().gResSuffix);
@@ -921,22 +947,24 @@ void FormYU::rebuildSignatures() {
     const bool any = !last.isEmpty();
     Combo1->setEnabled(any);
     Combo1->setEditText(last);
+    m_signatureOn = any;
     m_skins.setBase(14, (any ? u"14_1_D"_s : u"14_0_D"_s) + g.gResSuffix);
     RNYG();
 }
 
 void FormYU::Image14_Click() {
     const SharedValues &g = shared();
-    const bool on = m_skins.base(14).startsWith(u"14_1"_s);
-    if (!on) {
+    if (!m_signatureOn) {
         if (g.gUserFa.isEmpty() && g.gUserFa2.isEmpty() && g.gUserFa3.isEmpty()) {
             dialogs::message(this, t(53));
         } else {
+            m_signatureOn = true;
             m_skins.setBase(14, u"14_1_D"_s + g.gResSuffix);
             m_skins.show(14, u"14_1_U"_s + g.gResSuffix);
             Combo1->setEnabled(true);
         }
     } else {
+        m_signatureOn = false;
         m_skins.setBase(14, u"14_0_D"_s + g.gResSuffix);
         m_skins.show(14, u"14_0_U"_s + g.gResSuffix);
         Combo1->setEnabled(false);
@@ -1012,7 +1040,7 @@ void FormYU::openPage(const QString &address) {
 }
 
 bool FormYU::註冊(HttpReply *failure) {
-    const AccountOutcome outcome = ::註冊(Inet1, m_labels[1]->text());
+    const AccountOutcome outcome = ::註冊(Inet1, shared().gDriveSerial);
     if (outcome.noticeChanged) {
         通告處理();
     }
@@ -1129,39 +1157,18 @@ void FormYU::Image5_Click() {
 // ---------------------------------------------------------------------------------------------
 // Sending
 
-QString FormYU::rowMessage(const QString &message, const QString &signature, int row) const {
-    QString text = message;
-    if (text.contains(u"％％％"_s) || text.contains(u"%%%"_s)) {
-        const QString name = trimBlanks(Grid1->model()->text(row, RecipientModel::ColName));
-        text.replace(u"％％％"_s, name);
-        text.replace(u"%%%"_s, name);
-    }
-    if (!signature.isEmpty())
-        text += u' ' + signature;
-    return text;
-}
-
 QString FormYU::scheduleText() const {
     if (!scheduled())
         return {};
-    const QLocale regional = shared().gEdition == u"GB2"
-                                 ? QLocale(QLocale::Chinese, QLocale::China)
-                                 : QLocale(QLocale::Chinese, QLocale::Taiwan);
-    return regional.toString(DTPicker1->date(), QLocale::ShortFormat) + u' ' +
-           DTPicker2->time().toString(u"HH:mm:ss"_s);
+    return send::scheduleText(DTPicker1->date(), DTPicker2->time(), shared().gEdition);
 }
 
-void FormYU::applyCharacterSet() {
-    SharedValues &g = shared();
-    g.gSmsAuto.clear();
-    g.gSmsMv.clear();
-    g.gSmsYu.clear();
-    if (Option1->isChecked())
-        g.gSmsAuto = g.gEdition;
-    else if (Option2->isChecked())
-        g.gSmsMv = g.gEdition;
-    else if (Option3->isChecked())
-        g.gSmsYu = g.gEdition == u"GB2" ? u"BIG5"_s : u"GB2"_s;
+QString FormYU::signatureText() const {
+    return m_signatureOn ? Combo1->currentText() : QString();
+}
+
+int FormYU::characterOption() const {
+    return Option1->isChecked() ? 1 : Option2->isChecked() ? 2 : Option3->isChecked() ? 3 : 0;
 }
 
 void FormYU::showBusyNotice(bool busy) {
@@ -1190,9 +1197,11 @@ void FormYU::Image12_Click() {
         dialogs::message(this, t(42));
         return;
     }
-    // What the send needs: the ticked rows that hold a number (the empty input row is nobody).
-    const std::vector<int> rows = Grid1->model()->markedRowsWithNumber();
-    const double needed = double(rows.size()) * m_perRecipient;
+    // What the send needs: one message a ticked row that holds a number (the empty input row is
+    // nobody); messageRows[i] is the grid row of message i.
+    std::vector<int> messageRows;
+    const std::vector<send::OutgoingMessage> messages = batchMessages(&messageRows);
+    const double needed = double(send::partsNeeded(messages, g.gEdition));
     if (needed > balance()) {
         // The balance shown may be old (a new installation shows 0 until it asks): the
         // service's figure decides.
@@ -1215,6 +1224,20 @@ void FormYU::Image12_Click() {
     }
     if (trimBlanks(Text2->windowsText()).isEmpty()) {
         dialogs::message(this, t(44));
+        return;
+    }
+    // Characters the code page cannot carry would reach the phones as "?".
+    QStringList uncarried;
+    for (const send::OutgoingMessage &m : messages) {
+        for (const QString &c : send::uncarried(m.text, g.gEdition)) {
+            if (!uncarried.contains(c))
+                uncarried << c;
+        }
+        if (!m.text.contains(u'%') && !m.text.contains(u'％'))
+            break; // no names in the text: every message is the same
+    }
+    if (!uncarried.isEmpty()) {
+        dialogs::message(this, sendText(21).arg(send::describeCharacters(uncarried)));
         return;
     }
     const QDateTime now = clock_::now();
@@ -1247,106 +1270,61 @@ void FormYU::Image12_Click() {
             return;
     }
 
-    applyCharacterSet();
     m_busy = true;
     showBusyNotice(true);
 
-    int counter = 0;
     std::vector<int> sent;
-    bool stopped = false;
-    int inDoubt = -1; ///< the row whose request failed: the service may have taken it
-    HttpReply failure;
-    bool failed = false;
+    BatchOutcome outcome;
+    QString journalError;
     {
         Busy busy(this);
         QProgressDialog progress(this);
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(700);
-        progress.setRange(0, int(rows.size()));
+        progress.setRange(0, int(messages.size()));
         progress.setAutoReset(false);
         progress.setAutoClose(false);
         progress.setCancelButtonText(sendText(3));
-        progress.setLabelText(sendText(2).arg(0).arg(rows.size()));
+        progress.setLabelText(sendText(2).arg(0).arg(messages.size()));
         busy.allow(&progress);
-        QElapsedTimer sinceUpdate;
-        sinceUpdate.start();
-
-        auto takeFailure = [&](const HttpReply &reply) {
-            failure = reply;
-            failed = stopped = true;
-        };
-        HttpReply hostReply;
-        if (!註冊(&failure)) {
-            failed = stopped = true;
-        } else if (!(hostReply = m_network.smsip(Inet1)).ok) {
-            takeFailure(hostReply);
-        } else {
-            const QString dc2a = m_labels[1]->text();
-            const QString bf = scheduleText();
-            const QString message = trimBlanks(Text2->windowsText());
-            const QString signature = m_skins.base(14).startsWith(u"14_1"_s)
-                                          ? trimBlanks(Combo1->currentText())
-                                          : QString();
-            QString lastMessage;
-            QByteArray lastEscaped;
-            for (const int row : rows) {
-                if (progress.wasCanceled() || m_closePending) {
-                    stopped = true;
-                    break;
-                }
-                ++counter;
-                if (counter % 10 == 1) {
-                    hostReply = m_network.smsip(Inet1);
-                    if (!hostReply.ok) {
-                        takeFailure(hostReply);
-                        break;
-                    }
-                }
-                const RecipientModel *model = Grid1->model();
-                const QString number = trimBlanks(model->text(row, RecipientModel::ColNumber));
-                QString name = trimBlanks(model->text(row, RecipientModel::ColName));
-                if (name.isEmpty())
-                    name = number;
-                const QString text = rowMessage(message, signature, row);
-                if (text != lastMessage) {
-                    lastMessage = text;
-                    lastEscaped = url::escapeMessage(text, g.gEdition, url::BlankAs::Plus);
-                }
-                const HttpReply reply = Inet1.get(requests::sendMessage(
-                    m_network.sendHost(), dc2a, number, name, bf, lastEscaped));
-                if (!reply.ok) {
-                    // The request may have reached the service before it failed.
-                    inDoubt = row;
-                    takeFailure(reply);
-                    break;
-                }
-                sent.push_back(row);
-                // The count goes down by one a message; the label shows it a few times a
-                // second, as fast as anyone can read it.
-                const bool showNow = sinceUpdate.elapsed() >= 50;
-                setBalance(balance() - 1, showNow);
-                if (showNow) {
-                    progress.setValue(int(sent.size()));
-                    progress.setLabelText(sendText(2).arg(sent.size()).arg(rows.size()));
-                    sinceUpdate.restart();
-                }
-            }
-        }
+        outcome = runBatch(progress, [&](SendBatch &batch) {
+            connect(&batch, &SendBatch::messageSent, this,
+                    [&](int index) { sent.push_back(messageRows[std::size_t(index)]); });
+            connect(&batch, &SendBatch::journalProblem, this,
+                    [&](const QString &error) { journalError = error; });
+            const BatchOutcome done = batch.send(send::Kind::Button, messages);
+            // The rows not sent stay in the list, the one in doubt unticked and named below:
+            // the list has them back, so the outbox does not keep them too.
+            batch.handBack(done);
+            return done;
+        });
         progress.close();
     }
     setBalance(balance());
+
+    const bool stopped = outcome.status != BatchOutcome::Status::Sent;
+    const bool failed = outcome.status == BatchOutcome::Status::Failed;
+    const int inDoubt = outcome.inDoubt ? messageRows[std::size_t(outcome.failedIndex)] : -1;
+    if (stopped && m_outbox && outcome.journalId >= 0) {
+        // The rows not sent stay in the list, the one in doubt unticked and named below: the
+        // list has them back, so the outbox does not keep them too.
+        m_outbox->handBackPending(outcome.journalId);
+        if (outcome.inDoubt)
+            m_outbox->setState(outcome.journalId, outcome.failedIndex, Outbox::State::HandedBack);
+        m_outbox->finishIfDone(outcome.journalId);
+    }
 
     m_labels[14]->setText(u"0"_s);
     showBusyNotice(false);
     QString doubtNumber;
     if (inDoubt >= 0) {
         // Left in the list but unticked, so a second press does not send it again unasked.
-        RecipientModel *model = Grid1->model();
-        doubtNumber = trimBlanks(model->text(inDoubt, RecipientModel::ColNumber));
-        const QString name = trimBlanks(model->text(inDoubt, RecipientModel::ColName));
+        RecipientModel *list = Grid1->model();
+        doubtNumber = trimBlanks(list->text(inDoubt, RecipientModel::ColNumber));
+        const QString name = trimBlanks(list->text(inDoubt, RecipientModel::ColName));
         if (!name.isEmpty())
             doubtNumber += u" ("_s + name + u')';
-        model->toggleMark(inDoubt);
+        list->toggleMark(inDoubt);
     }
     if (!stopped)
         Grid1->deleteSelected();
@@ -1354,25 +1332,82 @@ void FormYU::Image12_Click() {
         Grid1->removeRows(sent);
     m_busy = false;
     const int count = int(sent.size());
+    if (!journalError.isEmpty())
+        std::fprintf(stderr, "voka: outbox: %s\n", qPrintable(journalError));
     if (closeIfPending()) {
         Q_EMIT batchFinished(count);
         return;
     }
     if (stopped) {
-        const int left = int(rows.size()) - count - (inDoubt >= 0 ? 1 : 0);
+        const int left = int(messages.size()) - count - (inDoubt >= 0 ? 1 : 0);
         QString text = sendText(4).arg(count).arg(left);
         if (inDoubt >= 0)
             text += u"\n\n"_s + sendText(5).arg(doubtNumber);
         if (failed)
-            text = failureText(failure) + u"\n\n"_s + text;
+            text = failureText(outcome.failure) + u"\n\n"_s + text;
         dialogs::message(this, text);
-    } else if (counter > 0) {
+    } else if (outcome.total > 0) {
         dialogs::message(this, (isScheduled ? t(74) : t(69)) + u"\n"_s + sendText(1).arg(count));
     } else {
         dialogs::message(this, t(73));
     }
     Text2->setFocus();
     Q_EMIT batchFinished(count);
+}
+
+std::vector<send::OutgoingMessage> FormYU::batchMessages(std::vector<int> *messageRows) const {
+    const RecipientModel *model = Grid1->model();
+    const std::vector<int> rows = model->markedRowsWithNumber();
+    std::vector<send::Recipient> recipients;
+    recipients.reserve(rows.size());
+    for (const int row : rows)
+        recipients.push_back({model->text(row, RecipientModel::ColNumber),
+                              model->text(row, RecipientModel::ColName)});
+    if (messageRows)
+        *messageRows = rows;
+    return send::buttonMessages(
+        recipients, Text2->windowsText(), signatureText(), scheduleText(),
+        send::CharacterSet::forOption(characterOption(), shared().gEdition));
+}
+
+BatchOutcome FormYU::runBatch(QProgressDialog &progress,
+                              const std::function<BatchOutcome(SendBatch &)> &start) {
+    SendBatch batch(Inet1, m_network, m_outbox.get());
+    batch.setDc2a(shared().gDriveSerial);
+    m_batch = &batch;
+    QElapsedTimer sinceUpdate;
+    sinceUpdate.start();
+    bool first = true;
+    // The dialog's stop (its button, Escape, or cancel()) is looked at before each message.
+    connect(&progress, &QProgressDialog::canceled, &batch, &SendBatch::stop);
+    connect(&batch, &SendBatch::accountExchanged, this, [&](const AccountOutcome &account) {
+        if (account.noticeChanged)
+            通告處理();
+        if (progress.wasCanceled())
+            batch.stop();
+    });
+    // The count goes down by one a message; the label and the dialog show it a few times a
+    // second, as fast as anyone can read it.
+    connect(&batch, &SendBatch::balanceChanged, this, [&](double value) {
+        setBalance(value, first);
+        first = false;
+    });
+    connect(&batch, &SendBatch::progress, this, [&](int done, int total) {
+        if (progress.wasCanceled())
+            batch.stop();
+        if (sinceUpdate.elapsed() < 50)
+            return;
+        setBalance(balance());
+        progress.setValue(done);
+        progress.setLabelText(sendText(2).arg(done).arg(total));
+        sinceUpdate.restart();
+    });
+    // A close that came before the batch started stops it before its first message.
+    if (m_closePending)
+        QTimer::singleShot(0, &batch, &SendBatch::stop);
+    const BatchOutcome outcome = start(batch);
+    m_batch = nullptr;
+    return outcome;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1392,6 +1427,111 @@ void FormYU::CBR1YX() {
     g.gUserName = user->name;
     g.gUserAdd = user->address;
     g.gUserMot = user->mobile;
+}
+
+void FormYU::openOutbox() {
+    m_outbox = std::make_unique<Outbox>();
+    // Without a journal sending goes on as before; the reason is told once.
+    if (!m_outbox->open())
+        std::fprintf(stderr, "voka: outbox: %s\n", qPrintable(m_outbox->error()));
+    else if (!m_outbox->notice().isEmpty())
+        std::fprintf(stderr, "voka: outbox: %s\n", qPrintable(m_outbox->notice()));
+}
+
+void FormYU::offerUnfinished() {
+    if (!m_outbox || !m_outbox->isOpen() || m_closing || m_closePending)
+        return;
+    const QList<Outbox::BatchSummary> batches = m_outbox->unfinished();
+    if (batches.isEmpty())
+        return;
+    m_send = language::uvag(u"SEND"_s, kSendTexts);
+    int pending = 0;
+    int inDoubt = 0;
+    QStringList doubtful;
+    for (const Outbox::BatchSummary &batch : batches) {
+        pending += batch.pending;
+        inDoubt += batch.inDoubt;
+        if (batch.inDoubt == 0)
+            continue;
+        for (const Outbox::Entry &e :
+             m_outbox->entries(batch.id).value_or(QList<Outbox::Entry>{})) {
+            if (e.state != Outbox::State::InDoubt)
+                continue;
+            QString text = e.message.text;
+            text.replace(u"\r\n"_s, u" "_s);
+            if (text.size() > 40)
+                text = text.left(39) + u'…';
+            doubtful << e.message.number + u"  "_s + e.message.name + u"  "_s + text;
+        }
+    }
+    // A long list shows its start; the count above says how many there are.
+    constexpr qsizetype shown = 20;
+    if (doubtful.size() > shown)
+        doubtful = doubtful.mid(0, shown) << u"…"_s;
+
+    QMessageBox box(this);
+    box.setObjectName(u"outboxQuestion"_s);
+    box.setWindowTitle(displayName());
+    box.setIcon(QMessageBox::Question);
+    box.setText(sendText(16).arg(pending).arg(inDoubt));
+    if (!doubtful.isEmpty())
+        box.setInformativeText(sendText(17) + u'\n' + doubtful.join(u'\n'));
+    QPushButton *sendButton = nullptr;
+    if (pending > 0)
+        sendButton = box.addButton(sendText(18), QMessageBox::AcceptRole);
+    QPushButton *keep = box.addButton(sendText(19), QMessageBox::RejectRole);
+    QPushButton *discard = box.addButton(sendText(20), QMessageBox::DestructiveRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() == discard) {
+        for (const Outbox::BatchSummary &batch : batches)
+            m_outbox->discard(batch.id);
+        return;
+    }
+    if (!sendButton || box.clickedButton() != sendButton)
+        return; // kept for later: asked again at the next start
+
+    m_send = language::uvag(u"SEND"_s, kSendTexts);
+    int sent = 0;
+    int left = 0;
+    BatchOutcome last;
+    {
+        Busy busy(this);
+        QProgressDialog progress(this);
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(0);
+        progress.setRange(0, pending);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        progress.setCancelButtonText(sendText(3));
+        progress.setLabelText(sendText(2).arg(0).arg(pending));
+        busy.allow(&progress);
+        for (const Outbox::BatchSummary &batch : batches) {
+            if (batch.pending == 0)
+                continue;
+            if (last.status != BatchOutcome::Status::Sent) {
+                left += batch.pending;
+                continue;
+            }
+            last = runBatch(progress, [&](SendBatch &run) { return run.resume(batch.id); });
+            sent += last.sent;
+            left += last.total - last.sent - (last.inDoubt ? 1 : 0);
+        }
+        progress.close();
+    }
+    setBalance(balance());
+    if (closeIfPending())
+        return;
+    // What was not sent stays pending in the outbox for the next start.
+    if (last.status == BatchOutcome::Status::Sent) {
+        dialogs::message(this, sendText(1).arg(sent));
+        return;
+    }
+    QString text = sendText(23).arg(sent).arg(left);
+    if (last.status == BatchOutcome::Status::Failed)
+        text = failureText(last.failure) + u"\n\n"_s + text;
+    dialogs::message(this, text);
 }
 
 void FormYU::readBatch(const QString &suffix, QChar separator) {
@@ -1424,39 +1564,9 @@ void FormYU::readBatch(const QString &suffix, QChar separator) {
         exchange::release(taken);
 }
 
-QString FormYU::keepRows(const QString &suffix, const QString &kind,
-                         const std::vector<exchange::FileRow> &rows, QString *error) {
-    QList<QByteArray> lines;
-    for (const exchange::FileRow &row : rows)
-        lines << (row.raw.isEmpty()
-                      ? codepage::encode(exchange::formatBatch({row}).chopped(2), shared().gEdition)
-                      : row.raw);
-    // FLE.TXT gives FLE_UNSENT.TXT, FLE_EXCEL.TXT gives FLE_EXCEL_UNSENT.TXT: the same form.
-    QString name = suffix;
-    name.insert(name.lastIndexOf(u'.'), u'_' + kind);
-    const QString path = exchange::pathOf(name);
-    if (exchange::appendLines(path, lines, error))
-        return path;
-    // The exchange folder cannot take them: the program's own folder keeps them instead.
-    const QString fallback = vokaHome() + u'/' + ProgramFacts::current().name + name;
-    QString second;
-    if (exchange::appendLines(fallback, lines, &second)) {
-        *error = path + u": "_s + *error;
-        return fallback;
-    }
-    *error = path + u": "_s + *error + u"; "_s + fallback + u": "_s + second;
-    return {};
-}
-
 bool FormYU::SMS(const std::vector<exchange::FileRow> &rows, const QString &suffix,
                  const QString &copy) {
-    const SharedValues &g = shared();
-    std::size_t next = 0;
-    std::size_t sent = 0;
-    HttpReply failure;
-    bool failed = false;
-    bool stopped = false;
-    bool inDoubt = false; ///< rows[next] was in flight when its request failed
+    exchange::FileBatchResult result;
     {
         Busy busy(this);
         // Nothing else is on screen while a batch from a file goes out.
@@ -1469,85 +1579,44 @@ bool FormYU::SMS(const std::vector<exchange::FileRow> &rows, const QString &suff
         progress.setCancelButtonText(sendText(3));
         progress.setLabelText(sendText(2).arg(0).arg(rows.size()));
         busy.allow(&progress);
-        QElapsedTimer sinceUpdate;
-        sinceUpdate.start();
-
-        if (!註冊(&failure))
-            failed = true;
-        const QString dc2a = m_labels[1]->text();
-        for (; !failed && next < rows.size(); ++next) {
-            if (progress.wasCanceled() || m_closePending) {
-                stopped = true;
-                break;
-            }
-            const exchange::FileRow &row = rows[next];
-            if (trimBlanks(row.number).isEmpty())
-                continue;
-            HttpReply reply = m_network.smsip(Inet1);
-            if (reply.ok) {
-                const QByteArray sb = url::escapeMessage(trimBlanks(row.message), g.gEdition,
-                                                         url::BlankAs::Percent20);
-                reply = Inet1.get(
-                    requests::sendFileRow(m_network.sendHost(), dc2a, row.number, row.name,
-                                          trimBlanks(row.date) + u' ' + trimBlanks(row.time), sb));
-                inDoubt = !reply.ok;
-            }
-            if (!reply.ok) {
-                failure = reply;
-                failed = true;
-                break;
-            }
-            ++sent;
-            const bool showNow = sinceUpdate.elapsed() >= 50;
-            setBalance(balance() - 1, showNow);
-            if (showNow) {
-                progress.setValue(int(sent));
-                progress.setLabelText(sendText(2).arg(sent).arg(rows.size()));
-                sinceUpdate.restart();
-            }
-        }
+        runBatch(progress, [&](SendBatch &batch) {
+            result =
+                exchange::sendFileBatch(batch, m_outbox.get(), rows, suffix, shared().gEdition);
+            return result.outcome;
+        });
         progress.close();
     }
     setBalance(balance());
-    if (!failed && !stopped) {
+    const BatchOutcome &outcome = result.outcome;
+    if (outcome.status == BatchOutcome::Status::Sent) {
         closeIfPending();
         return true;
     }
 
-    // The rows not sent stay for the program that made the batch, written before anything is
-    // shown; the one in flight is kept apart and never sent again on its own.
-    const std::size_t firstUnsent = next + (inDoubt ? 1 : 0);
-    const std::vector<exchange::FileRow> unsent(rows.begin() + qsizetype(firstUnsent), rows.end());
-    bool allKept = true;
+    // The rows not sent were kept before anything is shown: say where.
     QStringList report;
-    if (failed)
-        report << failureText(failure);
-    report << sendText(6).arg(sent);
-    if (inDoubt) {
-        QString error;
-        const QString where = keepRows(suffix, u"INDOUBT"_s, {rows[next]}, &error);
-        allKept = allKept && !where.isEmpty();
-        report << (where.isEmpty() ? sendText(9).arg(1).arg(error)
-                                   : sendText(8).arg(rows[next].number, where));
-        if (!error.isEmpty() && !where.isEmpty())
-            report << sendText(14).arg(error);
+    if (outcome.status == BatchOutcome::Status::Failed)
+        report << failureText(outcome.failure);
+    report << sendText(6).arg(outcome.sent);
+    if (const auto &kept = result.inDoubt) {
+        report << (kept->path.isEmpty() ? sendText(9).arg(1).arg(kept->error)
+                                        : sendText(8).arg(kept->number, kept->path));
+        if (!kept->error.isEmpty() && !kept->path.isEmpty())
+            report << sendText(14).arg(kept->error);
     }
-    if (!unsent.empty()) {
-        QString error;
-        const QString where = keepRows(suffix, u"UNSENT"_s, unsent, &error);
-        allKept = allKept && !where.isEmpty();
-        report << (where.isEmpty() ? sendText(9).arg(unsent.size()).arg(error)
-                                   : sendText(7).arg(unsent.size()).arg(where));
-        if (!error.isEmpty() && !where.isEmpty())
-            report << sendText(14).arg(error);
+    if (const auto &kept = result.unsent) {
+        report << (kept->path.isEmpty() ? sendText(9).arg(kept->rows).arg(kept->error)
+                                        : sendText(7).arg(kept->rows).arg(kept->path));
+        if (!kept->error.isEmpty() && !kept->path.isEmpty())
+            report << sendText(14).arg(kept->error);
     }
-    if (!allKept)
+    if (!result.allKept)
         report << sendText(15).arg(copy);
     std::fprintf(stderr, "voka: %s\n", qPrintable(report.join(u"\nvoka: "_s)));
     if (closeIfPending())
-        return allKept;
+        return result.allKept;
     dialogs::message(this, report.join(u"\n\n"_s));
-    return allKept;
+    return result.allKept;
 }
 
 void FormYU::CBTXT() {
@@ -1565,8 +1634,11 @@ void FormYU::CBTXTS() {
     const auto contents = exchange::takeFile(exchange::pathOf(u"SB.TXT"_s), shared().gEdition);
     if (!contents)
         return;
-    if (const auto message = exchange::parseMessage(*contents))
-        Text2->setWindowsText(*message);
+    const auto message = exchange::parseMessage(*contents);
+    if (message && !Text2->setWindowsText(*message)) {
+        m_send = language::uvag(u"SEND"_s, kSendTexts);
+        dialogs::message(this, sendText(22).arg(exchange::pathOf(u"SB.TXT"_s)));
+    }
 }
 
 void FormYU::appendRecipient(const QString &number, const QString &name) {

@@ -2,6 +2,7 @@
 
 #include "BusyGuard.h"
 #include "HttpChannel.h"
+#include "Message.h"
 #include "MessageCounter.h"
 #include "NetworkChoice.h"
 #include "Skin.h"
@@ -11,9 +12,15 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
+class QProgressDialog;
+class Outbox;
+class SendBatch;
+struct BatchOutcome;
 class QDateEdit;
 class QFrame;
 class QLabel;
@@ -91,16 +98,27 @@ private:
     void openHelp();
     /// A help page of the program folder, at the part in the edition's language.
     QString helpPage(const QString &file) const;
+    /// Reads the window's texts (section 5UA) and puts them on the labels and buttons.
     void uvag();
+    /// Reads the hints (RGGA) and failure texts (FAIL) and ties each control to its hint.
     void uvaga();
+    /// Gives every skin button its resting image of the edition.
     void IMAWU();
+    /// Empties the recipient list to its input row.
     void 格子();
+    /// The captions of the three character-set options, built from the edition's script names.
     void applyOptionCaptions();
+    /// Shows a hint in the notice strip in place of the notice.
     void showHint(const QString &hint);
+    /// Brings the notice back in place of a hint (unless a send is running).
     void Timer1_Timer();
+    /// Scrolls the notice line by one character.
     void Timer2_Timer();
+    /// Fetches the notice once and starts its scrolling.
     void startNotice();
+    /// The phrase button at rest or grown (while the mouse is over it).
     void setCommand3Grown(bool grown);
+    /// Opens the phrase window; its pick comes back through Form_Activate.
     void Command3_Click();
     /// Places the window in the middle of the screen it opens on.
     void centreOnScreen();
@@ -109,17 +127,28 @@ private:
 
     // Recipients and counting.
     MessageCounter::Input counterInput() const;
+    /// The list's count of ticked recipients changed (Label14).
     void onRecipientCount(int count);
+    /// The message changed: the preview line, the counts and the tool tip follow.
     void textChanged();
+    /// Counts the message: characters (Label5), parts a recipient, the message box's colour and
+    /// the send button's image.
     void RNYG();
+    /// The message box's tool tip: a preview of the message with the signature.
     void TGRSB();
+    /// Label5: characters of the message.
     void setLabel5(int count);
+    /// Label15: the exact parts the send needs, name by name.
     void updateNeeded();
+    /// The top-up button lights when the send would use up the balance.
     void updateTopUp();
+    /// The signature list (Combo1) from the stored signatures.
     void rebuildSignatures();
+    /// The signature switch.
     void Image14_Click();
 
     // Send mode.
+    /// At once or at the date and time chosen.
     void chooseScheduled(bool scheduled);
     bool scheduled() const;
 
@@ -127,7 +156,9 @@ private:
     /// The account exchange; on failure the reason is left in failure for the caller to show
     /// once its busy guard has ended.
     bool 註冊(HttpReply *failure);
+    /// Shows the service's notice in the scrolling strip (Label6).
     void 通告處理();
+    /// Lights the update button when the service offers a newer version.
     void 升級處理();
     /// A failed request in words: a sentence in the edition's language, then the technical
     /// detail (number and description) on a second line.
@@ -136,8 +167,12 @@ private:
     /// Opens a page or help file in the browser; when none can be started, shows the address in
     /// a box from which it can be copied.
     void openPage(const QString &address);
+    /// Opens one of the service's pages (toolbox, scheduled, top-up, sent results) after the
+    /// account exchange.
     void pageRequest(int number);
+    /// The balance button: asks the service and shows the balance.
     void Image16_Click();
+    /// The update button: asks the service and offers the download of a newer version.
     void Image5_Click();
     /// The balance (Label13); show false leaves the label for a moment (a batch counts fast).
     void setBalance(double balance, bool show = true);
@@ -145,24 +180,40 @@ private:
     bool profileMissing() const;
 
     // Sending.
-    /// The message of one row: the name placeholder filled in, the signature appended.
-    QString rowMessage(const QString &message, const QString &signature, int row) const;
+    /// bf of the send: the date and time chosen, or "" for at once.
     QString scheduleText() const;
-    void applyCharacterSet();
+    /// The signature chosen when the signature switch is on, else "".
+    QString signatureText() const;
+    /// The character-set option ticked: 1 auto, 2 the edition's, 3 the other script, 0 none.
+    int characterOption() const;
+    /// The messages of a send to the ticked rows with a number, as the controls stand;
+    /// messageRows, when given, gets the grid row of each message.
+    std::vector<send::OutgoingMessage> batchMessages(std::vector<int> *messageRows = nullptr) const;
+    /// Runs a batch that start() begins on the given SendBatch: the progress dialog's stop and a
+    /// close of the window stop it, the balance label counts down, a notice is shown.
+    BatchOutcome runBatch(QProgressDialog &progress,
+                          const std::function<BatchOutcome(SendBatch &)> &start);
     void showBusyNotice(bool busy);
 
     // Exchange files.
+    /// Opens the outbox journal of every batch.
+    void openOutbox();
+    /// Batches left unfinished by a crash: one question with the counts and the messages in
+    /// doubt; send the pending ones, keep them for later or discard them.
+    void offerUnfinished();
+    /// Takes the user file (USER.TXT) of the exchange folder: the user's name, address, mobile.
     void CBR1YX();
+    /// Takes a batch file of the exchange folder and sends it (FLE.TXT by blanks, FLE_EXCEL.TXT
+    /// by tabs).
     void readBatch(const QString &suffix, QChar separator);
+    /// Takes the recipients file (RUN.TXT) into the list.
     void CBTXT();
+    /// Takes the message file (SB.TXT) into the message box.
     void CBTXTS();
-    /// The batch of a file; false when rows it did not send could not be kept anywhere.
+    /// SMS: the batch of a file, with its progress and its report; false when rows it did not
+    /// send could not be kept anywhere.
     bool SMS(const std::vector<exchange::FileRow> &rows, const QString &suffix,
              const QString &copy);
-    /// Keeps rows of a batch file beside it in the exchange folder (same form, same bytes), or in
-    /// VOKA_HOME when that cannot be written. The path written, or empty with error set.
-    QString keepRows(const QString &suffix, const QString &kind,
-                     const std::vector<exchange::FileRow> &rows, QString *error);
     /// A text of the send section of the language file.
     QString sendText(int key) const { return m_send.value(key); }
 
@@ -196,30 +247,34 @@ private:
     static constexpr int failureKeys = 11;
     QStringList m_fail; ///< texts of section "FAIL": what a failed request means
 
-    MessageEdit *Text2 = nullptr;
-    RecipientGrid *Grid1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command3 = nullptr;
-    QPushButton *Command4 = nullptr;
-    QPushButton *Command5 = nullptr;
-    QComboBox *Combo1 = nullptr;
-    QFrame *Frame1 = nullptr;
-    QRadioButton *Option1 = nullptr;
-    QRadioButton *Option2 = nullptr;
-    QRadioButton *Option3 = nullptr;
-    QDateEdit *DTPicker1 = nullptr;
-    QTimeEdit *DTPicker2 = nullptr;
-    QHash<int, QLabel *> m_labels;
-    QTimer Timer1;
-    QTimer Timer2;
-    HttpChannel Inet1;
-    HttpChannel Inet2;
+    MessageEdit *Text2 = nullptr;    ///< the message
+    RecipientGrid *Grid1 = nullptr;  ///< the recipient list
+    QPushButton *Command1 = nullptr; ///< ticks every row
+    QPushButton *Command2 = nullptr; ///< unticks every row
+    QPushButton *Command3 = nullptr; ///< opens the phrase window
+    QPushButton *Command4 = nullptr; ///< removes the ticked rows
+    QPushButton *Command5 = nullptr; ///< reverses the ticks
+    QComboBox *Combo1 = nullptr;     ///< the signature chosen
+    QFrame *Frame1 = nullptr;        ///< the character-set options
+    QRadioButton *Option1 = nullptr; ///< character set: auto
+    QRadioButton *Option2 = nullptr; ///< character set: the edition's script
+    QRadioButton *Option3 = nullptr; ///< character set: the other script
+    QDateEdit *DTPicker1 = nullptr;  ///< date of a scheduled send
+    QTimeEdit *DTPicker2 = nullptr;  ///< time of a scheduled send
+    QHash<int, QLabel *> m_labels;   ///< Label1 ... Label19 by number
+    QTimer Timer1;                   ///< ends a hint in the notice strip
+    QTimer Timer2;                   ///< scrolls the notice
+    HttpChannel Inet1;               ///< requests of the send and the buttons
+    HttpChannel Inet2;               ///< the network choice at load
     NetworkChoice m_network;
     QPointer<r2yx> m_profile;
+    std::unique_ptr<Outbox> m_outbox; ///< the journal of every batch; open once loaded
+    QPointer<SendBatch> m_batch;      ///< the batch running, for a close to stop it
 
     bool m_busy = false;
-    int m_perRecipient = 0;
+    bool m_signatureOn = false;  ///< the signature switch (Image14) is on
+    int m_perRecipient = 0;      ///< parts one recipient's message takes (RNYG)
+    qint64 m_needed = 0;         ///< parts the send needs (Label15)
     double m_balance = 0;        ///< the number Label13 shows
     bool m_balanceKnown = false; ///< stored or fetched at least once
     bool m_overOneMessage = false;

@@ -1,8 +1,11 @@
 #include "MessageEdit.h"
 
+#include "Message.h"
+
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextCharFormat>
 #include <QTextCursor>
 
 using namespace Qt::StringLiterals;
@@ -14,6 +17,38 @@ MessageEdit::MessageEdit(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
+    connect(this, &QPlainTextEdit::textChanged, this, &MessageEdit::markUncarried);
+}
+
+void MessageEdit::setEdition(const QString &edition) {
+    m_edition = edition;
+    markUncarried();
+}
+
+void MessageEdit::markUncarried() {
+    QList<QTextEdit::ExtraSelection> marks;
+    const QString text = toPlainText();
+    const QStringList uncarried =
+        m_edition.isEmpty() ? QStringList() : send::uncarried(text, m_edition);
+    if (!uncarried.isEmpty()) {
+        QTextCharFormat format;
+        format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        format.setUnderlineColor(Qt::red);
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+                                             text.at(i + 1).isLowSurrogate()
+                                         ? 2
+                                         : 1;
+            if (uncarried.contains(text.mid(i, length))) {
+                QTextCursor cursor(document());
+                cursor.setPosition(int(i));
+                cursor.setPosition(int(i + length), QTextCursor::KeepAnchor);
+                marks.append({cursor, format});
+            }
+            i += length;
+        }
+    }
+    setExtraSelections(marks);
 }
 
 int MessageEdit::lengthOf(const QString &plain) {

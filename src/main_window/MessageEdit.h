@@ -20,6 +20,10 @@ public:
     /// Whether a text with any line ends fits the box whole.
     static bool fits(const QString &text);
 
+    /// The edition whose code page the text must fit: characters it cannot carry are marked
+    /// with a wavy red underline as they are typed.
+    void setEdition(const QString &edition);
+
 Q_SIGNALS:
     void hovered();
 
@@ -31,7 +35,10 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    void markUncarried();
     int room() const;
     static int lengthOf(const QString &plain);
     static QString plainOf(const QString &text);
+
+    QString m_edition;
 };

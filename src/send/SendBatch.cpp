@@ -12,21 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Whether a failed request may still have reached the service. A refused connection, a bad
-// address or a busy channel never wrote it; an error status is the service's own refusal.
-// A time-out or a connection dropped after writing leaves it open.
+// Whether a failed send request may still have reached the service: once its bytes were written
+// (then a time-out, a reset, a close or an error status) the service may have acted on it. A
+// request that never connected (refused, bad address, busy channel) never went out.
 bool mayHaveArrived(const HttpReply &reply) {
-    if (reply.status > 0 && reply.errorNumber == reply.status)
-        return false;
-    switch (reply.errorNumber) {
-    case HttpChannel::CannotConnect:
-    case HttpChannel::NoHost:
-    case HttpChannel::BadUrl:
-    case HttpChannel::Busy:
-        return false;
-    default:
-        return true;
-    }
+    return reply.written;
 }
 
 HttpReply lockRefusal(qint64 batch) {
@@ -66,6 +56,16 @@ BatchOutcome SendBatch::send(send::Kind kind, const std::vector<send::OutgoingMe
     for (std::size_t i = 0; i < seqs.size(); ++i)
         seqs[i] = int(i);
     return run(kind, messages, seqs, id);
+}
+
+void SendBatch::handBack(const BatchOutcome &outcome) {
+    if (!m_outbox || outcome.journalId < 0 || outcome.status == BatchOutcome::Status::Sent)
+        return;
+    journal(m_outbox->handBackPending(outcome.journalId));
+    if (outcome.inDoubt)
+        journal(
+            m_outbox->setState(outcome.journalId, outcome.failedIndex, Outbox::State::HandedBack));
+    journal(m_outbox->finishIfDone(outcome.journalId));
 }
 
 BatchOutcome SendBatch::resume(qint64 journalId) {
@@ -131,8 +131,7 @@ BatchOutcome SendBatch::run(send::Kind kind, const std::vector<send::OutgoingMes
         }
     }
 
-    SharedValues &g = shared();
-    const QString edition = g.gEdition;
+    const QString edition = shared().gEdition;
     QString lastText;
     send::Kind lastKind = send::Kind::Button;
     QByteArray lastEscaped;
@@ -174,12 +173,9 @@ BatchOutcome SendBatch::run(send::Kind kind, const std::vector<send::OutgoingMes
         }
         QByteArray url;
         if (m.kind == send::Kind::Button) {
-            // The request builder reads the character-set values from the shared values.
-            g.gSmsAuto = m.characterSet.smsAuto;
-            g.gSmsMv = m.characterSet.smsMv;
-            g.gSmsYu = m.characterSet.smsYu;
-            url = requests::sendMessage(m_network.sendHost(), m_dc2a, m.number, m.name, m.schedule,
-                                        lastEscaped);
+            url = requests::sendMessage(
+                m_network.sendHost(), m_dc2a, m.number, m.name, m.schedule, lastEscaped,
+                {m.characterSet.smsAuto, m.characterSet.smsMv, m.characterSet.smsYu});
         } else {
             url = requests::sendFileRow(m_network.sendHost(), m_dc2a, m.number, m.name, m.schedule,
                                         lastEscaped);

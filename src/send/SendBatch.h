@@ -34,9 +34,7 @@ struct BatchOutcome {
 /// came back.
 ///
 /// A button batch asks for the send host after the account exchange and again before the 1st,
-/// 11th, 21st ... message; a file batch asks before every message. The request builder reads
-/// the character-set values from the shared values, so each button message sets gSmsAuto,
-/// gSmsMv and gSmsYu to its own before its request; they keep the last batch's values after.
+/// 11th, 21st ... message; a file batch asks before every message.
 class SendBatch final : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +51,10 @@ public:
     /// Sends the pending messages of a journalled batch. Messages in doubt are never sent again.
     /// Refused (Failed, error text in failure.error) when another process is sending it.
     BatchOutcome resume(qint64 journalId);
+
+    /// After a batch that stopped part-way whose caller keeps the messages not sent (the list
+    /// they came from): the pending ones and the one in doubt leave the journal as handed back.
+    void handBack(const BatchOutcome &outcome);
 
     /// Asks the running batch to stop before its next message.
     void stop() { m_stopRequested = true; }

@@ -203,6 +203,7 @@ void HttpChannel::onConnected(QTcpSocket *socket) {
 void HttpChannel::writeRequest() {
     // The socket is unbuffered: the request goes to the system at once, not on the event loop's
     // next pass (only a part the system cannot take yet waits for the socket to be writable).
+    m_written = true;
     m_socket->write(*m_request);
 }
 
@@ -232,6 +233,7 @@ HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArr
     m_done = false;
     m_timedOut = false;
     m_connectTimedOut = false;
+    m_written = false;
 
     m_deadline = QDeadlineTimer(timeouts.totalMs, Qt::PreciseTimer);
     if (!m_total.isActive() || m_deadline < m_armedFor)
@@ -281,12 +283,14 @@ HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArr
         }
         if (used)
             dropSocket(used);
+        r.written = m_written;
         return r;
     }
 
     if (exchange.closeAfter && used)
         dropSocket(used);
     HttpReply r;
+    r.written = true;
     r.status = exchange.status;
     if (exchange.status < 200 || exchange.status > 299) {
         r.errorNumber = exchange.status;

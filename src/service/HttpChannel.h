@@ -21,6 +21,9 @@ struct HttpReply {
     QByteArray body;     ///< reply body (for ok replies)
     int errorNumber = 0; ///< HttpChannel::Error, or the HTTP status
     QString error;       ///< what went wrong, for the user
+    /// The request was written (at least in part) to a connection, so the server may have
+    /// acted on it even though no good reply came back.
+    bool written = false;
 };
 
 /// How long a request may take.
@@ -101,6 +104,7 @@ private:
     bool m_done = false;
     bool m_timedOut = false;
     bool m_connectTimedOut = false;
+    bool m_written = false; ///< the running request went to the socket
 
     QEventLoop m_loop;         ///< waits for the running request
     QDeadlineTimer m_deadline; ///< when the running request has taken too long

@@ -77,12 +77,15 @@ namespace {
 
 // A send request; the interactive send also carries the character-set values of its options.
 QByteArray send(const QString &sendHost, const QString &dc2a, const QString &movetel,
-                const QString &name, const QString &bf, const QByteArray &sb, bool characterSet) {
+                const QString &name, const QString &bf, const QByteArray &sb,
+                const CharacterSetValues *characterSet) {
     const SharedValues &g = shared();
     url::Query q = query();
     q.add("rvg2c", rvg2c()).add("vw2a", g.gVW2A);
     if (characterSet)
-        q.add("sms_auto", g.gSmsAuto).add("sms_mv", g.gSmsMv).add("sms_yu", g.gSmsYu);
+        q.add("sms_auto", characterSet->smsAuto)
+            .add("sms_mv", characterSet->smsMv)
+            .add("sms_yu", characterSet->smsYu);
     q.add("sms_end", u"2"_s)
         .add("yhy", g.gYHYC)
         .add("dc2a", trimBlanks(dc2a))
@@ -96,13 +99,14 @@ QByteArray send(const QString &sendHost, const QString &dc2a, const QString &mov
 } // namespace
 
 QByteArray sendMessage(const QString &sendHost, const QString &dc2a, const QString &movetel,
-                       const QString &name, const QString &bf, const QByteArray &sb) {
-    return send(sendHost, dc2a, movetel, name, bf, sb, true);
+                       const QString &name, const QString &bf, const QByteArray &sb,
+                       const CharacterSetValues &characterSet) {
+    return send(sendHost, dc2a, movetel, name, bf, sb, &characterSet);
 }
 
 QByteArray sendFileRow(const QString &sendHost, const QString &dc2a, const QString &movetel,
                        const QString &name, const QString &bf, const QByteArray &sb) {
-    return send(sendHost, dc2a, movetel, name, bf, sb, false);
+    return send(sendHost, dc2a, movetel, name, bf, sb, nullptr);
 }
 
 QByteArray sendPassword(const QString &host, const QString &temporaryPassword) {

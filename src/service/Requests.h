@@ -17,10 +17,17 @@ QByteArray registration(const QString &host, const QString &dc2a, const QString 
 /// The same request as the start-up window sends it (another parameter order).
 QByteArray registrationFromStartup(const QString &host, const QString &adapter);
 
-/// One message of the main window's send: sms_auto, sms_mv and sms_yu from the shared values;
-/// sb already escaped.
+/// sms_auto, sms_mv and sms_yu of a message of the send button: the script the service uses.
+struct CharacterSetValues {
+    QString smsAuto;
+    QString smsMv;
+    QString smsYu;
+};
+
+/// One message of the main window's send, with its character-set values; sb already escaped.
 QByteArray sendMessage(const QString &sendHost, const QString &dc2a, const QString &movetel,
-                       const QString &name, const QString &bf, const QByteArray &sb);
+                       const QString &name, const QString &bf, const QByteArray &sb,
+                       const CharacterSetValues &characterSet);
 /// One message of a batch file row (no character-set values).
 QByteArray sendFileRow(const QString &sendHost, const QString &dc2a, const QString &movetel,
                        const QString &name, const QString &bf, const QByteArray &sb);

@@ -337,17 +337,19 @@ void CliTest::stoppedPartWayThenOutboxCommands() {
     r = m_cli.run({u"outbox"_s});
     QCOMPARE(r.exitCode, 0);
     const QRegularExpression line(
-        u"^(\\d+)\\t\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\t2\\t0$"_s);
+        u"^(\\d+)\\t\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\t1\\t1$"_s);
     QCOMPARE(r.outLines().size(), 1);
     const QRegularExpressionMatch match = line.match(r.outLines().first());
     QVERIFY2(match.hasMatch(), qPrintable(report(r)));
     const QString id = match.captured(1);
 
+    // The service read the third request before it answered with an error: it may have sent it.
     r = m_cli.run({u"outbox"_s, u"show"_s, id});
-    QCOMPARE(r.outLines(), (QStringList{u"sent\t0912000001\tA"_s, u"sent\t0912000002\tB"_s,
-                                        u"pending\t0912000003\tC"_s, u"pending\t0912000004\tD"_s}));
+    QCOMPARE(r.outLines(),
+             (QStringList{u"sent\t0912000001\tA"_s, u"sent\t0912000002\tB"_s,
+                          u"in-doubt\t0912000003\tC"_s, u"pending\t0912000004\tD"_s}));
 
-    // The service is back: the pending ones go out, nothing twice.
+    // The service is back: the pending one goes out, the one in doubt is not sent again.
     const QString data = m_service.dataDir();
     m_service.stop();
     ServiceProcess::Options again;
@@ -359,12 +361,15 @@ void CliTest::stoppedPartWayThenOutboxCommands() {
     QList<QByteArray> numbers;
     for (const QByteArray &target : sends(m_service))
         numbers << param(target, "movetel");
-    QCOMPARE(numbers, (QList<QByteArray>{"0912000003", "0912000004"}));
-    QCOMPARE(m_cli.run({u"outbox"_s}).out, QString());
+    QCOMPARE(numbers, (QList<QByteArray>{"0912000004"}));
+    QVERIFY(m_cli.run({u"outbox"_s}).out.contains(u"\t0\t1"_s));
     r = m_cli.run({u"outbox"_s, u"show"_s, id});
-    QCOMPARE(r.outLines().filter(u"sent\t"_s).size(), 4);
+    QCOMPARE(r.outLines().filter(u"sent\t"_s).size(), 3);
 
-    // Discard: only an unfinished batch.
+    // Discard: the batch with the message in doubt is closed, and only an unfinished batch.
+    r = m_cli.run({u"outbox"_s, u"discard"_s, id});
+    QVERIFY2(r.exitCode == 0, qPrintable(report(r)));
+    QCOMPARE(m_cli.run({u"outbox"_s}).out, QString());
     r = m_cli.run({u"outbox"_s, u"discard"_s, id});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.errLines().size(), 1);

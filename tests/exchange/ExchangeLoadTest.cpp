@@ -63,6 +63,8 @@ private Q_SLOTS:
     void keptRowsGoHomeWhenTheFolderRefusesThem();
     void batchCopyStaysWhenNothingCanKeepTheRows();
     void batchShowsProgressAndCountsDown();
+    void longMessageFileIsCutAndTold_data();
+    void longMessageFileIsCutAndTold();
 
 private:
     bool begin(const MainWindowHarness::Setup &setup);
@@ -370,6 +372,32 @@ void ExchangeLoadTest::batchShowsProgressAndCountsDown() {
     QCOMPARE(m_h->targetsSince(0, sendPath).size(), 3);
     QCOMPARE(window->labelText(13), u"97"_s);
     QVERIFY(m_h->messages().isEmpty());
+}
+
+void ExchangeLoadTest::longMessageFileIsCutAndTold_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("335 characters fit") << u"BIG5"_s << 335 << false;
+    QTest::newRow("336 characters are cut") << u"BIG5"_s << 336 << true;
+    QTest::newRow("400 characters are cut, simplified") << u"GB2"_s << 400 << true;
+}
+
+// A message file longer than the box takes is cut to its first 335 characters, and the user is
+// told which file it was.
+void ExchangeLoadTest::longMessageFileIsCutAndTold() {
+    QFETCH(QString, edition);
+    QFETCH(int, length);
+    QFETCH(bool, told);
+    MainWindowHarness::Setup setup;
+    setup.edition = edition;
+    QVERIFY(begin(setup));
+    const QString message(length, u'字');
+    QVERIFY(m_h->writeExchangeFile(u"SB.TXT"_s, message));
+    FormYU *window = m_h->load();
+    QCOMPARE(window->messageText(), message.left(335));
+    const QString path = m_h->exchangeDir() + u"vokaSB.TXT"_s;
+    QCOMPARE(m_h->messages(), told ? QStringList{m_h->textSEND(22).arg(path)} : QStringList{});
 }
 
 QTEST_MAIN(ExchangeLoadTest)

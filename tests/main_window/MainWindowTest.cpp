@@ -4,6 +4,7 @@
 
 #include "FormYU.h"
 #include "MainWindowHarness.h"
+#include "Outbox.h"
 #include "ProgramFacts.h"
 #include "Registry.h"
 #include "SharedValues.h"
@@ -11,7 +12,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
@@ -33,13 +37,36 @@ private Q_SLOTS:
     void messageKeptAcrossCloseAndLoad();
     void sigtermStoresMessageAndBalance();
     void sigtermDuringAFileBatch();
+    void sigkillDuringAFileBatch();
+    void unfinishedBatchesAtOpen_data();
+    void unfinishedBatchesAtOpen();
     void basicDataWindowOnFirstStart_data();
     void basicDataWindowOnFirstStart();
 
 private:
     bool begin(const MainWindowHarness::Setup &setup = {});
+    /// How many times the emulator's store holds a message to each number.
+    QHash<QString, int> storedPerNumber() const;
     std::unique_ptr<MainWindowHarness> m_h;
 };
+
+QHash<QString, int> MainWindowTest::storedPerNumber() const {
+    QHash<QString, int> stored;
+    const QString connection = u"service-store"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+        db.setDatabaseName(m_h->service().dataDir() + u"/service.db"_s);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(u"SELECT movetel, COUNT(*) FROM message GROUP BY movetel"_s)) {
+                while (q.next())
+                    stored[q.value(0).toString()] = q.value(1).toInt();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return stored;
+}
 
 bool MainWindowTest::begin(const MainWindowHarness::Setup &setup) {
     m_h = std::make_unique<MainWindowHarness>();
@@ -160,6 +187,147 @@ void MainWindowTest::sigtermDuringAFileBatch() {
     QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaFLE_INDOUBT.TXT"_s));
     QCOMPARE(GetRegValue(key, u"TEXT2"_s), u"留著的訊息"_s);
     QCOMPARE(GetRegValue(key, u"QWGMK"_s), QString::number(100 - sent));
+}
+
+// SIGKILL while a batch from a file goes out: nothing can be written then, so the next start finds
+// the batch in the outbox and asks once; sending the pending ones sends each message once, and
+// the one that was in flight is in doubt, listed, and never sent again on its own.
+void MainWindowTest::sigkillDuringAFileBatch() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS.ASP=delay:300"_s};
+    QVERIFY(begin(setup));
+    const QString key = profileKeyWord();
+    SaveRegValue(key, u"USERNAME"_s, u"陳大文"_s);
+    SaveRegValue(key, u"USERADD"_s, u"台北市"_s);
+    QStringList lines;
+    QStringList numbers;
+    for (int i = 1; i <= 12; ++i) {
+        numbers << u"09120000%1"_s.arg(i, 2, 10, QChar(u'0'));
+        lines << u"客戶%1 %2 2026/12/24 09:30:00 第%1則"_s.arg(i).arg(numbers.last());
+    }
+    QVERIFY(m_h->writeExchangeFile(u"FLE.TXT"_s, lines.join(u"\r\n"_s) + u"\r\n"_s));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"VOKA_HOME"_s, m_h->home());
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    for (const char *name :
+         {"VOKA_PUBLIC_HOST", "VOKA_PUBLIC_HOST_ALT", "VOKA_PRIVATE_HOST", "VOKA_PRIVATE_SMS_HOST"})
+        env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    program.setProcessEnvironment(env);
+    program.setProgram(QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka"_s);
+    program.setArguments({m_h->exchangeDir()});
+    program.start();
+    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    // Killed while the emulator holds a request back: that message is in flight.
+    QTRY_VERIFY_WITH_TIMEOUT(m_h->targetsSince(0, "/STANDARD/SMS.ASP").size() >= 4, 30000);
+    program.kill(); // SIGKILL
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    QVERIFY(!QFile::exists(m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s));
+    QTest::qWait(400); // the emulator finishes what it was given
+    const QHash<QString, int> before = storedPerNumber();
+    QVERIFY2(before.size() < numbers.size(), "the batch ran to its end");
+
+    // The next start: one question, with the message in doubt listed.
+    QString asked;
+    QString listed;
+    m_h->realBoxes().buttonText = m_h->textSEND(18);
+    m_h->onBox = [&](QMessageBox *box) {
+        if (box->objectName() == u"outboxQuestion"_s) {
+            asked = box->text();
+            listed = box->informativeText();
+        }
+    };
+    const qsizetype first = m_h->requestCount();
+    m_h->load();
+    QVERIFY(!asked.isEmpty());
+    QStringList resent;
+    for (const QByteArray &target : m_h->targetsSince(first, "/STANDARD/SMS.ASP"))
+        resent << QString::fromLatin1(targets::value(target, "movetel"));
+    QCOMPARE(asked, m_h->textSEND(16).arg(resent.size()).arg(1));
+    const QHash<QString, int> after = storedPerNumber();
+    int inDoubt = 0;
+    for (const QString &number : numbers) {
+        if (listed.contains(number)) {
+            // In doubt: not sent again.
+            ++inDoubt;
+            QVERIFY(!resent.contains(number));
+            QVERIFY2(after.value(number) <= 1, qPrintable(number));
+        } else {
+            // Every other message is in the store exactly once.
+            QVERIFY2(after.value(number) == 1, qPrintable(number + u' ' + listed));
+        }
+    }
+    QCOMPARE(inDoubt, 1);
+    for (const QString &number : resent)
+        QVERIFY2(!before.contains(number), qPrintable(number));
+    Outbox outbox;
+    QVERIFY(outbox.open());
+    QCOMPARE(outbox.unfinished().size(), 1);
+    QCOMPARE(outbox.unfinished().first().pending, 0);
+    QCOMPARE(outbox.unfinished().first().inDoubt, 1);
+}
+
+void MainWindowTest::unfinishedBatchesAtOpen_data() {
+    QTest::addColumn<int>("button"); // key of the send section
+    QTest::addColumn<QStringList>("sentAtOpen");
+    QTest::addColumn<int>("unfinishedAfter");
+    QTest::newRow("send the pending ones")
+        << 18 << QStringList{u"0912000003"_s, u"0912000004"_s} << 1;
+    QTest::newRow("keep them for later") << 19 << QStringList{} << 1;
+    QTest::newRow("discard") << 20 << QStringList{} << 0;
+}
+
+// A batch left by a crash: one sent, one in flight, two never tried. The window asks once as it
+// opens, names the one in doubt, and does as the user chose.
+void MainWindowTest::unfinishedBatchesAtOpen() {
+    QFETCH(int, button);
+    QFETCH(QStringList, sentAtOpen);
+    QFETCH(int, unfinishedAfter);
+    QVERIFY(begin());
+    std::vector<send::OutgoingMessage> messages;
+    for (int i = 1; i <= 4; ++i) {
+        send::OutgoingMessage m;
+        m.number = u"091200000%1"_s.arg(i);
+        m.name = u"客戶%1"_s.arg(i);
+        m.text = u"第%1則 通知"_s.arg(i);
+        m.characterSet.smsAuto = u"BIG5"_s;
+        messages.push_back(m);
+    }
+    {
+        Outbox outbox;
+        QVERIFY(outbox.open());
+        const auto id = outbox.addBatch(send::Kind::Button, messages);
+        QVERIFY(id.has_value());
+        QVERIFY(outbox.setState(*id, 0, Outbox::State::Sent));
+        QVERIFY(outbox.setState(*id, 1, Outbox::State::InFlight));
+    }
+    QString asked;
+    QString listed;
+    m_h->realBoxes().buttonText = m_h->textSEND(button);
+    m_h->onBox = [&](QMessageBox *box) {
+        if (box->objectName() == u"outboxQuestion"_s) {
+            asked = box->text();
+            listed = box->informativeText();
+        }
+    };
+    const qsizetype first = m_h->requestCount();
+    m_h->load();
+    QCOMPARE(asked, m_h->textSEND(16).arg(2).arg(1));
+    QVERIFY2(listed.startsWith(m_h->textSEND(17)), qPrintable(listed));
+    QVERIFY2(listed.contains(u"0912000002  客戶2  第2則 通知"_s), qPrintable(listed));
+    QVERIFY(!listed.contains(u"0912000003"_s));
+    QStringList reached;
+    for (const QByteArray &target : m_h->targetsSince(first, "/STANDARD/SMS.ASP"))
+        reached << QString::fromLatin1(targets::value(target, "movetel"));
+    QCOMPARE(reached, sentAtOpen);
+    Outbox outbox;
+    QVERIFY(outbox.open());
+    QCOMPARE(outbox.unfinished().size(), unfinishedAfter);
+    if (unfinishedAfter > 0)
+        QCOMPARE(outbox.unfinished().first().pending, sentAtOpen.isEmpty() ? 2 : 0);
 }
 
 void MainWindowTest::basicDataWindowOnFirstStart_data() {

@@ -5,6 +5,7 @@
 #include "BusyGuard.h"
 #include "FormYU.h"
 #include "MainWindowHarness.h"
+#include "Message.h"
 #include "ProgramFacts.h"
 #include "RecipientGrid.h"
 #include "RecipientModel.h"
@@ -14,11 +15,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QInputMethodEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -86,6 +91,9 @@ private Q_SLOTS:
     void batchStoppedByTheUser();
     void failedRequestBoxesTakeInput_data();
     void failedRequestBoxesTakeInput();
+    void uncarriedCharacters_data();
+    void uncarriedCharacters();
+    void neededCountMatchesTheCommandLine();
 
 private:
     bool begin(const MainWindowHarness::Setup &setup = {});
@@ -517,6 +525,105 @@ void SendWorkflowTest::failedRequestBoxesTakeInput() {
     QVERIFY(!BusyGuard::active());
     // The window takes input again.
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void SendWorkflowTest::uncarriedCharacters_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QStringList>("marked"); // characters underlined in the editor, in order
+    QTest::newRow("an emoji in the traditional edition")
+        << u"BIG5"_s << u"你好😀，再見😀"_s << u"陳大文"_s << QStringList{u"😀"_s}
+        << QStringList{u"😀"_s, u"😀"_s};
+    QTest::newRow("simplified and Korean in the traditional edition")
+        << u"BIG5"_s << u"我们 한"_s << u"陳大文"_s << QStringList{u"们"_s, u"한"_s}
+        << QStringList{u"们"_s, u"한"_s};
+    QTest::newRow("Korean in the simplified edition")
+        << u"GB2"_s << u"价格 한글"_s << u"陈大文"_s << QStringList{u"한"_s, u"글"_s}
+        << QStringList{u"한"_s, u"글"_s};
+    QTest::newRow("all carried") << u"GB2"_s << u"你好，再见"_s << u"陈大文"_s << QStringList{}
+                                 << QStringList{};
+    QTest::newRow("a name put in the placeholder")
+        << u"BIG5"_s << u"您好 ％％％"_s << u"Amy😀"_s << QStringList{u"😀"_s} << QStringList{};
+}
+
+// Characters the edition's code page cannot carry would reach the phones as "?": the editor
+// underlines them as they are typed, and the send is refused with a box that names them.
+void SendWorkflowTest::uncarriedCharacters() {
+    QFETCH(QString, edition);
+    QFETCH(QString, message);
+    QFETCH(QString, name);
+    QFETCH(QStringList, refused);
+    QFETCH(QStringList, marked);
+    MainWindowHarness::Setup setup;
+    setup.edition = edition;
+    QVERIFY(begin(setup));
+    FormYU *window = m_h->load();
+    handOver(window, {{u"0912000001"_s, name}});
+    auto *editor = qobject_cast<QPlainTextEdit *>(window->messageBox());
+    QVERIFY(editor);
+    editor->setFocus();
+    // Typed through the input method, one character at a time, as Chinese and emoji are.
+    for (const char32_t c : message.toUcs4()) {
+        QInputMethodEvent typed;
+        typed.setCommitString(QString::fromUcs4(&c, 1));
+        QCoreApplication::sendEvent(editor, &typed);
+    }
+    QStringList underlined;
+    for (const QTextEdit::ExtraSelection &mark : editor->extraSelections()) {
+        QCOMPARE(mark.format.underlineStyle(), QTextCharFormat::WaveUnderline);
+        underlined << mark.cursor.selectedText();
+    }
+    QCOMPARE(underlined, marked);
+
+    const qsizetype before = m_h->requestCount();
+    window->Image12_Click();
+    if (refused.isEmpty()) {
+        QCOMPARE(m_h->targetsSince(before, sendPath).size(), 1);
+        return;
+    }
+    QVERIFY(m_h->targetsSince(before, sendPath).isEmpty());
+    QCOMPARE(m_h->messages(),
+             QStringList{m_h->textSEND(21).arg(send::describeCharacters(refused))});
+    QCOMPARE(window->recipients()->lastRow(), 1); // the row stays
+}
+
+// The count of messages needed before a send is the exact one: each name put in the
+// placeholder counts with its own length, as the command line's dry run counts it.
+void SendWorkflowTest::neededCountMatchesTheCommandLine() {
+    QVERIFY(begin());
+    const QString key = profileKeyWord();
+    SaveRegValue(key, u"USERNAME"_s, u"陳大文"_s);
+    SaveRegValue(key, u"USERADD"_s, u"台北市"_s);
+    FormYU *window = m_h->load();
+    // 64 characters and the name: one part up to 70 characters, then 67 a part.
+    const QString message = QString(64, u'字') + u"％％％"_s;
+    const QList<QPair<QString, QString>> rows{{u"0912000001"_s, u"林"_s},
+                                              {u"0912000002"_s, u"歐陽志明"_s},
+                                              {u"0912000003"_s, u"Christopher"_s}};
+    handOver(window, rows);
+    window->setMessageText(message);
+    // 65 and 68 characters: 1 part each; 75: 2 parts. The ticked input row is a recipient
+    // without a name (Label14 counts it): 64 characters, 1 part.
+    QCOMPARE(window->labelText(14), u"4"_s);
+    QCOMPARE(window->labelText(15), u"5"_s);
+
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"VOKA_HOME"_s, m_h->home());
+    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    cli.setProcessEnvironment(env);
+    QStringList arguments{u"send"_s, u"--dry-run"_s, u"--message"_s, message};
+    for (const auto &row : rows)
+        arguments << row.first + u':' + row.second;
+    cli.start(QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka-cli"_s, arguments);
+    QVERIFY(cli.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n');
+    const QStringList total = lines.filter(u"total\t"_s);
+    QVERIFY2(total.size() == 1,
+             qPrintable(lines.join(u'|') + QString::fromUtf8(cli.readAllStandardError())));
+    QCOMPARE(total.first().section(u'\t', 1, 1).toInt() + 1, window->labelText(15).toInt());
 }
 
 QTEST_MAIN(SendWorkflowTest)

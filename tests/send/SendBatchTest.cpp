@@ -337,9 +337,16 @@ void SendBatchTest::failure_data() {
     QTest::addColumn<int>("sent");
     QTest::addColumn<int>("failedIndex");
     QTest::addColumn<QStringList>("states");
-    QTest::newRow("the service refuses message 4")
+    // The service read the request before it answered with an error: it may have acted on it.
+    QTest::newRow("the service answers message 4 with an error: in doubt")
         << u"/STANDARD/SMS.ASP=500@4"_s << 3 << 3
-        << repeated(u"sent"_s, 3) + repeated(u"pending"_s, 7);
+        << repeated(u"sent"_s, 3) + QStringList{u"in-doubt"_s} + repeated(u"pending"_s, 6);
+    QTest::newRow("the connection is reset at message 4: in doubt")
+        << u"/STANDARD/SMS.ASP=refuse@4"_s << 3 << 3
+        << repeated(u"sent"_s, 3) + QStringList{u"in-doubt"_s} + repeated(u"pending"_s, 6);
+    // An empty send host gives a request that never leaves: nothing can have arrived.
+    QTest::newRow("the send request never connects: pending")
+        << u"/STANDARD/SMSIP.ASP=empty@2"_s << 0 << 0 << repeated(u"pending"_s, 4);
     QTest::newRow("the connection drops at message 4: in doubt")
         << u"/STANDARD/SMS.ASP=close@4"_s << 3 << 3
         << repeated(u"sent"_s, 3) + QStringList{u"in-doubt"_s} + repeated(u"pending"_s, 6);

@@ -132,7 +132,7 @@ void HttpChannelTest::keepAlive() {
     for (int i = 0; i < 50; ++i) {
         const HttpReply reply = channel.get(requests::sendMessage(
             service.address(), u"-12345"_s, u"09120001%1"_s.arg(i, 2, 10, QChar(u'0')), u"Amy"_s,
-            QString(), sb));
+            QString(), sb, {}));
         QVERIFY2(reply.ok, qPrintable(reply.error));
         QVERIFY2(reply.body.startsWith("OK:"), reply.body.constData());
     }

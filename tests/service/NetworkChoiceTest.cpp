@@ -133,7 +133,7 @@ void NetworkChoiceTest::emptySendHostFailsTheSend() {
     QCOMPARE(choice.sendHost(), QString());
 
     const HttpReply sent = channel.get(requests::sendMessage(
-        choice.sendHost(), u"-12345"_s, u"0912000111"_s, u"Amy"_s, QString(), "x"));
+        choice.sendHost(), u"-12345"_s, u"0912000111"_s, u"Amy"_s, QString(), "x", {}));
     QVERIFY(!sent.ok);
     QCOMPARE(sent.errorNumber, int(HttpChannel::NoHost));
     QVERIFY(!sent.error.isEmpty());
@@ -163,7 +163,7 @@ void NetworkChoiceTest::sendHostEndingInALineBreak() {
 
     const qsizetype before = m_service.targets().size();
     const HttpReply sent = channel.get(requests::sendMessage(
-        choice.sendHost(), u"-12345"_s, u"0912000111"_s, u"Amy"_s, QString(), "x"));
+        choice.sendHost(), u"-12345"_s, u"0912000111"_s, u"Amy"_s, QString(), "x", {}));
     QVERIFY2(sent.ok, qPrintable(sent.error));
     QCOMPARE(m_service.targets().size(), before + 1);
 }

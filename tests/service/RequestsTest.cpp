@@ -39,14 +39,12 @@ QByteArray urlFor(const QString &kind, const QString &host) {
     if (kind == u"registration from start-up")
         return requests::registrationFromStartup(host, u"00AABBCCDDEE"_s);
     if (kind == u"send at once") {
-        g.gSmsAuto = u"BIG5"_s;
         return requests::sendMessage(host, u" -12345 "_s, u" 0912000111 "_s, u" Amy "_s, QString(),
-                                     hiThere);
+                                     hiThere, {u"BIG5"_s, {}, {}});
     }
     if (kind == u"send scheduled, other script") {
-        g.gSmsYu = u"GB2"_s;
         return requests::sendMessage(host, u"-12345"_s, u"0912000111"_s, u"Amy"_s,
-                                     u"2026/12/13 08:30:00"_s, hiThere);
+                                     u"2026/12/13 08:30:00"_s, hiThere, {{}, {}, u"GB2"_s});
     }
     if (kind == u"send file row")
         return requests::sendFileRow(
@@ -228,7 +226,7 @@ void RequestsTest::valuesArriveIntact() {
     const QString host = m_service.address();
     const QByteArray send =
         requests::sendMessage(host, u"-12345"_s, u"0912000111"_s, name, QString(),
-                              url::escapeMessage(message, g.gEdition, url::BlankAs::Plus));
+                              url::escapeMessage(message, g.gEdition, url::BlankAs::Plus), {});
     const HttpReply sent = channel.get(send);
     QVERIFY2(sent.ok, qPrintable(sent.error));
     QVERIFY2(sent.body.startsWith("OK:"), sent.body.constData());

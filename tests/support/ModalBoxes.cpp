@@ -62,6 +62,12 @@ void ModalBoxes::answer(QMessageBox *box) {
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
         return;
     }
+    for (QAbstractButton *button : box->buttons()) {
+        if (!buttonText.isEmpty() && button->text() == buttonText) {
+            QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+            return;
+        }
+    }
     switch (press) {
     case Press::Click: {
         QAbstractButton *button = box->button(QMessageBox::Ok);

@@ -34,6 +34,8 @@ public:
     bool answerYes = false;
     /// How message boxes (OK only) are answered.
     Press press = Press::Click;
+    /// A box with a button of this text is answered by a click on it (a choice of several).
+    QString buttonText;
     /// Called with each box before it is pressed (a test may look at the window then).
     std::function<void(QMessageBox *)> onShown;
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ExchangeFiles.h"
+#include "SendBatch.h"
+
+#include <optional>
+#include <vector>
+
+class Outbox;
+
+// The batch of an exchange file: its rows sent on the send core, and the rows it did not send
+// given back beside the file in the form they came in.
+namespace exchange {
+
+/// Rows of a batch file kept for later in a file of their own.
+struct Kept {
+    int rows = 0;
+    QString number; ///< the number of the row in doubt (for the in-doubt file)
+    QString path;   ///< where they were written; empty when nowhere could take them
+    QString error;  ///< why the exchange folder (or both places) refused them; empty when not
+};
+
+/// What the batch of a file did.
+struct FileBatchResult {
+    BatchOutcome outcome;
+    std::optional<Kept> inDoubt; ///< the row whose request failed after it was written
+    std::optional<Kept> unsent;  ///< the rows never tried
+    bool allKept = true;         ///< every row not sent is in a file
+};
+
+/// Sends the rows of a batch file on batch. The batch is journalled in the outbox (when one is
+/// given and open) before its first request. When it stops part-way, the rows not tried go to
+/// <suffix>_UNSENT and the row in doubt to <suffix>_INDOUBT beside the file, before anything is
+/// shown; what was written there leaves the journal as handed back, the rest stays pending.
+FileBatchResult sendFileBatch(SendBatch &batch, Outbox *outbox, const std::vector<FileRow> &rows,
+                              const QString &suffix, const QString &edition);
+
+/// Adds rows of a batch file to <suffix> with _<kind> before its extension, in the exchange
+/// folder (each row's own bytes), or in VOKA_HOME when that cannot be written. The path
+/// written, or empty; error says why the exchange folder (or both) refused them.
+QString keepRows(const QString &suffix, const QString &kind, const std::vector<FileRow> &rows,
+                 const QString &edition, QString *error);
+
+} // namespace exchange
