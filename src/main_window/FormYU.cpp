@@ -189,6 +189,11 @@ void FormYU::createControls() {
     Grid1 = new RecipientGrid(this);
     Grid1->setObjectName(u"Grid1"_s);
     connect(Grid1, &RecipientGrid::recipientCountChanged, this, &FormYU::onRecipientCount);
+    RecipientModel *rows = Grid1->model();
+    connect(rows, &QAbstractItemModel::dataChanged, this, &FormYU::recountSoon);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &FormYU::recountSoon);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &FormYU::recountSoon);
+    connect(rows, &QAbstractItemModel::modelReset, this, &FormYU::recountSoon);
     connect(Grid1, &RecipientGrid::hovered, this,
             [this](bool overEditor) { showHint(overEditor ? h(29) : h(14)); });
 
@@ -853,10 +858,23 @@ bool FormYU::scheduled() const {
 // ---------------------------------------------------------------------------------------------
 // Counting
 
-void FormYU::onRecipientCount(int count) {
-    m_recipientCount = std::max(0, count);
+void FormYU::onRecipientCount(int) {
+    // Only ticked rows with a number are sent to, so only they are counted: the ticked input row
+    // at the end of the list is no recipient (two numbers need two messages, not three).
+    m_recipientCount = int(Grid1->model()->markedRowsWithNumber().size());
     m_labels[14]->setText(QString::number(m_recipientCount));
     updateNeeded();
+}
+
+void FormYU::recountSoon() {
+    // Typing, pasting and appending change the rows in bursts; one count after the burst does.
+    if (m_recountPending)
+        return;
+    m_recountPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_recountPending = false;
+        onRecipientCount(0);
+    });
 }
 
 MessageCounter::Input FormYU::counterInput() const {

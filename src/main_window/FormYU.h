@@ -129,6 +129,7 @@ private:
     MessageCounter::Input counterInput() const;
     /// The list's count of ticked recipients changed (Label14).
     void onRecipientCount(int count);
+    void recountSoon(); ///< counts the ticked numbers once the current burst of changes ends
     /// The message changed: the preview line, the counts and the tool tip follow.
     void textChanged();
     /// Counts the message: characters (Label5), parts a recipient, the message box's colour and
@@ -279,6 +280,7 @@ private:
     bool m_balanceKnown = false; ///< stored or fetched at least once
     bool m_overOneMessage = false;
     int m_recipientCount = 0;
+    bool m_recountPending = false; ///< a count of the ticked numbers is due after this burst
     bool m_loaded = false;
     bool m_noticeStarted = false;
     int m_running = 0;           ///< actions with a request running (Busy)

@@ -174,7 +174,8 @@ void ImportWindowTest::textTransferBelowTypedNumber() {
     m_window->Form_Activate();
     QCOMPARE(shared().gListHandOver, 0);
     QCOMPARE(m->markColour(2), RecipientModel::MarkColour::Green);
-    QCOMPARE(m_window->labelText(14), u"5"_s);
+    // Four ticked numbers; the empty input row is no recipient.
+    QTRY_COMPARE(m_window->labelText(14), u"4"_s);
     QCOMPARE(GetRegValue(profileKeyWord(), u"SGBXRD"_s), u"TEXT"_s);
 }
 

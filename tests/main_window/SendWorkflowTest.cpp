@@ -604,10 +604,10 @@ void SendWorkflowTest::neededCountMatchesTheCommandLine() {
                                               {u"0912000003"_s, u"Christopher"_s}};
     handOver(window, rows);
     window->setMessageText(message);
-    // 65 and 68 characters: 1 part each; 75: 2 parts. The ticked input row is a recipient
-    // without a name (Label14 counts it): 64 characters, 1 part.
-    QCOMPARE(window->labelText(14), u"4"_s);
-    QCOMPARE(window->labelText(15), u"5"_s);
+    // 65 and 68 characters: 1 part each; 75: 2 parts. The ticked input row without a number is
+    // no recipient.
+    QTRY_COMPARE(window->labelText(14), u"3"_s);
+    QTRY_COMPARE(window->labelText(15), u"4"_s);
 
     QProcess cli;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -623,7 +623,7 @@ void SendWorkflowTest::neededCountMatchesTheCommandLine() {
     const QStringList total = lines.filter(u"total\t"_s);
     QVERIFY2(total.size() == 1,
              qPrintable(lines.join(u'|') + QString::fromUtf8(cli.readAllStandardError())));
-    QCOMPARE(total.first().section(u'\t', 1, 1).toInt() + 1, window->labelText(15).toInt());
+    QCOMPARE(total.first().section(u'\t', 1, 1).toInt(), window->labelText(15).toInt());
 }
 
 QTEST_MAIN(SendWorkflowTest)

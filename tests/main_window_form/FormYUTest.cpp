@@ -201,9 +201,12 @@ void FormYUTest::countsFollowEdition() {
     auto form = load();
     form->setMessageText(QString(length, u'字'));
     QCOMPARE(form->labelText(5), QString::number(length));
-    // A fresh list counts its input row: one recipient.
-    QCOMPARE(form->labelText(14), u"1"_s);
-    QCOMPARE(form->labelText(15), perRecipientTimesOne);
+    // A fresh list's ticked input row holds no number: nobody to send to yet.
+    QTRY_COMPARE(form->labelText(14), u"0"_s);
+    QCOMPARE(form->labelText(15), u"0"_s);
+    form->appendRecipient(u"0912345678"_s, QString());
+    QTRY_COMPARE(form->labelText(14), u"1"_s);
+    QTRY_COMPARE(form->labelText(15), perRecipientTimesOne);
 }
 
 void FormYUTest::pickedPhraseIsPastedOnActivation() {
@@ -347,8 +350,10 @@ void FormYUTest::topUpButtonLitOnlyWhenSomethingIsDue() {
     if (!storedBalance.isEmpty())
         SaveRegValue(u"vokaK"_s, u"QWGMK"_s, storedBalance);
     auto form = load();
+    // One number to send to: the message typed is what makes a send due.
+    form->appendRecipient(u"0912345678"_s, QString());
     form->setMessageText(message);
-    QCOMPARE(form->skins().base(3), topUpImage);
+    QTRY_COMPARE(form->skins().base(3), topUpImage);
 }
 
 void FormYUTest::failureSaysWhatHappenedInTheEditionsLanguage_data() {
