@@ -5,6 +5,7 @@
 #include "Codecs.h"
 #include "ServiceProcess.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -280,16 +281,29 @@ void StartupProbeTest::passwordWindowClosedByWindowManager() {
         tool.waitForFinished(30000);
         return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
     };
-    // The window manager is up once it names itself on the root window.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&env] {
-            QProcess xprop;
-            xprop.setProcessEnvironment(env);
-            xprop.start(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s});
-            xprop.waitForFinished(5000);
-            return xprop.readAllStandardOutput().contains("window id");
-        }(),
-        60000);
+    // The window manager is up once it names itself on the root window. On a loaded machine it
+    // may give up while starting; it is started again then, and without one the close cannot be
+    // tested here (the window's own test covers the close on the offscreen platform).
+    const auto managed = [&env] {
+        QProcess xprop;
+        xprop.setProcessEnvironment(env);
+        xprop.start(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s});
+        xprop.waitForFinished(5000);
+        return xprop.readAllStandardOutput().contains("window id");
+    };
+    QDeadlineTimer wmDeadline(90000);
+    QByteArray wmOutput;
+    while (!managed() && !wmDeadline.hasExpired()) {
+        if (openbox.state() == QProcess::NotRunning) {
+            wmOutput += openbox.readAllStandardError();
+            openbox.start(u"openbox"_s, {});
+            openbox.waitForStarted();
+        }
+        QTest::qWait(200);
+    }
+    if (!managed())
+        QSKIP(qPrintable(u"the window manager did not start: "_s +
+                         QString::fromLocal8Bit(wmOutput + openbox.readAllStandardError())));
     for (int run = 0; run < 2; ++run) {
         QProcess voka;
         voka.setProcessEnvironment(env);
