@@ -44,8 +44,8 @@ namespace {
 // The file name holds the image's name, the pixel ratio, the Qt version and a digest of the
 // drawing, so a changed drawing or another Qt gets files of its own.
 QString cacheFolder() {
-    const QString config = qEnvironmentVariable("XDG_CACHE_HOME");
-    return (config.isEmpty() ? QDir::homePath() + u"/.cache"_s : config) + u"/voka/skin"_s;
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    return (cache.isEmpty() ? QDir::homePath() + u"/.cache"_s : cache) + u"/voka/skin"_s;
 }
 
 QString cachePath(const QString &name, qreal ratio, const QByteArray &svg) {
@@ -100,11 +100,15 @@ void writeCached(const QString &path, const QImage &image) {
     file.commit();
 }
 
+qreal pixelRatio() {
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
 QImage draw(const QByteArray &svg) {
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return {};
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const qreal ratio = pixelRatio();
     const QSize size = renderer.defaultSize();
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -115,20 +119,29 @@ QImage draw(const QByteArray &svg) {
     return image;
 }
 
+QByteArray drawing(const QString &name) {
+    QFile source(resourcePath(name));
+    return source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+}
+
 } // namespace
+
+QString keptImagePath(const QString &name) {
+    const QByteArray svg = drawing(name);
+    return svg.isEmpty() ? QString() : cachePath(name, pixelRatio(), svg);
+}
 
 QPixmap pixmap(const QString &name) {
     static QHash<QString, QPixmap> cache;
     const auto it = cache.constFind(name);
     if (it != cache.constEnd())
         return *it;
-    QFile source(resourcePath(name));
-    const QByteArray svg = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    const QByteArray svg = drawing(name);
     if (svg.isEmpty()) {
         std::fprintf(stderr, "voka: skin image %s is missing\n", qPrintable(name));
         return {};
     }
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const qreal ratio = pixelRatio();
     const QString kept = cachePath(name, ratio, svg);
     QImage image = readCached(kept);
     if (!image.isNull()) {
