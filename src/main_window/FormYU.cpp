@@ -503,8 +503,9 @@ void FormYU::startNotice() {
 }
 
 void FormYU::saveState() {
-    SaveRegValue(profileKeyWord(), u"TEXT2"_s, trimBlanks(Text2->windowsText()));
-    SaveRegValue(profileKeyWord(), u"QWGMK"_s, text::shortestDecimal(balance()));
+    const QString key = profileKeyWord();
+    saveRegValues({{key, u"TEXT2"_s, trimBlanks(Text2->windowsText())},
+                   {key, u"QWGMK"_s, text::shortestDecimal(balance())}});
 }
 
 void FormYU::closeEvent(QCloseEvent *event) {

@@ -336,7 +336,12 @@ int Form1::start(QApplication &app) {
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     auto *form = new Form1();
     QObject::connect(form, &Form1::quitRequested, &app, [] { QApplication::quit(); });
-    if (!form->Form_Load(arguments.join(u' '), platform::systemDefaultLcid())) {
+    // The settings the start-up stores (the installation identifier, the network in use) go to
+    // the file in one write once the first window is up.
+    settings::WriteBatch startupWrites;
+    const bool loaded = form->Form_Load(arguments.join(u' '), platform::systemDefaultLcid());
+    startupWrites.commit();
+    if (!loaded) {
         const bool secondCopy = form->outcome() == StartupOutcome::SecondInstance;
         delete form;
         return secondCopy ? 0 : 1;
