@@ -21,6 +21,7 @@
 #include "Requests.h"
 #include "SharedValues.h"
 #include "Text.h"
+#include "TextFit.h"
 #include "Url.h"
 #include "WindowRegion.h"
 #include "ewvv.h"
@@ -1044,10 +1045,8 @@ void FormYU::通告處理() {
     QLabel *notice = m_labels[6];
     QString text = notices::通告處理(t(59));
     // Blanks after the notice let it scroll through the whole strip.
-    const QFontMetrics metrics(notice->font());
-    while (metrics.horizontalAdvance(text) <= notice->width() && text.size() < 2000)
-        text += u' ';
-    notice->setText(text);
+    notice->setText(
+        textfit::padPastWidth(text, QFontMetrics(notice->font()), notice->width(), 2000));
 }
 
 void FormYU::升級處理() {
