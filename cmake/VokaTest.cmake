@@ -1,7 +1,8 @@
 # voka_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI])
 # GUI marks a test that drives windows; every test runs on the offscreen platform anyway.
 # Builds one Qt Test executable and registers it with CTest. Every test runs on the offscreen
-# platform with a fixed locale; tests make their own temporary VOKA_HOME.
+# platform with a fixed locale; tests make their own temporary VOKA_HOME. Drawn skin images are
+# kept in the build tree, never in the user's cache folder.
 function(voka_add_test name)
     cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -11,6 +12,6 @@ function(voka_add_test name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;VOKA_HOME=/nonexistent-test-must-set-its-own"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;VOKA_HOME=/nonexistent-test-must-set-its-own;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache"
         TIMEOUT 300)
 endfunction()

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -90,6 +91,39 @@ bool takeLock(QLockFile &lock) {
     return true;
 }
 
+// The values that wait for the open write batch, in the order they were stored.
+bool g_batchOpen = false;
+QList<RegValue> &pending() {
+    static QList<RegValue> values;
+    return values;
+}
+
+bool sameName(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The waiting value of that name, or null.
+const RegValue *pendingValue(const QString &keyWord, const QString &valueName) {
+    const QList<RegValue> &values = pending();
+    for (auto it = values.crbegin(); it != values.crend(); ++it) {
+        if (sameName(it->keyWord, keyWord) && sameName(it->valueName, valueName))
+            return &*it;
+    }
+    return nullptr;
+}
+
+// Whether the file already holds every value as that text: writing them would change nothing.
+bool alreadyHeld(const Loaded &loaded, const QList<RegValue> &values) {
+    if (!loaded.readable)
+        return false;
+    return std::all_of(values.begin(), values.end(), [&loaded](const RegValue &v) {
+        const RegistryFile::Value held = loaded.file.value(machineKey(v.keyWord), v.valueName);
+        return held.type == RegistryFile::Type::Text && held.text == v.text;
+    });
+}
+
+bool writeValues(const QList<RegValue> &values);
+
 } // namespace
 
 QString vokaHome() {
@@ -107,6 +141,8 @@ QString registryPath() {
 }
 
 QString GetRegValue(const QString &keyWord, const QString &valueName) {
+    if (const RegValue *waiting = pendingValue(keyWord, valueName))
+        return waiting->text;
     const RegistryFile::Value v = load().file.value(machineKey(keyWord), valueName);
     return v.type == RegistryFile::Type::Text ? v.text : QString();
 }
@@ -120,7 +156,20 @@ bool saveRegValues(const QList<RegValue> &values) {
         if (!fitsOneLine(v.keyWord) || !fitsOneLine(v.valueName))
             return false; // a caller's mistake, not the disk's: nothing to tell the user
     }
+    if (pending().isEmpty())
+        return writeValues(values);
+    // The batch's waiting values go first, so these stored later win over them.
+    QList<RegValue> all = std::exchange(pending(), {});
+    all += values;
+    return writeValues(all);
+}
+
+namespace {
+
+bool writeValues(const QList<RegValue> &values) {
     const QString home = vokaHome();
+    if (values.isEmpty() || alreadyHeld(load(), values))
+        return true;
     if (!QDir().mkpath(home))
         return failed(u"the folder %1 cannot be made"_s.arg(home));
     QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -158,6 +207,8 @@ bool saveRegValues(const QList<RegValue> &values) {
     return true;
 }
 
+} // namespace
+
 namespace settings {
 
 void setWriteFailureHandler(WriteFailureHandler handler) {
@@ -165,9 +216,29 @@ void setWriteFailureHandler(WriteFailureHandler handler) {
     g_failureReported = false;
 }
 
+WriteBatch::WriteBatch() {
+    g_batchOpen = true;
+}
+
+WriteBatch::~WriteBatch() {
+    commit();
+}
+
+bool WriteBatch::commit() {
+    if (!m_open)
+        return true;
+    m_open = false;
+    g_batchOpen = false;
+    return pending().isEmpty() || saveRegValues({});
+}
+
 } // namespace settings
 
 void SaveRegValue(const QString &keyWord, const QString &valueName, const QString &text) {
+    if (g_batchOpen && fitsOneLine(keyWord) && fitsOneLine(valueName)) {
+        pending().append({keyWord, valueName, text});
+        return;
+    }
     saveRegValueChecked(keyWord, valueName, text);
 }
 

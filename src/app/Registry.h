@@ -35,7 +35,8 @@ struct RegValue {
     QString text;
 };
 
-/// Stores several values in one write of the file: all of them land, or none.
+/// Stores several values in one write of the file: all of them land, or none. Values that the
+/// file already holds as that text are not written again; when all of them are, nothing is.
 bool saveRegValues(const QList<RegValue> &values);
 
 /// The per-user settings store of application "vozevo": value key in section section. Read only.
@@ -49,5 +50,23 @@ using WriteFailureHandler = std::function<void(const QString &path, const QStrin
 /// Installs who is told of the run's first failed write (empty: one line on stderr). Installing
 /// one starts the count afresh, so the next failure is told again.
 void setWriteFailureHandler(WriteFailureHandler handler);
+
+/// While one is open, the values stored through SaveRegValue wait in memory (reads see them) and
+/// go to the file together, in one write, when it is committed or ends. A checked write
+/// (saveRegValueChecked, saveRegValues) in the meantime takes the waiting values with it, so
+/// its answer still tells whether they reached the disk. Not nested.
+class WriteBatch {
+public:
+    WriteBatch();
+    ~WriteBatch();
+    WriteBatch(const WriteBatch &) = delete;
+    WriteBatch &operator=(const WriteBatch &) = delete;
+
+    /// Writes the waiting values now and ends the batch; true when they landed (or none waited).
+    bool commit();
+
+private:
+    bool m_open = true;
+};
 
 } // namespace settings

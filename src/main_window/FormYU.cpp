@@ -25,6 +25,7 @@
 #include "SharedValues.h"
 #include "TVBV.h"
 #include "Text.h"
+#include "TextFit.h"
 #include "Url.h"
 #include "WindowRegion.h"
 #include "ewvv.h"
@@ -517,8 +518,9 @@ void FormYU::startNotice() {
 }
 
 void FormYU::saveState() {
-    SaveRegValue(profileKeyWord(), u"TEXT2"_s, trimBlanks(Text2->windowsText()));
-    SaveRegValue(profileKeyWord(), u"QWGMK"_s, text::shortestDecimal(balance()));
+    const QString key = profileKeyWord();
+    saveRegValues({{key, u"TEXT2"_s, trimBlanks(Text2->windowsText())},
+                   {key, u"QWGMK"_s, text::shortestDecimal(balance())}});
 }
 
 void FormYU::closeEvent(QCloseEvent *event) {
@@ -1093,10 +1095,8 @@ void FormYU::通告處理() {
     QLabel *notice = m_labels[6];
     QString text = notices::通告處理(t(59));
     // Blanks after the notice let it scroll through the whole strip.
-    const QFontMetrics metrics(notice->font());
-    while (metrics.horizontalAdvance(text) <= notice->width() && text.size() < 2000)
-        text += u' ';
-    notice->setText(text);
+    notice->setText(
+        textfit::padPastWidth(text, QFontMetrics(notice->font()), notice->width(), 2000));
 }
 
 void FormYU::升級處理() {

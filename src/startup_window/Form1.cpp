@@ -144,19 +144,49 @@ bool Form1::Form_Load(const QString &commandLine, int systemLcid) {
     m_outcome = sequence.run();
     if (m_outcome != StartupOutcome::ShowMainWindow && m_outcome != StartupOutcome::AskPassword)
         return false;
-    const StartupOutcome outcome = m_outcome;
+    if (m_outcome == StartupOutcome::ShowMainWindow) {
+        // This window is never seen then: its skin is not drawn.
+        openMainWindow();
+        return true;
+    }
     setBackground(u"102_"_s + shared().gEdition);
     FE(region::childWindow(614));
-    if (outcome == StartupOutcome::ShowMainWindow)
-        openMainWindow();
-    else
-        show();
+    show();
     return true;
 }
+
+namespace {
+
+// With VOKA_QUIT_AT_FIRST_PAINT set, the program prints "first paint" once the main window has
+// been painted for the first time and ends there: the start-up benchmark times the start-up by it.
+class FirstPaintProbe final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // The rest of the window is painted and flushed in the same pass; the marker waits
+            // for it.
+            QTimer::singleShot(0, qApp, [] {
+                std::fputs("first paint\n", stdout);
+                std::fflush(stdout);
+                QApplication::quit();
+            });
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 void Form1::openMainWindow() {
     g_main = new FormYU();
     g_main->setAttribute(Qt::WA_DeleteOnClose);
+    if (qEnvironmentVariableIsSet("VOKA_QUIT_AT_FIRST_PAINT"))
+        g_main->installEventFilter(new FirstPaintProbe(g_main));
     g_main->Form_Load();
     g_main->show();
     hide();
@@ -306,7 +336,12 @@ int Form1::start(QApplication &app) {
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     auto *form = new Form1();
     QObject::connect(form, &Form1::quitRequested, &app, [] { QApplication::quit(); });
-    if (!form->Form_Load(arguments.join(u' '), platform::systemDefaultLcid())) {
+    // The settings the start-up stores (the installation identifier, the network in use) go to
+    // the file in one write once the first window is up.
+    settings::WriteBatch startupWrites;
+    const bool loaded = form->Form_Load(arguments.join(u' '), platform::systemDefaultLcid());
+    startupWrites.commit();
+    if (!loaded) {
         const bool secondCopy = form->outcome() == StartupOutcome::SecondInstance;
         delete form;
         return secondCopy ? 0 : 1;

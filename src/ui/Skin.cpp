@@ -1,14 +1,18 @@
 #include "Skin.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSaveFile>
 #include <QSvgRenderer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #ifdef VOKA_HAVE_SKIN
 #include "SkinResources.h"
@@ -33,26 +37,126 @@ bool exists(const QString &name) {
     return QFile::exists(resourcePath(name));
 }
 
-QPixmap pixmap(const QString &name) {
-    static QHash<QString, QPixmap> cache;
-    const auto it = cache.constFind(name);
-    if (it != cache.constEnd())
-        return *it;
-    QSvgRenderer renderer(resourcePath(name));
-    if (!renderer.isValid()) {
-        std::fprintf(stderr, "voka: skin image %s is missing\n", qPrintable(name));
+namespace {
+
+// Drawn skin images are kept in the user's cache folder, so that a start draws none of them
+// again: drawing one means laying out its captions, and that loads the bold CJK font faces.
+// The file name holds the image's name, the pixel ratio, the Qt version and a digest of the
+// drawing, so a changed drawing or another Qt gets files of its own.
+QString cacheFolder() {
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    return (cache.isEmpty() ? QDir::homePath() + u"/.cache"_s : cache) + u"/voka/skin"_s;
+}
+
+QString cachePath(const QString &name, qreal ratio, const QByteArray &svg) {
+    const QByteArray digest = QCryptographicHash::hash(svg, QCryptographicHash::Sha1).toHex();
+    return cacheFolder() + u'/' + name + u'@' + QString::number(ratio) + u'-' +
+           QString::fromLatin1(qVersion()) + u'-' + QString::fromLatin1(digest.left(16)) +
+           u".raw"_s;
+}
+
+// A cached image: "VOKASKIN", width and height (32 bits each, this machine's byte order), then
+// the premultiplied ARGB pixels row by row.
+constexpr char cacheMagic[8] = {'V', 'O', 'K', 'A', 'S', 'K', 'I', 'N'};
+constexpr qsizetype cacheHeader = sizeof cacheMagic + 2 * sizeof(quint32);
+
+QImage readCached(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < cacheHeader)
         return {};
-    }
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QByteArray header = file.read(cacheHeader);
+    if (header.size() != cacheHeader || !header.startsWith(QByteArrayView(cacheMagic, 8)))
+        return {};
+    quint32 width = 0;
+    quint32 height = 0;
+    std::memcpy(&width, header.constData() + 8, sizeof width);
+    std::memcpy(&height, header.constData() + 12, sizeof height);
+    if (width == 0 || height == 0 || width > 8192 || height > 8192 ||
+        file.size() != cacheHeader + qint64(width) * height * 4)
+        return {};
+    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || image.bytesPerLine() != qsizetype(width) * 4)
+        return {};
+    const qint64 bytes = qint64(width) * height * 4;
+    if (file.read(reinterpret_cast<char *>(image.bits()), bytes) != bytes)
+        return {};
+    return image;
+}
+
+// Best effort: an image that cannot be kept is drawn again at the next start.
+void writeCached(const QString &path, const QImage &image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied ||
+        image.bytesPerLine() != qsizetype(image.width()) * 4)
+        return;
+    if (!QDir().mkpath(cacheFolder()))
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const quint32 size[2] = {quint32(image.width()), quint32(image.height())};
+    file.write(cacheMagic, sizeof cacheMagic);
+    file.write(reinterpret_cast<const char *>(size), sizeof size);
+    file.write(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+    file.commit();
+}
+
+qreal pixelRatio() {
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+QImage draw(const QByteArray &svg) {
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        return {};
+    const qreal ratio = pixelRatio();
     const QSize size = renderer.defaultSize();
-    QPixmap image(size * ratio);
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     painter.end();
-    cache.insert(name, image);
     return image;
+}
+
+QByteArray drawing(const QString &name) {
+    QFile source(resourcePath(name));
+    return source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+}
+
+} // namespace
+
+QString keptImagePath(const QString &name) {
+    const QByteArray svg = drawing(name);
+    return svg.isEmpty() ? QString() : cachePath(name, pixelRatio(), svg);
+}
+
+QPixmap pixmap(const QString &name) {
+    static QHash<QString, QPixmap> cache;
+    const auto it = cache.constFind(name);
+    if (it != cache.constEnd())
+        return *it;
+    const QByteArray svg = drawing(name);
+    if (svg.isEmpty()) {
+        std::fprintf(stderr, "voka: skin image %s is missing\n", qPrintable(name));
+        return {};
+    }
+    const qreal ratio = pixelRatio();
+    const QString kept = cachePath(name, ratio, svg);
+    QImage image = readCached(kept);
+    if (!image.isNull()) {
+        image.setDevicePixelRatio(ratio);
+    } else {
+        image = draw(svg);
+        if (image.isNull()) {
+            std::fprintf(stderr, "voka: skin image %s is missing\n", qPrintable(name));
+            return {};
+        }
+        writeCached(kept, image);
+    }
+    const QPixmap drawn = QPixmap::fromImage(std::move(image));
+    cache.insert(name, drawn);
+    return drawn;
 }
 
 QString hoverName(const QString &baseName) {

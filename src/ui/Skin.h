@@ -12,6 +12,10 @@ namespace skin {
 /// The image of a resource name at its own size; a null pixmap (and a warning) when missing.
 QPixmap pixmap(const QString &name);
 
+/// Where the drawn image of a resource name is kept between runs, at the screen's pixel ratio:
+/// a file in $XDG_CACHE_HOME/voka/skin (else ~/.cache/voka/skin). "" when there is no such image.
+QString keptImagePath(const QString &name);
+
 /// Whether a resource of that name exists.
 bool exists(const QString &name);
 

@@ -93,6 +93,11 @@ private Q_SLOTS:
     void fileModeAfterWrite();
     void unwritableHomeReportsFailure();
     void severalValuesInOneWrite();
+    void writeThatChangesNothingLeavesTheFile_data();
+    void writeThatChangesNothingLeavesTheFile();
+    void batchWritesOnceAtTheEnd();
+    void checkedWriteTakesTheBatchAlong();
+    void failedBatchIsToldOnce();
     void failingDisk_data();
     void failingDisk();
     void damagedFileIsReadAsFarAsValid();
@@ -302,6 +307,108 @@ void SettingsStoreTest::severalValuesInOneWrite() {
     QVERIFY(!saveRegValues(
         {{u"vokaK"_s, u"USERNAME"_s, u"Carol"_s}, {u"vokaK"_s, u"BAD\nNAME"_s, u"x"_s}}));
     QCOMPARE(readFile(), before);
+}
+
+namespace {
+
+// The file's inode: a write replaces the file (a new inode) even when its bytes stay the same.
+ino_t inodeOf(const QString &path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+void SettingsStoreTest::writeThatChangesNothingLeavesTheFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("same text") << u"VPN"_s << QString() << false;
+    QTest::newRow("same text, name in other letters") << u"username"_s << u"Alice"_s << false;
+    QTest::newRow("other text") << u"VPN"_s << u"E"_s << true;
+    QTest::newRow("text differs in letter case") << u"USERNAME"_s << u"alice"_s << true;
+    // Reads give "" for these too, but the file does not hold them as that text.
+    QTest::newRow("missing value, empty text") << u"TEXT2"_s << QString() << true;
+    QTest::newRow("number value, empty text") << u"RVG2C"_s << QString() << true;
+}
+
+void SettingsStoreTest::writeThatChangesNothingLeavesTheFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, written);
+    writeFile(withLineEnds({"Windows Registry Editor Version 5.00", "", machine + "vokaK]",
+                            "\"VPN\"=\"\"", "\"USERNAME\"=\"Alice\"", "\"RVG2C\"=dword:00000001"},
+                           "\r\n"));
+    const ino_t before = inodeOf(path());
+    QVERIFY(saveRegValueChecked(u"vokaK"_s, name, text));
+    QCOMPARE(inodeOf(path()) != before, written);
+    QCOMPARE(GetRegValue(u"vokaK"_s, name), text);
+}
+
+void SettingsStoreTest::batchWritesOnceAtTheEnd() {
+    QVERIFY(saveRegValueChecked(u"vokaK"_s, u"USERNAME"_s, u"Alice"_s));
+    const QByteArray before = readFile();
+    {
+        settings::WriteBatch batch;
+        SaveRegValue(u"DODEDEVOZUK"_s, u"YHYC"_s, u"070081"_s);
+        SaveRegValue(u"vokaK"_s, u"VPN"_s, u"E"_s);
+        SaveRegValue(u"vokaK"_s, u"VPN"_s, QString()); // the later one counts
+        // Nothing reached the file yet, but reads see the values.
+        QCOMPARE(readFile(), before);
+        QCOMPARE(GetRegValue(u"dodedevozuk"_s, u"yhyc"_s), u"070081"_s);
+        QCOMPARE(GetRegValue(u"vokaK"_s, u"VPN"_s), QString());
+        QCOMPARE(GetRegValue(u"vokaK"_s, u"USERNAME"_s), u"Alice"_s);
+        QVERIFY(batch.commit());
+        QVERIFY(readFile().contains("\"YHYC\"=\"070081\""));
+        QVERIFY(readFile().contains("\"VPN\"=\"\""));
+        // After the commit, writes go to the file at once again.
+        const ino_t committed = inodeOf(path());
+        SaveRegValue(u"vokaK"_s, u"USERADD"_s, u"Street 1"_s);
+        QVERIFY(readFile().contains("\"USERADD\"=\"Street 1\""));
+        QVERIFY(inodeOf(path()) != committed);
+    }
+    // A batch that ends without a commit writes what waits.
+    {
+        settings::WriteBatch batch;
+        SaveRegValue(u"vokaK"_s, u"USERTEL"_s, u"555"_s);
+        QVERIFY(!readFile().contains("USERTEL"));
+    }
+    QVERIFY(readFile().contains("\"USERTEL\"=\"555\""));
+}
+
+void SettingsStoreTest::checkedWriteTakesTheBatchAlong() {
+    settings::WriteBatch batch;
+    SaveRegValue(u"vokaK"_s, u"USERPWT"_s, u"old"_s);
+    // A value name with a line break is refused without taking the waiting values with it.
+    QVERIFY(!saveRegValueChecked(u"vokaK"_s, u"BAD\nNAME"_s, u"x"_s));
+    QVERIFY(!readFile().contains("USERPWT"));
+    QVERIFY(saveRegValues({{u"vokaK"_s, u"USERPW"_s, u"hash"_s}, {u"vokaK"_s, u"USERPWT"_s, {}}}));
+    const QByteArray after = readFile();
+    QVERIFY(after.contains("\"USERPW\"=\"hash\""));
+    QVERIFY(after.contains("\"USERPWT\"=\"\"")); // stored later than the waiting value
+    QVERIFY(batch.commit());                     // nothing waits any more
+    QCOMPARE(readFile(), after);
+}
+
+void SettingsStoreTest::failedBatchIsToldOnce() {
+    const QString blocker = m_home->path() + u"/plain-file"_s;
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("VOKA_HOME", QFile::encodeName(blocker + u"/home"_s));
+    QStringList told;
+    settings::setWriteFailureHandler(
+        [&told](const QString &path, const QString &reason) { told << path + u": "_s + reason; });
+    {
+        settings::WriteBatch batch;
+        SaveRegValue(u"vokaK"_s, u"VPN"_s, u"E"_s);
+        SaveRegValue(u"DODEDEVOZUK"_s, u"YHYC"_s, u"070081"_s);
+        QVERIFY(told.isEmpty());
+        QVERIFY(!batch.commit());
+    }
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(GetRegValue(u"vokaK"_s, u"VPN"_s), QString()); // nothing waits after a failure
+    settings::setWriteFailureHandler({});
 }
 
 void SettingsStoreTest::failingDisk_data() {
