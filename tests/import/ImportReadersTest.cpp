@@ -414,6 +414,12 @@ void ImportReadersTest::badFiles_data() {
     QTest::newRow("xls that is a web page")
         << u"page.xls"_s << "<html><body><table><tr><td>1</td></tr></table></body></html>"_ba
         << int(ImportError::NotWorkbook);
+    // Two stream sizes swapped and a sector number out of range: freexl gives up inside its open.
+    QByteArray broken = good;
+    broken.replace(4150, 6, QByteArray("\x08\x00\x00\x00\x02\x00", 6));
+    broken.replace(6292, 4, QByteArray("\xFF\xFF\xF7\x88", 4));
+    QTest::newRow("xls with broken stream sizes")
+        << u"sizes.xls"_s << broken << int(ImportError::Damaged);
     QTest::newRow("xls empty") << u"empty.xls"_s << QByteArray() << int(ImportError::NotWorkbook);
     QTest::newRow("xlsx that is not a zip")
         << u"text.xlsx"_s << "Name,Mobile\n"_ba << int(ImportError::NotWorkbook);
