@@ -420,6 +420,13 @@ void ImportReadersTest::badFiles_data() {
     broken.replace(6292, 4, QByteArray("\xFF\xFF\xF7\x88", 4));
     QTest::newRow("xls with broken stream sizes")
         << u"sizes.xls"_s << broken << int(ImportError::Damaged);
+    // The first directory entry (sector 17, at byte 9216) claiming a name of 64,512 bytes in its
+    // 64-byte field.
+    QByteArray longName = good;
+    longName[9216 + 0x40] = '\x00';
+    longName[9216 + 0x41] = '\xFC';
+    QTest::newRow("xls directory name too long")
+        << u"name.xls"_s << longName << int(ImportError::Damaged);
     QTest::newRow("xls empty") << u"empty.xls"_s << QByteArray() << int(ImportError::NotWorkbook);
     QTest::newRow("xlsx that is not a zip")
         << u"text.xlsx"_s << "Name,Mobile\n"_ba << int(ImportError::NotWorkbook);
