@@ -103,6 +103,15 @@ public:
                 *error = {ImportError::Damaged, m_path, {}};
             return false;
         }
+        // A sheet of Excel 97-2003 holds at most 65,536 rows and 256 columns; a damaged file can
+        // claim millions of rows, each of which would be walked.
+        if (rowCount > 65536 || columnCount > 256) {
+            if (error)
+                *error = {ImportError::Damaged, m_path, {}};
+            return false;
+        }
+        if (columnCount == 0)
+            return true;
         QStringList cells;
         for (unsigned int row = 0; row < rowCount; ++row) {
             cells.clear();
