@@ -427,6 +427,11 @@ void ImportReadersTest::badFiles_data() {
     longName[9216 + 0x41] = '\xFC';
     QTest::newRow("xls directory name too long")
         << u"name.xls"_s << longName << int(ImportError::Damaged);
+    // A sheet size record 256 bytes long whose columns end before they begin.
+    QFile dimensions(fixtures::dataFile(u"damaged-dimensions.xls"_s));
+    QVERIFY(dimensions.open(QIODevice::ReadOnly));
+    QTest::newRow("xls sheet size record damaged")
+        << u"dimensions.xls"_s << dimensions.readAll() << int(ImportError::Damaged);
     QTest::newRow("xls empty") << u"empty.xls"_s << QByteArray() << int(ImportError::NotWorkbook);
     QTest::newRow("xlsx that is not a zip")
         << u"text.xlsx"_s << "Name,Mobile\n"_ba << int(ImportError::NotWorkbook);
