@@ -48,9 +48,9 @@ bool dimensionsFit(const QByteArray &record) {
 
 // Whether the compound file is sound where freexl trusts it without a check: every directory
 // entry names itself in the 64 bytes an entry holds (freexl converts the length the entry
-// claims, up to 64 KiB, reading far beyond it), and every DIMENSIONS record of the workbook
-// stream fits a sheet. A chain this walk cannot follow is left for freexl to refuse; a workbook
-// stream small enough to live in the mini stream is not walked.
+// claims, up to 64 KiB, reading far beyond it), the directory lies inside the file, and every
+// DIMENSIONS record of the workbook stream fits a sheet. Other broken chains are left for freexl
+// to refuse; a workbook stream small enough to live in the mini stream is not walked.
 bool soundForFreexl(QFile &file) {
     const QByteArray header = file.read(512);
     if (header.size() < 512)
@@ -92,10 +92,12 @@ bool soundForFreexl(QFile &file) {
     quint32 streamStart = 0xFFFFFFFE;
     quint32 streamSize = 0;
     quint32 at = u32At(header, 0x30);
+    if (at >= 0xFFFFFFFA)
+        return false; // no directory at all
     for (qint64 hops = 0; at < 0xFFFFFFFA && hops < sectors; ++hops) {
         const QByteArray entries = sector(at);
         if (entries.isEmpty())
-            return true;
+            return false; // freexl would read a directory sector the file does not hold
         for (qint64 entry = 0; entry + 128 <= sectorSize; entry += 128) {
             const int nameBytes = u16At(entries, entry + 0x40);
             if (nameBytes > 64)

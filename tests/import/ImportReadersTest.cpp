@@ -432,6 +432,10 @@ void ImportReadersTest::badFiles_data() {
     QVERIFY(dimensions.open(QIODevice::ReadOnly));
     QTest::newRow("xls sheet size record damaged")
         << u"dimensions.xls"_s << dimensions.readAll() << int(ImportError::Damaged);
+    QFile noDirectory(fixtures::dataFile(u"no-directory.xls"_s));
+    QVERIFY(noDirectory.open(QIODevice::ReadOnly));
+    QTest::newRow("xls without a directory")
+        << u"nodir.xls"_s << noDirectory.readAll() << int(ImportError::Damaged);
     QTest::newRow("xls empty") << u"empty.xls"_s << QByteArray() << int(ImportError::NotWorkbook);
     QTest::newRow("xlsx that is not a zip")
         << u"text.xlsx"_s << "Name,Mobile\n"_ba << int(ImportError::NotWorkbook);
