@@ -76,7 +76,7 @@ bool soundForFreexl(QFile &file) {
     for (qint64 hops = 0; more < 0xFFFFFFFA && hops < sectors; ++hops) {
         const QByteArray list = sector(more);
         if (list.isEmpty())
-            return true;
+            break;
         for (qint64 i = 0; i + 1 < perSector; ++i)
             table.append(u32At(list, 4 * i));
         more = u32At(list, sectorSize - 4);

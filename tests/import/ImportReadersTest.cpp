@@ -436,6 +436,10 @@ void ImportReadersTest::badFiles_data() {
     QVERIFY(noDirectory.open(QIODevice::ReadOnly));
     QTest::newRow("xls without a directory")
         << u"nodir.xls"_s << noDirectory.readAll() << int(ImportError::Damaged);
+    QFile shortFile(fixtures::dataFile(u"long-name-short-file.xls"_s));
+    QVERIFY(shortFile.open(QIODevice::ReadOnly));
+    QTest::newRow("xls of two sectors, a directory name too long")
+        << u"short.xls"_s << shortFile.readAll() << int(ImportError::Damaged);
     QTest::newRow("xls empty") << u"empty.xls"_s << QByteArray() << int(ImportError::NotWorkbook);
     QTest::newRow("xlsx that is not a zip")
         << u"text.xlsx"_s << "Name,Mobile\n"_ba << int(ImportError::NotWorkbook);
