@@ -16,3 +16,13 @@ if(VOKA_SANITIZE)
     target_compile_options(voka_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(voka_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VOKA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VOKA_FUZZ needs clang: configure with CC=clang CXX=clang++")
+    endif()
+    # Every library is instrumented for coverage and checked by ASan and UBSan; an undefined
+    # behaviour stops the run like a crash, so the fuzzer keeps the input that caused it.
+    target_compile_options(voka_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+        -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(voka_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -50,11 +50,26 @@ QString hostPort(const QHostAddress &address, quint16 port) {
 // socket is gone.
 class HttpConnection : public QObject {
 public:
-    HttpConnection(QTcpSocket *socket, const HttpServer::Handler &handler, QString listener)
+    HttpConnection(QTcpSocket *socket, const HttpServer::Handler &handler, QString listener,
+                   int idleTimeoutMs)
         : m_socket(socket)
         , m_handler(handler)
         , m_listener(std::move(listener)) {
         m_socket->setParent(this);
+        // A connection that sends nothing for a while is closed, so idle clients cannot hold
+        // every file descriptor the process may open. A delayed answer is not idleness.
+        m_idle.setSingleShot(true);
+        m_idle.setInterval(idleTimeoutMs);
+        connect(&m_idle, &QTimer::timeout, this, [this] {
+            if (m_waiting) {
+                m_idle.start();
+                return;
+            }
+            m_closing = true;
+            m_socket->abort();
+            deleteLater();
+        });
+        m_idle.start();
         // Answers are small and the client waits for each: no Nagle delay.
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
@@ -67,6 +82,7 @@ public:
 
 private:
     void onReadyRead() {
+        m_idle.start();
         if (m_closing) {
             m_socket->readAll();
             return;
@@ -189,6 +205,7 @@ private:
     const HttpServer::Handler &m_handler;
     QString m_listener;
     QByteArray m_buffer;
+    QTimer m_idle;
     bool m_waiting = false;
     bool m_closing = false;
 };
@@ -203,6 +220,8 @@ HttpServer::~HttpServer() = default;
 
 bool HttpServer::listen(const QHostAddress &address, quint16 port, QString *error) {
     auto *server = new QTcpServer(this);
+    // Room for a burst of clients connecting at once (the default queue holds 50).
+    server->setListenBacklogSize(kListenBacklog);
     if (!server->listen(address, port)) {
         if (error)
             *error = hostPort(address, port) + u": "_s + server->errorString();
@@ -213,7 +232,17 @@ bool HttpServer::listen(const QHostAddress &address, quint16 port, QString *erro
     m_servers.append({server, listener});
     connect(server, &QTcpServer::newConnection, this,
             [this, server, listener] { acceptConnections(server, listener); });
+    // An accept that fails for want of descriptors pauses the listener; it tries again after a
+    // pause instead of spinning on the same error, and meanwhile the queue holds new clients.
+    connect(server, &QTcpServer::acceptError, this, [server](QAbstractSocket::SocketError) {
+        server->pauseAccepting();
+        QTimer::singleShot(kAcceptRetryMs, server, [server] { server->resumeAccepting(); });
+    });
     return true;
+}
+
+void HttpServer::setIdleTimeout(int milliseconds) {
+    m_idleTimeoutMs = milliseconds;
 }
 
 QStringList HttpServer::listeners() const {
@@ -225,7 +254,7 @@ QStringList HttpServer::listeners() const {
 
 void HttpServer::acceptConnections(QTcpServer *server, const QString &listener) {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
-        auto *connection = new HttpConnection(socket, m_handler, listener);
+        auto *connection = new HttpConnection(socket, m_handler, listener, m_idleTimeoutMs);
         // Connections live under the server so that they end with it.
         connection->setParent(this);
     }

@@ -26,6 +26,14 @@ public:
     /// reason in error.
     bool listen(const QHostAddress &address, quint16 port, QString *error);
 
+    /// Closes a connection that sends nothing for this long (default 30 s); set before listening.
+    void setIdleTimeout(int milliseconds);
+
+    /// Connections the system may queue on a listener before they are accepted.
+    static constexpr int kListenBacklog = 1024;
+    /// How long a listener waits before accepting again after an accept failed (no descriptors).
+    static constexpr int kAcceptRetryMs = 100;
+
     /// HOST:PORT of every listener, with the real port, in the order they were started.
     QStringList listeners() const;
 
@@ -33,5 +41,6 @@ private:
     void acceptConnections(QTcpServer *server, const QString &listener);
 
     Handler m_handler;
+    int m_idleTimeoutMs = 30000;
     QList<QPair<QTcpServer *, QString>> m_servers;
 };

@@ -83,6 +83,7 @@ bool Service::start(QString *error) {
 
     d->server =
         new HttpServer([this](const HttpRequest &request) { return d->handle(request); }, this);
+    d->server->setIdleTimeout(d->config.idleTimeoutSeconds * 1000);
     for (const ListenAddress &listen : std::as_const(d->config.listen)) {
         if (!d->server->listen(listen.address, listen.port, error))
             return false;

@@ -71,6 +71,9 @@ ServiceConfig::ParseResult ServiceConfig::fromArguments(const QStringList &argum
         u"DIR"_s);
     const QCommandLineOption balance(
         u"balance"_s, u"Balance of a new installation (default 100)."_s, u"N"_s, u"100"_s);
+    const QCommandLineOption idle(u"idle-timeout"_s,
+                                  u"Closes a connection idle for SECONDS (default 30)."_s,
+                                  u"SECONDS"_s, u"30"_s);
     const QCommandLineOption version(u"version"_s,
                                      u"Version text the version page answers (default "_s +
                                          QString::fromUtf8(VOKA_PROJECT_VERSION) + u")."_s,
@@ -85,7 +88,7 @@ ServiceConfig::ParseResult ServiceConfig::fromArguments(const QStringList &argum
         u"Makes PAGE fail from its Nth request on (default 1); repeatable. MODE: refuse, close, "
         "500, delay:MS or empty."_s,
         u"PAGE=MODE[@N]"_s);
-    parser.addOptions({help, listen, sendHost, data, balance, version, notice, log, fault});
+    parser.addOptions({help, listen, sendHost, data, balance, idle, version, notice, log, fault});
 
     ParseResult result;
     if (!parser.parse(arguments)) {
@@ -136,6 +139,11 @@ ServiceConfig::ParseResult ServiceConfig::fromArguments(const QStringList &argum
     config.balance = parser.value(balance).toLongLong(&ok);
     if (!ok || config.balance < 0) {
         result.message = u"--balance needs a whole number from 0 up"_s;
+        return result;
+    }
+    config.idleTimeoutSeconds = parser.value(idle).toInt(&ok);
+    if (!ok || config.idleTimeoutSeconds < 1 || config.idleTimeoutSeconds > 3600) {
+        result.message = u"--idle-timeout needs a whole number of seconds from 1 to 3600"_s;
         return result;
     }
     config.version = parser.value(version);

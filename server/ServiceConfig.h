@@ -21,6 +21,7 @@ struct ServiceConfig {
     QString dataDir;
     QString logFile;
     qint64 balance = 100;
+    int idleTimeoutSeconds = 30; ///< a connection that sends nothing this long is closed
     QString version;
     QString notice; ///< empty: the edition's own default notice
     QStringList faults;

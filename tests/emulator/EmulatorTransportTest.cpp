@@ -6,8 +6,16 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
@@ -77,6 +85,7 @@ private Q_SLOTS:
     void faultModes_data();
     void faultModes();
     void delayedAnswerDoesNotHoldOtherConnections();
+    void servesPastIdleConnectionsUnderALowDescriptorLimit();
     void faultStartsAtNthRequestOfItsPage();
 
     void logKeepsRawTargetAndListener();
@@ -361,6 +370,57 @@ void EmulatorTransportTest::delayedAnswerDoesNotHoldOtherConnections() {
     const auto queued = slow.readReply(5000);
     QVERIFY(queued);
     QCOMPARE(queued->body, "OK"_ba);
+}
+
+// 1,000 clients connect and send nothing while the emulator may open only 256 descriptors: its
+// accepts fail for want of descriptors until idle connections time out, and a real request that
+// queued behind them is still answered.
+void EmulatorTransportTest::servesPastIdleConnectionsUnderALowDescriptorLimit() {
+    constexpr int idleClients = 1000;
+    rlimit files{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &files) == 0);
+    if (files.rlim_max != RLIM_INFINITY && files.rlim_max < rlim_t(idleClients + 200))
+        QSKIP("the test itself cannot open enough descriptors");
+    const rlim_t had = files.rlim_cur;
+    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? rlim_t(4096) : files.rlim_max;
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &files) == 0);
+    const auto restore = qScopeGuard([&files, had] {
+        files.rlim_cur = had;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    });
+
+    ServiceProcess service;
+    ServiceProcess::Options options;
+    options.idleTimeout = 1;
+    options.fileLimit = 256;
+    QVERIFY2(service.start(options), qPrintable(service.error()));
+    const QStringList hostPort = service.address().split(u':');
+
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < idleClients; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(hostPort[0], quint16(hostPort[1].toUInt()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.begin(), idle.end(),
+                                         [](const auto &socket) {
+                                             return socket->state() !=
+                                                    QAbstractSocket::ConnectingState;
+                                         }),
+                             20000);
+
+    RawHttpClient client;
+    QVERIFY(client.connectTo(service.address(), 30000));
+    client.send(RawHttpClient::request("/standard/testvpn.asp"));
+    const auto reply = client.readReply(60000);
+    QVERIFY2(reply, "the emulator stopped answering");
+    QCOMPARE(reply->status, 200);
+    // The idle clients were let go, not left hanging.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.begin(), idle.end(),
+                                         [](const auto &socket) {
+                                             return socket->state() ==
+                                                    QAbstractSocket::UnconnectedState;
+                                         }),
+                             30000);
 }
 
 void EmulatorTransportTest::faultStartsAtNthRequestOfItsPage() {

@@ -37,6 +37,7 @@ void ImportCliTest::initTestCase() {
                                 "END:VCARD\nBEGIN:VCARD\nVERSION:3.0\nFN:NoMobile\n"
                                 "TEL;TYPE=HOME:0212345678\nEND:VCARD\n"));
     QVERIFY(fixtures::writeFile(path(u"page.xls"_s), "<html></html>"));
+    QVERIFY(QFile::copy(fixtures::dataFile(u"damaged-row-count.xls"_s), path(u"rows.xls"_s)));
     QStringEncoder gbk("GBK");
     QVERIFY(fixtures::writeFile(path(u"gbk.txt"_s), gbk.encode(u"陈大文 912345678\n"_s)));
     QVERIFY(fixtures::writeFile(path(u"nocolumn.csv"_s), "a,b\n1,2\n"));
@@ -68,6 +69,10 @@ void ImportCliTest::import_data() {
         << QStringList{u"people.vcf"_s} << tw << 0 << u"0912345678,Amy\n"_s << QString();
     QTest::newRow("xls that is a web page")
         << QStringList{u"page.xls"_s} << tw << 1 << QString() << u"page.xls"_s;
+    // Damaged records make "My Sheet" claim 130,813,371 rows of no column.
+    QTest::newRow("xls sheet claiming millions of rows")
+        << QStringList{u"rows.xls"_s, u"--sheet"_s, u"My Sheet"_s} << tw << 1 << QString()
+        << u"檔案已損毀或不完整"_s;
     QTest::newRow("no number column")
         << QStringList{u"nocolumn.csv"_s} << tw << 1 << QString() << u"找不到行動電話欄位"_s;
     QTest::newRow("Simplified edition message")

@@ -414,6 +414,32 @@ void ImportReadersTest::badFiles_data() {
     QTest::newRow("xls that is a web page")
         << u"page.xls"_s << "<html><body><table><tr><td>1</td></tr></table></body></html>"_ba
         << int(ImportError::NotWorkbook);
+    // Two stream sizes swapped and a sector number out of range: freexl gives up inside its open.
+    QByteArray broken = good;
+    broken.replace(4150, 6, QByteArray("\x08\x00\x00\x00\x02\x00", 6));
+    broken.replace(6292, 4, QByteArray("\xFF\xFF\xF7\x88", 4));
+    QTest::newRow("xls with broken stream sizes")
+        << u"sizes.xls"_s << broken << int(ImportError::Damaged);
+    // The first directory entry (sector 17, at byte 9216) claiming a name of 64,512 bytes in its
+    // 64-byte field.
+    QByteArray longName = good;
+    longName[9216 + 0x40] = '\x00';
+    longName[9216 + 0x41] = '\xFC';
+    QTest::newRow("xls directory name too long")
+        << u"name.xls"_s << longName << int(ImportError::Damaged);
+    // A sheet size record 256 bytes long whose columns end before they begin.
+    QFile dimensions(fixtures::dataFile(u"damaged-dimensions.xls"_s));
+    QVERIFY(dimensions.open(QIODevice::ReadOnly));
+    QTest::newRow("xls sheet size record damaged")
+        << u"dimensions.xls"_s << dimensions.readAll() << int(ImportError::Damaged);
+    QFile noDirectory(fixtures::dataFile(u"no-directory.xls"_s));
+    QVERIFY(noDirectory.open(QIODevice::ReadOnly));
+    QTest::newRow("xls without a directory")
+        << u"nodir.xls"_s << noDirectory.readAll() << int(ImportError::Damaged);
+    QFile shortFile(fixtures::dataFile(u"long-name-short-file.xls"_s));
+    QVERIFY(shortFile.open(QIODevice::ReadOnly));
+    QTest::newRow("xls of two sectors, a directory name too long")
+        << u"short.xls"_s << shortFile.readAll() << int(ImportError::Damaged);
     QTest::newRow("xls empty") << u"empty.xls"_s << QByteArray() << int(ImportError::NotWorkbook);
     QTest::newRow("xlsx that is not a zip")
         << u"text.xlsx"_s << "Name,Mobile\n"_ba << int(ImportError::NotWorkbook);

@@ -1,5 +1,9 @@
 #include "ServiceProcess.h"
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -43,11 +47,22 @@ bool ServiceProcess::start(const Options &options) {
         arguments << u"--notice"_s << options.notice;
     for (const QString &fault : options.faults)
         arguments << u"--fault"_s << fault;
+    if (options.idleTimeout > 0)
+        arguments << u"--idle-timeout"_s << QString::number(options.idleTimeout);
 
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(QString::fromUtf8(VOKA_SERVICE_PATH));
     m_process->setArguments(arguments);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
+#ifdef Q_OS_UNIX
+    if (options.fileLimit > 0) {
+        const rlim_t limit = rlim_t(options.fileLimit);
+        m_process->setChildProcessModifier([limit] {
+            const rlimit files{limit, limit};
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        });
+    }
+#endif
     m_process->start();
     if (!m_process->waitForStarted(kStartTimeoutMs)) {
         m_error = u"voka-service does not start: "_s + m_process->errorString();

@@ -22,10 +22,12 @@ public:
         /// real port of the listener on that host.
         QString sendHost;
         int balance = 100;
-        QString version;    ///< empty: the project version
-        QString notice;     ///< empty: the emulator's default notice
-        QStringList faults; ///< PAGE=MODE[@N] each
-        QString dataDir;    ///< empty: a fresh temporary folder; set it to reuse a store
+        QString version;     ///< empty: the project version
+        QString notice;      ///< empty: the emulator's default notice
+        QStringList faults;  ///< PAGE=MODE[@N] each
+        QString dataDir;     ///< empty: a fresh temporary folder; set it to reuse a store
+        int idleTimeout = 0; ///< seconds before an idle connection is closed; 0: the default
+        int fileLimit = 0;   ///< the emulator's descriptor limit (ulimit -n); 0: the test's own
     };
 
     ServiceProcess() = default;

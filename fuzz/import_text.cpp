@@ -1,0 +1,25 @@
+// The text files of the import: the field splitter, fed in pieces, and the whole reader on a file.
+#include "FuzzInput.h"
+#include "TextImport.h"
+
+#include "CodePage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QString edition = fuzzing::edition(data, size);
+    const QByteArray bytes = fuzzing::bytes(data, size);
+    const QString text = codepage::decode(bytes, edition);
+    import::FieldSplitter splitter;
+    const auto sink = [](QStringView field) {
+        import::recipientOfField(field);
+        return true;
+    };
+    for (qsizetype at = 0; at < text.size(); at += 7)
+        splitter.feed(QStringView(text).sliced(at, qMin<qsizetype>(7, text.size() - at)), sink);
+    splitter.finish(sink);
+
+    const import::TextImport file(fuzzing::writeScratch(bytes, QStringLiteral(".txt")), edition);
+    import::ImportError error;
+    file.preview(&error);
+    file.readAll(&error);
+    return 0;
+}
