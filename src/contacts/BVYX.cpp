@@ -317,7 +317,7 @@ void BVYX::buildContactFrame() {
     Text2->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9+]*"_s), Text2));
     PunctuationFilter::attach(Text1);
     // Enter moves on to the next box of the form (the picker's check box and date count as one).
-    const auto next = [this](QWidget *target) { return [target] { target->setFocus(); }; };
+    const auto next = [](QWidget *target) { return [target] { target->setFocus(); }; };
     connect(Text1, &QLineEdit::returnPressed, this, next(Text2));
     connect(Text2, &QLineEdit::returnPressed, this, next(DTPicker1));
     connect(DTPicker1, &DatePicker::returnPressed, this, next(Text4));
