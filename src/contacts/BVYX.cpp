@@ -829,23 +829,6 @@ void BVYX::Label1_Click() {
     close();
 }
 
-void BVYX::changeEvent(QEvent *event) {
-    // A pop-up of the window's own (the birthday's calendar) is not another window: the window
-    // stays open while it is shown.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
-        QWidget *active = QApplication::activePopupWidget();
-        if (!active)
-            active = QApplication::activeWindow();
-        for (QWidget *w = active ? active->parentWidget() : nullptr; w; w = w->parentWidget()) {
-            if (w == this) {
-                QWidget::changeEvent(event);
-                return;
-            }
-        }
-    }
-    SkinnedWindow::changeEvent(event);
-}
-
 bool BVYX::eventFilter(QObject *watched, QEvent *event) {
     if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);

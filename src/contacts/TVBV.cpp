@@ -410,23 +410,6 @@ void TVBV::Label1_Click() {
     close();
 }
 
-void TVBV::changeEvent(QEvent *event) {
-    // A date picker's calendar is a pop-up of the window's own, not another window: the window
-    // stays open while it is shown.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
-        QWidget *active = QApplication::activePopupWidget();
-        if (!active)
-            active = QApplication::activeWindow();
-        for (QWidget *w = active ? active->parentWidget() : nullptr; w; w = w->parentWidget()) {
-            if (w == this) {
-                QWidget::changeEvent(event);
-                return;
-            }
-        }
-    }
-    SkinnedWindow::changeEvent(event);
-}
-
 bool TVBV::eventFilter(QObject *watched, QEvent *event) {
     if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);

@@ -66,9 +66,16 @@ void SkinnedWindow::keyPressEvent(QKeyEvent *event) {
 void SkinnedWindow::changeEvent(QEvent *event) {
     if (event->type() == QEvent::ActivationChange && m_closing == Closing::OnEscapeOrDeactivate &&
         !isActiveWindow() && isVisible()) {
-        // A window of ours that opened on top (a message box) does not count as leaving.
-        QWidget *active = QApplication::activeWindow();
-        if (!active || active->parentWidget() != this)
+        // A window or pop-up of ours that opened on top (a message box, a date picker's
+        // calendar) does not count as leaving.
+        QWidget *active = QApplication::activePopupWidget();
+        if (!active)
+            active = QApplication::activeWindow();
+        bool ours = false;
+        for (QWidget *w = active ? active->parentWidget() : nullptr; w && !ours;
+             w = w->parentWidget())
+            ours = w == this;
+        if (!ours)
             close();
     }
     QWidget::changeEvent(event);
