@@ -30,7 +30,6 @@ struct SharedValues {
     QString gUserFa3;  ///< USERFA3: signature 3
     QString gUserPw;   ///< USERPW: hash of the start-up password; empty means none
 
-
     QString gPickedPhrase;    ///< phrase picked in the phrase window, pasted on activation
     qint16 gListHandOver = 0; ///< 1 when another window appended recipients to the main list
 };

@@ -3,6 +3,7 @@
 #include "DatePicker.h"
 #include "Dialogs.h"
 #include "LanguageFile.h"
+#include "ListGrid.h"
 #include "PunctuationFilter.h"
 #include "SharedValues.h"
 #include "Text.h"
@@ -138,28 +139,6 @@ QFrame *makeFrame(QWidget *parent, const QString &objectName) {
     return frame;
 }
 
-QTableView *makeGrid(QWidget *parent, const QString &objectName, QAbstractItemModel *model,
-                     const QRect &geometry) {
-    auto *view = new QTableView(parent);
-    view->setObjectName(objectName);
-    view->setModel(model);
-    view->setGeometry(geometry);
-    view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setWordWrap(false);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->verticalHeader()->setDefaultSectionSize(20);
-    view->horizontalHeader()->setHighlightSections(false);
-    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    view->horizontalHeader()->setMinimumSectionSize(1);
-    QFont f = view->font();
-    f.setPixelSize(12);
-    view->setFont(f);
-    view->setStyleSheet(u"QTableView { background: white; gridline-color: #c8c8c8; }"_s);
-    return view;
-}
-
 void setWidths(QTableView *view, std::initializer_list<int> twips) {
     int column = 0;
     for (const int w : twips)
@@ -234,8 +213,8 @@ bool BVYX::readOnly() const {
 
 void BVYX::buildControls() {
     using namespace layout;
-    Grid1 = makeGrid(this, u"Grid1"_s, &m_groups, layout::grid1);
-    Grid2 = makeGrid(this, u"Grid2"_s, &m_contacts, layout::grid2);
+    Grid1 = makeListGrid(this, u"Grid1"_s, &m_groups, layout::grid1);
+    Grid2 = makeListGrid(this, u"Grid2"_s, &m_contacts, layout::grid2);
     connect(Grid1, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid1_Click(i.row() + 1); });
     connect(Grid2, &QTableView::clicked, this,
@@ -304,7 +283,7 @@ void BVYX::buildContactFrame() {
 
     m_frame2Labels.append(
         makeLabel(Frame2, u"groupsLabel"_s, {224, 6, 132, 20}, Qt::AlignLeft | Qt::AlignVCenter));
-    Grid3_1 = makeGrid(Frame2, u"Grid3_1"_s, &m_choice, {224, 28, 132, 172});
+    Grid3_1 = makeListGrid(Frame2, u"Grid3_1"_s, &m_choice, {224, 28, 132, 172});
     connect(Grid3_1, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid3_1_Click(i.row() + 1); });
 
@@ -346,8 +325,8 @@ void BVYX::buildGroupFrame() {
         makeLabel(Frame1, u"outsideLabel"_s, {6, 36, 230, 20}, Qt::AlignLeft | Qt::AlignVCenter));
     m_frame1Labels.append(
         makeLabel(Frame1, u"insideLabel"_s, {312, 36, 230, 20}, Qt::AlignLeft | Qt::AlignVCenter));
-    Grid2_1 = makeGrid(Frame1, u"Grid2_1"_s, &m_outside, {6, 58, 230, 144});
-    Grid2_2 = makeGrid(Frame1, u"Grid2_2"_s, &m_inside, {312, 58, 230, 144});
+    Grid2_1 = makeListGrid(Frame1, u"Grid2_1"_s, &m_outside, {6, 58, 230, 144});
+    Grid2_2 = makeListGrid(Frame1, u"Grid2_2"_s, &m_inside, {312, 58, 230, 144});
     connect(Grid2_1, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid2_1_Click(i.row() + 1); });
     connect(Grid2_2, &QTableView::clicked, this,

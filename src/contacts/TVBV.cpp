@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "LanguageFile.h"
+#include "ListGrid.h"
 #include "RecipientModel.h"
 #include "SharedValues.h"
 #include "Text.h"
@@ -71,28 +72,6 @@ QPushButton *makeButton(QWidget *parent, const QString &objectName, const QRect 
     button->setGeometry(geometry);
     button->setAutoDefault(true); // Enter on the focused button presses it, as Space does
     return button;
-}
-
-QTableView *makeGrid(QWidget *parent, const QString &objectName, QAbstractItemModel *model,
-                     const QRect &geometry) {
-    auto *view = new QTableView(parent);
-    view->setObjectName(objectName);
-    view->setModel(model);
-    view->setGeometry(geometry);
-    view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setWordWrap(false);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->verticalHeader()->setDefaultSectionSize(20);
-    view->horizontalHeader()->setHighlightSections(false);
-    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    view->horizontalHeader()->setMinimumSectionSize(1);
-    QFont f = view->font();
-    f.setPixelSize(12);
-    view->setFont(f);
-    view->setStyleSheet(u"QTableView { background: white; gridline-color: #c8c8c8; }"_s);
-    return view;
 }
 
 QDateEdit *makeDatePicker(QWidget *parent, const QString &objectName, const QRect &geometry) {
@@ -186,8 +165,8 @@ void TVBV::buildControls() {
 
     for (int i = 0; i < 2; ++i)
         Label2[i] = makeLabel(this, u"Label2_%1"_s.arg(i), label2[i]);
-    Grid1 = makeGrid(this, u"Grid1"_s, &m_groups, grid1);
-    Grid2 = makeGrid(this, u"Grid2"_s, &m_members, grid2);
+    Grid1 = makeListGrid(this, u"Grid1"_s, &m_groups, grid1);
+    Grid2 = makeListGrid(this, u"Grid2"_s, &m_members, grid2);
     connect(Grid1, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid1_Click(i.row() + 1); });
     connect(Grid2, &QTableView::clicked, this,
