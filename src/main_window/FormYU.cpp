@@ -1574,16 +1574,15 @@ void FormYU::readBatch(const QString &suffix, QChar separator) {
         dialogs::message(this, text);
         return;
     }
-    // Each file is its own batch: rows of one file are never sent again with the next.
-    const std::vector<exchange::FileRow> rows =
-        exchange::parseBatch(taken.bytes, shared().gEdition, separator);
+    // Each file is its own batch: rows of one file are never sent again with the next. The rows
+    // stay in the file's bytes until each is sent.
+    const exchange::BatchFile rows(taken.bytes, shared().gEdition, separator);
     // The taken copy goes once every row is sent or kept; otherwise it is the rows' last copy.
     if (rows.empty() || SMS(rows, suffix, taken.copy))
         exchange::release(taken);
 }
 
-bool FormYU::SMS(const std::vector<exchange::FileRow> &rows, const QString &suffix,
-                 const QString &copy) {
+bool FormYU::SMS(const exchange::BatchFile &rows, const QString &suffix, const QString &copy) {
     exchange::FileBatchResult result;
     {
         Busy busy(this);
@@ -1598,8 +1597,7 @@ bool FormYU::SMS(const std::vector<exchange::FileRow> &rows, const QString &suff
         progress.setLabelText(sendText(2).arg(0).arg(rows.size()));
         busy.allow(&progress);
         runBatch(progress, [&](SendBatch &batch) {
-            result =
-                exchange::sendFileBatch(batch, m_outbox.get(), rows, suffix, shared().gEdition);
+            result = exchange::sendFileBatch(batch, m_outbox.get(), rows, suffix);
             return result.outcome;
         });
         progress.close();

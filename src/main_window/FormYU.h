@@ -32,7 +32,7 @@ class RecipientGrid;
 class RecipientModel;
 class r2yx;
 namespace exchange {
-struct FileRow;
+class BatchFile;
 }
 
 /// The main window: recipient list, message editor, send options, balance and the buttons that
@@ -213,8 +213,7 @@ private:
     void CBTXTS();
     /// SMS: the batch of a file, with its progress and its report; false when rows it did not
     /// send could not be kept anywhere.
-    bool SMS(const std::vector<exchange::FileRow> &rows, const QString &suffix,
-             const QString &copy);
+    bool SMS(const exchange::BatchFile &rows, const QString &suffix, const QString &copy);
     /// A text of the send section of the language file.
     QString sendText(int key) const { return m_send.value(key); }
 

@@ -12,6 +12,9 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using text::trimBlanks;
 
@@ -153,27 +156,72 @@ std::vector<FileRow> parseBatch(const QString &text, QChar separator) {
 }
 
 std::vector<FileRow> parseBatch(const QByteArray &bytes, const QString &edition, QChar separator) {
-    // Line ends are single bytes that no double-byte character of Big5 or GBK contains, so the
-    // bytes split into lines before they are decoded.
+    const BatchFile file(bytes, edition, separator);
     std::vector<FileRow> rows;
+    rows.reserve(file.size());
+    for (std::size_t i = 0; i < file.size(); ++i)
+        rows.push_back(file.row(i));
+    return rows;
+}
+
+namespace {
+
+// Line i's text as the batch reader sees it: decoded, NUL characters dropped.
+QString lineText(QByteArrayView line, const QString &edition) {
+    QString text = codepage::decode(QByteArray::fromRawData(line.data(), line.size()), edition);
+    text.remove(QChar(0));
+    return text;
+}
+
+} // namespace
+
+static_assert(maxFileBytes < (qint64(1) << 32), "a row's place in a batch file fits 32 bits");
+
+BatchFile::BatchFile(const QByteArray &bytes, const QString &edition, QChar separator)
+    : m_bytes(bytes)
+    , m_edition(edition)
+    , m_separator(separator) {
+    // Line ends are single bytes that no double-byte character of Big5 or GBK contains, so the
+    // bytes split into lines before they are decoded. Each line is decoded once here to see
+    // whether it is a message, and again only when its row is asked for.
+    const char *data = m_bytes.constData();
+    // Bytes past what 32 bits can place are never reached: a taken file is far smaller.
+    const qsizetype size =
+        std::min<qsizetype>(m_bytes.size(), qsizetype(std::numeric_limits<quint32>::max()));
+    const QByteArrayView all(data, size);
+    // Room for every line at once, so the list does not grow by copies to twice its size.
+    const qsizetype lineEnds = all.count('\n');
+    m_rows.reserve(std::size_t(lineEnds > 0 ? lineEnds + 1 : all.count('\r') + 1));
     qsizetype from = 0;
-    while (from < bytes.size()) {
+    while (from < size) {
         qsizetype end = from;
-        while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+        while (end < size && data[end] != '\n' && data[end] != '\r')
             ++end;
-        const QByteArray line = bytes.mid(from, end - from);
-        if (end < bytes.size() && bytes.at(end) == '\r' && end + 1 < bytes.size() &&
-            bytes.at(end + 1) == '\n')
+        const Line line{quint32(from), quint32(end - from)};
+        if (end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
             ++end;
         from = end + 1;
-        QString text = codepage::decode(line, edition);
-        text.remove(QChar(0));
-        if (auto row = batchRow(text, separator)) {
-            row->raw = line;
-            rows.push_back(std::move(*row));
-        }
+        if (batchRow(lineText(all.sliced(line.start, line.length), m_edition), m_separator))
+            m_rows.push_back(line);
     }
-    return rows;
+    m_rows.shrink_to_fit();
+}
+
+QByteArrayView BatchFile::line(std::size_t i) const {
+    const Line &l = m_rows.at(i);
+    return QByteArrayView(m_bytes).sliced(l.start, l.length);
+}
+
+QByteArrayView BatchFile::from(std::size_t i) const {
+    return QByteArrayView(m_bytes).sliced(m_rows.at(i).start);
+}
+
+FileRow BatchFile::row(std::size_t i) const {
+    const QByteArrayView bytes = line(i);
+    // Every row kept was a message when the file was read: the same line gives the same row.
+    FileRow row = batchRow(lineText(bytes, m_edition), m_separator).value_or(FileRow{});
+    row.raw = bytes.toByteArray();
+    return row;
 }
 
 QString formatBatch(const std::vector<FileRow> &rows) {
@@ -250,24 +298,15 @@ std::optional<QString> takeFile(const QString &path, const QString &edition) {
 }
 
 bool appendLines(const QString &path, const QList<QByteArray> &lines, QString *error) {
-    QByteArray content;
-    QFile old(path);
-    if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly)) {
-            *error = old.errorString();
-            return false;
-        }
-        content = old.readAll();
-        if (old.error() != QFileDevice::NoError) {
-            *error = old.errorString();
-            return false;
-        }
-        old.close();
-        if (!content.isEmpty() && !content.endsWith('\n'))
-            content += "\r\n";
-    }
+    static const QByteArray lineEnd = "\r\n";
+    QList<QByteArrayView> pieces;
+    pieces.reserve(lines.size() * 2);
     for (const QByteArray &line : lines)
-        content += line + "\r\n";
+        pieces << line << lineEnd;
+    return appendBytes(path, pieces, error);
+}
+
+bool appendBytes(const QString &path, const QList<QByteArrayView> &pieces, QString *error) {
     // Unbuffered, so a short write (a full disk, a size limit) shows in what write() returns:
     // a buffered save file can report success with only part of the bytes on disk.
     QSaveFile out(path);
@@ -275,13 +314,51 @@ bool appendLines(const QString &path, const QList<QByteArray> &lines, QString *e
         *error = out.errorString();
         return false;
     }
-    const qint64 written = out.write(content);
-    if (written != content.size() || out.size() != content.size()) {
-        *error = u"only %1 of %2 bytes could be written"_s.arg(std::max<qint64>(0, written))
-                     .arg(content.size());
+    qint64 expected = 0;
+    qint64 written = 0;
+    auto write = [&](QByteArrayView bytes) {
+        expected += bytes.size();
+        const qint64 n = out.write(bytes.data(), bytes.size());
+        written += std::max<qint64>(0, n);
+        return n == bytes.size();
+    };
+    auto shortWrite = [&] {
+        *error = u"only %1 of %2 bytes could be written"_s.arg(written).arg(expected);
         out.cancelWriting();
         return false;
+    };
+    QFile old(path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly)) {
+            *error = old.errorString();
+            out.cancelWriting();
+            return false;
+        }
+        // A block at a time: a file of kept rows may be as large as a batch.
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        char last = '\n';
+        for (;;) {
+            const qint64 n = old.read(block.data(), block.size());
+            if (n < 0 || old.error() != QFileDevice::NoError) {
+                *error = old.errorString();
+                out.cancelWriting();
+                return false;
+            }
+            if (n == 0)
+                break;
+            last = block.at(n - 1);
+            if (!write(QByteArrayView(block.constData(), n)))
+                return shortWrite();
+        }
+        if (last != '\n' && !write("\r\n"))
+            return shortWrite();
     }
+    for (const QByteArrayView piece : pieces) {
+        if (!piece.isEmpty() && !write(piece))
+            return shortWrite();
+    }
+    if (out.size() != expected)
+        return shortWrite();
     if (!out.commit()) {
         *error = out.errorString();
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -60,6 +61,37 @@ std::vector<FileRow> parseBatch(const QString &text, QChar separator);
 /// original bytes.
 std::vector<FileRow> parseBatch(const QByteArray &bytes, const QString &edition, QChar separator);
 
+/// The messages of a batch file kept compact: the file's bytes once, and where each message's
+/// line lies in them. A row's text is decoded only when it is asked for, so a batch of hundreds
+/// of thousands of rows holds little more than its file.
+class BatchFile {
+public:
+    BatchFile() = default;
+    /// The rows of bytes in the edition's code page, fields split by separator (a blank or a
+    /// tab); lines without a number or a text are left out, as parseBatch() does.
+    BatchFile(const QByteArray &bytes, const QString &edition, QChar separator);
+
+    std::size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    /// Row i decoded from its line (raw holds the line's bytes).
+    FileRow row(std::size_t i) const;
+    /// The bytes of row i's line, without its line end.
+    QByteArrayView line(std::size_t i) const;
+    /// The file's bytes from the start of row i's line to its end: what follows that row, lines
+    /// and line ends exactly as they stand.
+    QByteArrayView from(std::size_t i) const;
+
+private:
+    struct Line {
+        quint32 start;
+        quint32 length;
+    };
+    QByteArray m_bytes;
+    QString m_edition;
+    QChar m_separator;
+    std::vector<Line> m_rows;
+};
+
 /// A batch in the FLE.TXT form (blank-separated).
 QString formatBatch(const std::vector<FileRow> &rows);
 
@@ -98,6 +130,11 @@ std::optional<QString> takeFile(const QString &path, const QString &edition);
 /// file is written beside it and takes its place only when complete, so a failed write leaves
 /// the old one as it was. False with error set when the file could not be read or written.
 bool appendLines(const QString &path, const QList<QByteArray> &lines, QString *error);
+
+/// Adds text (code-page bytes, pieces written one after another) to the end of a file as
+/// safely as appendLines(), copying the old file a block at a time rather than holding it. A
+/// file that does not end with a line end gets one before the new text.
+bool appendBytes(const QString &path, const QList<QByteArrayView> &pieces, QString *error);
 
 /// The path of an exchange file: exchange folder + program name + suffix.
 QString pathOf(const QString &suffix);

@@ -1,6 +1,5 @@
 #include "FileBatch.h"
 
-#include "CodePage.h"
 #include "Outbox.h"
 #include "ProgramFacts.h"
 #include "Registry.h"
@@ -9,22 +8,30 @@ using namespace Qt::StringLiterals;
 
 namespace exchange {
 
-QString keepRows(const QString &suffix, const QString &kind, const std::vector<FileRow> &rows,
-                 const QString &edition, QString *error) {
-    QList<QByteArray> lines;
-    for (const FileRow &row : rows)
-        lines << (row.raw.isEmpty() ? codepage::encode(formatBatch({row}).chopped(2), edition)
-                                    : row.raw);
+namespace {
+
+// The message of a row of a batch file. Every row of a BatchFile has a number, so every row
+// gives one: message i of the batch is row i of the file.
+send::OutgoingMessage messageOf(const FileRow &row) {
+    send::OutgoingMessage m;
+    send::fileRowMessage({row.name, row.number, row.date, row.time, row.message}, &m);
+    return m;
+}
+
+} // namespace
+
+QString keepBytes(const QString &suffix, const QString &kind, const QList<QByteArrayView> &pieces,
+                  QString *error) {
     // FLE.TXT gives FLE_UNSENT.TXT, FLE_EXCEL.TXT gives FLE_EXCEL_UNSENT.TXT: the same form.
     QString name = suffix;
     name.insert(name.lastIndexOf(u'.'), u'_' + kind);
     const QString path = pathOf(name);
-    if (appendLines(path, lines, error))
+    if (appendBytes(path, pieces, error))
         return path;
     // The exchange folder cannot take them: the program's own folder keeps them instead.
     const QString fallback = vokaHome() + u'/' + ProgramFacts::current().name + name;
     QString second;
-    if (appendLines(fallback, lines, &second)) {
+    if (appendBytes(fallback, pieces, &second)) {
         *error = path + u": "_s + *error;
         return fallback;
     }
@@ -32,58 +39,52 @@ QString keepRows(const QString &suffix, const QString &kind, const std::vector<F
     return {};
 }
 
-FileBatchResult sendFileBatch(SendBatch &batch, Outbox *outbox, const std::vector<FileRow> &rows,
-                              const QString &suffix, const QString &edition) {
-    // One message a row with a number; messageRows[i] is the row of message i.
-    std::vector<send::OutgoingMessage> messages;
-    std::vector<std::size_t> messageRows;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const FileRow &row = rows[i];
-        send::OutgoingMessage m;
-        if (!send::fileRowMessage({row.name, row.number, row.date, row.time, row.message}, &m))
-            continue;
-        messages.push_back(std::move(m));
-        messageRows.push_back(i);
-    }
+FileBatchResult sendFileBatch(SendBatch &batch, Outbox *outbox, const BatchFile &file,
+                              const QString &suffix) {
+    const SendBatch::MessageSource source{
+        file.size(), [&file](std::size_t i) { return messageOf(file.row(i)); }};
     if (outbox && !outbox->isOpen())
         outbox = nullptr;
     // The batch is in the outbox before anything is sent, so a crash leaves it there.
     std::optional<qint64> journalId;
     if (outbox)
-        journalId = outbox->addBatch(send::Kind::FileRow, messages);
-    std::vector<bool> sent(messages.size(), false);
+        journalId = outbox->addBatch(send::Kind::FileRow, source.count, source.at);
+    // A batch goes in order and stops at its first failure: the rows sent are the first ones.
+    std::size_t sentRows = 0;
     const QMetaObject::Connection counting =
         QObject::connect(&batch, &SendBatch::messageSent, &batch,
-                         [&](int index) { sent[std::size_t(index)] = true; });
+                         [&](int index) { sentRows = std::max(sentRows, std::size_t(index) + 1); });
     FileBatchResult result;
-    result.outcome =
-        journalId ? batch.resume(*journalId) : batch.send(send::Kind::FileRow, messages);
+    result.outcome = batch.sendEach(send::Kind::FileRow, source, journalId.value_or(-1));
     QObject::disconnect(counting);
     const BatchOutcome &outcome = result.outcome;
     if (outcome.status == BatchOutcome::Status::Sent)
         return result;
 
-    const int doubtIndex = outcome.inDoubt ? outcome.failedIndex : -1;
-    std::vector<FileRow> unsent;
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (!sent[i] && int(i) != doubtIndex)
-            unsent.push_back(rows[messageRows[i]]);
-    }
-    if (doubtIndex >= 0) {
-        const FileRow &row = rows[messageRows[std::size_t(doubtIndex)]];
+    std::size_t firstUnsent = sentRows;
+    if (outcome.inDoubt && outcome.failedIndex >= 0) {
+        const std::size_t doubt = std::size_t(outcome.failedIndex);
+        const FileRow row = file.row(doubt);
         Kept kept;
         kept.rows = 1;
         kept.number = row.number;
-        kept.path = keepRows(suffix, u"INDOUBT"_s, {row}, edition, &kept.error);
+        kept.path = keepBytes(suffix, u"INDOUBT"_s, {file.line(doubt), "\r\n"}, &kept.error);
         result.allKept = result.allKept && !kept.path.isEmpty();
         if (journalId && !kept.path.isEmpty())
-            outbox->setState(*journalId, doubtIndex, Outbox::State::HandedBack);
+            outbox->setState(*journalId, outcome.failedIndex, Outbox::State::HandedBack);
         result.inDoubt = kept;
+        firstUnsent = std::max(firstUnsent, doubt + 1);
     }
-    if (!unsent.empty()) {
+    if (firstUnsent < file.size()) {
+        // Everything from the first row not tried on, copied as it stands in the file: the
+        // rows keep their form exactly, and nothing is held twice.
+        const QByteArrayView tail = file.from(firstUnsent);
+        const bool ended = tail.endsWith('\n') || tail.endsWith('\r');
         Kept kept;
-        kept.rows = int(unsent.size());
-        kept.path = keepRows(suffix, u"UNSENT"_s, unsent, edition, &kept.error);
+        kept.rows = int(file.size() - firstUnsent);
+        kept.path =
+            keepBytes(suffix, u"UNSENT"_s,
+                      {tail, ended ? QByteArrayView() : QByteArrayView("\r\n")}, &kept.error);
         result.allKept = result.allKept && !kept.path.isEmpty();
         // Rows in the unsent file belong to the program that made the batch: it decides whether
         // they go again. Rows that could not be written stay pending here.

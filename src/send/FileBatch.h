@@ -4,7 +4,6 @@
 #include "SendBatch.h"
 
 #include <optional>
-#include <vector>
 
 class Outbox;
 
@@ -28,17 +27,18 @@ struct FileBatchResult {
     bool allKept = true;         ///< every row not sent is in a file
 };
 
-/// Sends the rows of a batch file on batch. The batch is journalled in the outbox (when one is
-/// given and open) before its first request. When it stops part-way, the rows not tried go to
+/// Sends the rows of a batch file on batch, each row's message made when its turn comes. The
+/// batch is journalled in the outbox (when one is given and open) before its first request.
+/// When it stops part-way, the file's bytes from the first row not tried to its end go to
 /// <suffix>_UNSENT and the row in doubt to <suffix>_INDOUBT beside the file, before anything is
 /// shown; what was written there leaves the journal as handed back, the rest stays pending.
-FileBatchResult sendFileBatch(SendBatch &batch, Outbox *outbox, const std::vector<FileRow> &rows,
-                              const QString &suffix, const QString &edition);
+FileBatchResult sendFileBatch(SendBatch &batch, Outbox *outbox, const BatchFile &file,
+                              const QString &suffix);
 
-/// Adds rows of a batch file to <suffix> with _<kind> before its extension, in the exchange
-/// folder (each row's own bytes), or in VOKA_HOME when that cannot be written. The path
-/// written, or empty; error says why the exchange folder (or both) refused them.
-QString keepRows(const QString &suffix, const QString &kind, const std::vector<FileRow> &rows,
-                 const QString &edition, QString *error);
+/// Adds bytes of a batch file to <suffix> with _<kind> before its extension, in the exchange
+/// folder, or in VOKA_HOME when that cannot be written. The path written, or empty; error says
+/// why the exchange folder (or both) refused them.
+QString keepBytes(const QString &suffix, const QString &kind, const QList<QByteArrayView> &pieces,
+                  QString *error);
 
 } // namespace exchange

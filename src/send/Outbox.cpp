@@ -375,6 +375,43 @@ std::optional<qint64> Outbox::addBatch(send::Kind kind,
     return id;
 }
 
+std::optional<qint64>
+Outbox::addBatch(send::Kind kind, std::size_t count,
+                 const std::function<send::OutgoingMessage(std::size_t)> &messageAt) {
+    if (!m_open || !m_db.transaction())
+        return std::nullopt;
+    QSqlQuery q(m_db);
+    q.prepare(u"INSERT INTO batch (created, kind) VALUES (?, ?)"_s);
+    q.addBindValue(stamp(clock_::now()));
+    q.addBindValue(int(kind));
+    bool ok = exec(q);
+    const qint64 id = q.lastInsertId().toLongLong();
+    // As above, a chunk of rows to a bound JSON array; only one chunk is made at a time.
+    constexpr std::size_t kChunk = 500;
+    for (std::size_t from = 0; ok && from < count; from += kChunk) {
+        QJsonArray rows;
+        const std::size_t to = std::min(count, from + kChunk);
+        for (std::size_t i = from; i < to; ++i) {
+            const send::OutgoingMessage m = messageAt(i);
+            rows.append(QJsonArray{int(m.kind), m.number, m.name, m.text, m.schedule,
+                                   m.characterSet.smsAuto, m.characterSet.smsMv,
+                                   m.characterSet.smsYu});
+        }
+        m_insert->bindValue(0, id);
+        m_insert->bindValue(1, qint64(from));
+        m_insert->bindValue(2,
+                            QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+        ok = exec(*m_insert);
+        if (ok && to < count)
+            QCoreApplication::processEvents();
+    }
+    if (!ok || !commit()) {
+        m_db.rollback();
+        return std::nullopt;
+    }
+    return id;
+}
+
 bool Outbox::setState(qint64 batch, int seq, State state) {
     if (!m_open)
         return false;

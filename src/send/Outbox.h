@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -76,6 +77,11 @@ public:
     /// Journals a new batch in one transaction, every message pending; its id.
     std::optional<qint64> addBatch(send::Kind kind,
                                    const std::vector<send::OutgoingMessage> &messages);
+    /// Journals a new batch of count messages, each made by messageAt when its chunk is written,
+    /// all in one transaction: a long batch is never held whole. Its id.
+    std::optional<qint64>
+    addBatch(send::Kind kind, std::size_t count,
+             const std::function<send::OutgoingMessage(std::size_t)> &messageAt);
 
     /// One state change, committed.
     bool setState(qint64 batch, int seq, State state);

@@ -19,6 +19,11 @@ bool mayHaveArrived(const HttpReply &reply) {
     return reply.written;
 }
 
+// The messages of a list, each taken when its turn comes.
+SendBatch::MessageSource sourceOf(const std::vector<send::OutgoingMessage> &messages) {
+    return {messages.size(), [&messages](std::size_t i) { return messages[i]; }};
+}
+
 HttpReply lockRefusal(qint64 batch) {
     HttpReply r;
     r.error = u"batch %1 is being sent by another process"_s.arg(batch);
@@ -52,10 +57,24 @@ BatchOutcome SendBatch::send(send::Kind kind, const std::vector<send::OutgoingMe
             lock = m_outbox->lockBatch(id);
         }
     }
-    std::vector<int> seqs(messages.size());
-    for (std::size_t i = 0; i < seqs.size(); ++i)
-        seqs[i] = int(i);
-    return run(kind, messages, seqs, id);
+    return run(kind, sourceOf(messages), {}, id);
+}
+
+BatchOutcome SendBatch::sendEach(send::Kind kind, const MessageSource &source, qint64 journalId) {
+    m_journalOk = true;
+    std::unique_ptr<QLockFile> lock;
+    if (journalId >= 0 && m_outbox) {
+        lock = m_outbox->lockBatch(journalId);
+        if (!lock) {
+            BatchOutcome refused;
+            refused.status = BatchOutcome::Status::Failed;
+            refused.journalId = journalId;
+            refused.failure = lockRefusal(journalId);
+            Q_EMIT finished(refused);
+            return refused;
+        }
+    }
+    return run(kind, source, {}, m_outbox ? journalId : -1);
 }
 
 void SendBatch::handBack(const BatchOutcome &outcome) {
@@ -99,13 +118,15 @@ BatchOutcome SendBatch::resume(qint64 journalId) {
         messages.push_back(e.message);
         seqs.push_back(e.seq);
     }
-    return run(summary->kind, messages, seqs, journalId);
+    return run(summary->kind, sourceOf(messages), seqs, journalId);
 }
 
-BatchOutcome SendBatch::run(send::Kind kind, const std::vector<send::OutgoingMessage> &messages,
+BatchOutcome SendBatch::run(send::Kind kind, const MessageSource &source,
                             const std::vector<int> &seqs, qint64 journalId) {
+    const std::size_t count = source.count;
+    auto seqOf = [&](std::size_t i) { return seqs.empty() ? int(i) : seqs[i]; };
     BatchOutcome outcome;
-    outcome.total = int(messages.size());
+    outcome.total = int(count);
     outcome.journalId = journalId;
     Outbox *outbox = journalId >= 0 ? m_outbox : nullptr;
     m_running = true;
@@ -137,9 +158,8 @@ BatchOutcome SendBatch::run(send::Kind kind, const std::vector<send::OutgoingMes
     QByteArray lastEscaped;
     bool escapedOnce = false;
     bool nextInFlight = false; // the next message was marked in flight with the last one sent
-    for (std::size_t i = 0; outcome.status == BatchOutcome::Status::Sent && i < messages.size();
-         ++i) {
-        const int seq = seqs[i];
+    for (std::size_t i = 0; outcome.status == BatchOutcome::Status::Sent && i < count; ++i) {
+        const int seq = seqOf(i);
         auto backToPending = [&] {
             if (outbox && nextInFlight)
                 journal(outbox->setState(journalId, seq, Outbox::State::Pending));
@@ -161,7 +181,7 @@ BatchOutcome SendBatch::run(send::Kind kind, const std::vector<send::OutgoingMes
         if (outbox && !nextInFlight)
             journal(outbox->setState(journalId, seq, Outbox::State::InFlight));
 
-        const send::OutgoingMessage &m = messages[i];
+        const send::OutgoingMessage m = source.at(i);
         // Most batches send one text to everyone: it is escaped once.
         if (!escapedOnce || m.text != lastText || m.kind != lastKind) {
             lastText = m.text;
@@ -192,9 +212,9 @@ BatchOutcome SendBatch::run(send::Kind kind, const std::vector<send::OutgoingMes
         }
         ++outcome.sent;
         balance -= 1;
-        const bool more = i + 1 < messages.size() && !m_stopRequested;
+        const bool more = i + 1 < count && !m_stopRequested;
         if (outbox)
-            journal(outbox->sentThenInFlight(journalId, seq, more ? seqs[i + 1] : -1));
+            journal(outbox->sentThenInFlight(journalId, seq, more ? seqOf(i + 1) : -1));
         nextInFlight = outbox && more && m_journalOk;
         Q_EMIT messageSent(seq);
         Q_EMIT balanceChanged(balance);

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <vector>
 
 class NetworkChoice;
@@ -38,6 +39,12 @@ struct BatchOutcome {
 class SendBatch final : public QObject {
     Q_OBJECT
 public:
+    /// Messages made one at a time when their turn comes, so a long batch is never held whole.
+    struct MessageSource {
+        std::size_t count = 0;
+        std::function<send::OutgoingMessage(std::size_t)> at;
+    };
+
     /// channel carries every request; network gives the send host; outbox may be null.
     SendBatch(HttpChannel &channel, NetworkChoice &network, Outbox *outbox,
               QObject *parent = nullptr);
@@ -51,6 +58,11 @@ public:
     /// Sends the pending messages of a journalled batch. Messages in doubt are never sent again.
     /// Refused (Failed, error text in failure.error) when another process is sending it.
     BatchOutcome resume(qint64 journalId);
+
+    /// Sends the messages of source in order, each made when its turn comes. journalId is the
+    /// batch they were journalled as (Outbox::addBatch with seqs 0 to count - 1), or -1 for none.
+    /// Refused (Failed, error text in failure.error) when another process is sending it.
+    BatchOutcome sendEach(send::Kind kind, const MessageSource &source, qint64 journalId);
 
     /// After a batch that stopped part-way whose caller keeps the messages not sent (the list
     /// they came from): the pending ones and the one in doubt leave the journal as handed back.
@@ -75,8 +87,9 @@ Q_SIGNALS:
     void finished(const BatchOutcome &outcome);
 
 private:
-    BatchOutcome run(send::Kind kind, const std::vector<send::OutgoingMessage> &messages,
-                     const std::vector<int> &seqs, qint64 journalId);
+    /// seqs: the journal's seq of each message of source; empty: message i is seq i.
+    BatchOutcome run(send::Kind kind, const MessageSource &source, const std::vector<int> &seqs,
+                     qint64 journalId);
     bool journal(bool ok);
 
     HttpChannel &m_channel;
