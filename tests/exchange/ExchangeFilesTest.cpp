@@ -68,7 +68,10 @@ private Q_SLOTS:
     void takeTellsWhyAFileWasNotTaken();
     void batchRowsKeepTheirLineBytes_data();
     void batchRowsKeepTheirLineBytes();
+    void batchFileKeepsEachRowsPlace_data();
+    void batchFileKeepsEachRowsPlace();
     void appendKeepsWhatTheFileHad();
+    void appendCopiesALargeFileAsItStands();
     void appendFailingPartWayLeavesTheOldFile();
 
 private:
@@ -404,6 +407,50 @@ void ExchangeFilesTest::batchRowsKeepTheirLineBytes() {
                                    separator.at(0))));
 }
 
+// A batch file's rows are the rows the text reader finds, in every form of line end, and each
+// row knows where its line starts: from there to the end, the file as it stands.
+void ExchangeFilesTest::batchFileKeepsEachRowsPlace_data() {
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QByteArray>("bytes");  // Big5
+    QTest::addColumn<QList<int>>("starts"); // where each row's line starts
+    const QByteArray a =
+        inCodePage(u"陳大文 0912345678 2026/12/24 09:30:00 許功蓋 您好"_s, u"BIG5"_s);
+    const QByteArray b = inCodePage(u"林 0922333444 d t 早安"_s, u"BIG5"_s);
+    const QByteArray junk = inCodePage(u"沒有號碼的一行"_s, u"BIG5"_s);
+    const int al = int(a.size());
+    const int jl = int(junk.size());
+    QTest::newRow("windows line ends") << u" "_s << a + "\r\n" + b + "\r\n"
+                                       << QList<int>{0, al + 2};
+    QTest::newRow("unix line ends, no end at the end")
+        << u" "_s << a + "\n" + b << QList<int>{0, al + 1};
+    QTest::newRow("lone carriage returns")
+        << u" "_s << a + "\r" + b + "\r" << QList<int>{0, al + 1};
+    QTest::newRow("blank and foreign lines between")
+        << u" "_s << "\r\n" + junk + "\n\n" + a + "\r\n\r\n" + junk + "\r\n" + b + "\r\n"
+        << QList<int>{2 + jl + 2, 2 + jl + 2 + al + 4 + jl + 2};
+    QTest::newRow("a NUL inside a row") << u" "_s << a.left(6) + '\0' + a.mid(6) + "\n"
+                                        << QList<int>{0};
+    QTest::newRow("tabs") << u"\t"_s << QByteArray("x\t912345678\t\t\ttext\n" + b + "\n")
+                          << QList<int>{0};
+}
+
+void ExchangeFilesTest::batchFileKeepsEachRowsPlace() {
+    QFETCH(QString, separator);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, starts);
+    const exchange::BatchFile file(bytes, u"BIG5"_s, separator.at(0));
+    QCOMPARE(file.size(), std::size_t(starts.size()));
+    std::vector<exchange::FileRow> rows;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        rows.push_back(file.row(i));
+        QCOMPARE(file.from(i).toByteArray(), bytes.mid(starts.at(qsizetype(i))));
+        QCOMPARE(file.line(i).toByteArray(), rows.back().raw);
+        QVERIFY(file.from(i).startsWith(file.line(i)));
+    }
+    QCOMPARE(batchRows(rows), batchRows(exchange::parseBatch(QStringDecoder("Big5").decode(bytes),
+                                                             separator.at(0))));
+}
+
 void ExchangeFilesTest::appendKeepsWhatTheFileHad() {
     const QString path = m_home.filePath(u"append.TXT"_s);
     QFile old(path);
@@ -415,6 +462,25 @@ void ExchangeFilesTest::appendKeepsWhatTheFileHad() {
     QFile read(path);
     QVERIFY(read.open(QIODevice::ReadOnly));
     QCOMPARE(read.readAll(), QByteArray("first line without an end\r\nsecond\r\nthird\r\n"));
+}
+
+// A kept-rows file larger than a block of the copy, without a line end at its end: it is copied
+// as it stands, a line end added, then the new bytes.
+void ExchangeFilesTest::appendCopiesALargeFileAsItStands() {
+    const QString path = m_home.filePath(u"large.TXT"_s);
+    QByteArray before;
+    for (int i = 0; before.size() < 3 * 1024 * 1024 + 17; ++i)
+        before += "row " + QByteArray::number(i) + (i % 3 ? "\n" : "\r\n");
+    before += "last line";
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
+    old.close();
+    QString error;
+    QVERIFY2(exchange::appendBytes(path, {"new\n", QByteArrayView(), "tail"}, &error),
+             qPrintable(error));
+    QFile read(path);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    QCOMPARE(read.readAll(), before + "\r\nnew\ntail");
 }
 
 // A device that fails part-way (the file-size limit of the process, as a full disk would):

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void userDataAndBatchAtLoad();
     void brokenBatchKeepsTheUnsentLines();
     void excelRowsKeptInTheirOwnForm();
+    void unsentRowsAreTheFileAsItStands_data();
+    void unsentRowsAreTheFileAsItStands();
     void batchThatCannotBeTakenSendsNothing();
     void keptRowsGoHomeWhenTheFolderRefusesThem();
     void batchCopyStaysWhenNothingCanKeepTheRows();
@@ -280,6 +282,68 @@ void ExchangeLoadTest::excelRowsKeptInTheirOwnForm() {
     QCOMPARE(again.at(0).number, u"0912000003"_s);
     QCOMPARE(again.at(1).name, QString());
     QCOMPARE(again.at(1).message, u"第四則"_s);
+}
+
+// What was not sent is the batch file from the first row not tried to its end, as it stands:
+// its line ends, blank and foreign lines kept; only a missing last line end is added. The row in
+// doubt is its own line. Kept rows are added to a file that is already there.
+void ExchangeLoadTest::unsentRowsAreTheFileAsItStands_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("before"); // the unsent file already there ("" none)
+    QTest::addColumn<int>("unsentRows");
+    QTest::addColumn<QByteArray>("unsent");
+    QTest::addColumn<QByteArray>("doubt"); // "" none
+    QStringEncoder big5("Big5");
+    const QByteArray r1 = big5.encode(u"客戶1 0912000001 2026/12/24 09:30:00 第一則"_s);
+    const QByteArray r2 = big5.encode(u"客戶2 912000002 d t 第二則 訊息"_s);
+    const QByteArray junk = big5.encode(u"這一行沒有號碼"_s);
+    const QByteArray r3 = big5.encode(u"客戶3 0912000003 d t 第三則"_s);
+    const QByteArray r4 = big5.encode(u"客戶4 0912000004 d t 第四則"_s);
+    const QByteArray from3 = r3 + "\n\n" + r4;
+    const QByteArray all = r1 + "\n" + r2 + "\n" + junk + "\n" + from3;
+    QTest::newRow("the account check fails: every row")
+        << u"/STANDARD/SMS5H.ASP=500"_s << QByteArray() << 4 << all + "\r\n"
+        << QByteArray();
+    QTest::newRow("the second send fails: it is in doubt, the rest from the third row")
+        << u"/STANDARD/SMS.ASP=close@2"_s << QByteArray() << 2 << from3 + "\r\n"
+        << r2 + "\r\n";
+    QTest::newRow("added to a file already there")
+        << u"/STANDARD/SMS.ASP=close@2"_s << QByteArray("old row") << 2
+        << "old row\r\n" + from3 + "\r\n"
+        << r2 + "\r\n";
+}
+
+void ExchangeLoadTest::unsentRowsAreTheFileAsItStands() {
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, before);
+    QFETCH(int, unsentRows);
+    QFETCH(QByteArray, unsent);
+    QFETCH(QByteArray, doubt);
+    MainWindowHarness::Setup setup;
+    setup.faults = {fault};
+    QVERIFY(begin(setup));
+    QStringEncoder big5("Big5");
+    const QByteArray batch = big5.encode(
+        u"客戶1 0912000001 2026/12/24 09:30:00 第一則\n客戶2 912000002 d t 第二則 訊息"
+        "\n這一行沒有號碼\n客戶3 0912000003 d t 第三則\n\n客戶4 0912000004 d t 第四則"_s);
+    const QString unsentPath = m_h->exchangeDir() + u"vokaFLE_UNSENT.TXT"_s;
+    const QString doubtPath = m_h->exchangeDir() + u"vokaFLE_INDOUBT.TXT"_s;
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return bytes.isEmpty() ||
+               (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    };
+    QVERIFY(write(m_h->exchangeDir() + u"vokaFLE.TXT"_s, batch));
+    QVERIFY(write(unsentPath, before));
+    m_h->load();
+
+    QCOMPARE(bytesOf(unsentPath), unsent);
+    QCOMPARE(QFile::exists(doubtPath), !doubt.isEmpty());
+    if (!doubt.isEmpty())
+        QCOMPARE(bytesOf(doubtPath), doubt);
+    QCOMPARE(m_h->messages().size(), 1);
+    const QString told = m_h->messages().first();
+    QVERIFY2(told.contains(m_h->textSEND(7).arg(unsentRows).arg(unsentPath)), qPrintable(told));
 }
 
 // A batch file that cannot be moved out of the exchange folder would be sent again at every

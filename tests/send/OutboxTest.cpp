@@ -47,6 +47,7 @@ class OutboxTest : public QObject {
 private Q_SLOTS:
     void init();
     void keepsEverythingASendNeeds();
+    void batchMadeOneMessageAtATime();
     void crashLeavesInFlightInDoubt();
     void batchBeingSentElsewhereStaysInFlight();
     void handBackAndDiscardCloseTheBatch();
@@ -93,6 +94,34 @@ void OutboxTest::keepsEverythingASendNeeds() {
     QCOMPARE(list.first().pending, 3);
     QVERIFY(list.first().created.isValid());
     QVERIFY(!outbox.entries(id + 1));
+}
+
+// A batch whose messages are made one at a time, across several chunks, keeps the same as one
+// handed over whole; each message is made once.
+void OutboxTest::batchMadeOneMessageAtATime() {
+    const auto batch = messages(1203);
+    Outbox outbox(path());
+    QVERIFY2(outbox.open(), qPrintable(outbox.error()));
+    std::vector<int> made(batch.size(), 0);
+    const auto streamed = outbox.addBatch(send::Kind::FileRow, batch.size(), [&](std::size_t i) {
+        ++made[i];
+        return batch[i];
+    });
+    QVERIFY(streamed);
+    QCOMPARE(made, std::vector<int>(batch.size(), 1));
+    const auto whole = outbox.addBatch(send::Kind::FileRow, batch);
+    QVERIFY(whole);
+    const auto a = outbox.entries(*streamed);
+    const auto b = outbox.entries(*whole);
+    QVERIFY(a && b);
+    QCOMPARE(a->size(), qsizetype(batch.size()));
+    for (qsizetype i = 0; i < a->size(); ++i) {
+        QCOMPARE(a->at(i).seq, int(i));
+        QCOMPARE(a->at(i).state, Outbox::State::Pending);
+        QVERIFY2(a->at(i).message == b->at(i).message, qPrintable(QString::number(i)));
+        QVERIFY(a->at(i).message == batch[std::size_t(i)]);
+    }
+    QCOMPARE(outbox.summary(*streamed)->kind, send::Kind::FileRow);
 }
 
 void OutboxTest::crashLeavesInFlightInDoubt() {
