@@ -90,6 +90,7 @@ private Q_SLOTS:
     void failure();
     void resumeSendsOnlyThePending();
     void sendsWithoutAJournal();
+    void sendEachMakesAMessageWhenItsTurnComes();
 
 private:
     bool startService(const ServiceProcess::Options &options = {});
@@ -439,6 +440,46 @@ void SendBatchTest::sendsWithoutAJournal() {
     const BatchOutcome outcome = batch.send(send::Kind::Button, buttonBatch(2));
     QCOMPARE(outcome.sent, 2);
     QCOMPARE(outcome.journalId, qint64(-1));
+}
+
+// A journalled batch sent from a source: a message is made only when its turn comes, the
+// journal's states follow as for a list, and a batch another process holds is not sent.
+void SendBatchTest::sendEachMakesAMessageWhenItsTurnComes() {
+    QVERIFY(startService());
+    const auto messages = buttonBatch(10);
+    std::vector<int> made(messages.size(), 0);
+    const SendBatch::MessageSource source{messages.size(), [&](std::size_t i) {
+                                              ++made[i];
+                                              return messages[i];
+                                          }};
+    const auto id = m_outbox->addBatch(send::Kind::Button, source.count, source.at);
+    QVERIFY(id);
+    std::fill(made.begin(), made.end(), 0);
+    HttpChannel channel;
+    NetworkChoice network;
+    SendBatch batch(channel, network, m_outbox.get());
+    {
+        const auto held = m_outbox->lockBatch(*id);
+        QVERIFY(held);
+        const BatchOutcome refused = batch.sendEach(send::Kind::Button, source, *id);
+        QCOMPARE(refused.status, BatchOutcome::Status::Failed);
+        QVERIFY(!refused.failure.error.isEmpty());
+        QVERIFY(m_service.targets().isEmpty());
+    }
+    connect(&batch, &SendBatch::messageSent, this, [&](int index) {
+        if (index == 2)
+            batch.stop();
+    });
+    const BatchOutcome outcome = batch.sendEach(send::Kind::Button, source, *id);
+    QCOMPARE(outcome.status, BatchOutcome::Status::Stopped);
+    QCOMPARE(outcome.sent, 3);
+    QCOMPARE(outcome.journalId, *id);
+    QCOMPARE(made, (std::vector<int>{1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+    QList<QByteArray> numbers;
+    for (const QByteArray &target : onPath(m_service.targets(), sendPath))
+        numbers << movetel(target);
+    QCOMPARE(numbers, (QList<QByteArray>{"0912000001", "0912000002", "0912000003"}));
+    QCOMPARE(states(*m_outbox, *id), repeated(u"sent"_s, 3) + repeated(u"pending"_s, 7));
 }
 
 QTEST_GUILESS_MAIN(SendBatchTest)
