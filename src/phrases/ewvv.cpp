@@ -263,8 +263,9 @@ void ewvv::Form_Load() {
 }
 
 void ewvv::IMAWU(bool publicSelected) {
-    m_skins.setBase(1, publicSelected ? u"18_1_D"_s : u"18_0_D"_s);
-    m_skins.setBase(2, publicSelected ? u"19_0_D"_s : u"19_1_D"_s);
+    const QString s = shared().gResSuffix;
+    m_skins.setBase(1, (publicSelected ? u"18_1_D"_s : u"18_0_D"_s) + s);
+    m_skins.setBase(2, (publicSelected ? u"19_0_D"_s : u"19_1_D"_s) + s);
 }
 
 void ewvv::showCustomBrowse() {

@@ -161,9 +161,11 @@ private Q_SLOTS:
         QVERIFY(!t[5].isEmpty());
         QCOMPARE(picker->handOverButton()->text(), t[5]);
         QCOMPARE(picker->findChild<QLabel *>(u"Label2_0"_s)->text(), t[2]);
-        QCOMPARE(picker->skins().base(1), u"BT_01_1_D"_s);
-        QCOMPARE(picker->skins().base(2), u"BT_02_0_D"_s);
-        QCOMPARE(picker->skins().base(3), u"BT_03_0_D"_s);
+        // Each edition's tabs carry its own captions.
+        const QString suffix = edition == u"GB2" ? u"_GB"_s : QString();
+        QCOMPARE(picker->skins().base(1), u"BT_01_1_D"_s + suffix);
+        QCOMPARE(picker->skins().base(2), u"BT_02_0_D"_s + suffix);
+        QCOMPARE(picker->skins().base(3), u"BT_03_0_D"_s + suffix);
         // All contacts, no group, then the groups by name, with their counts and no marks.
         const QAbstractItemModel *groups = picker->groupGrid()->model();
         QCOMPARE(column(groups, 2), (QStringList{text::trimBlanks(t[20]), text::trimBlanks(t[15]),

@@ -287,10 +287,16 @@ void ImportWindowTest::simplifiedEdition() {
     QVERIFY(w);
     QCOMPARE(w->transferButton()->text(), u"确定转入待发名单中"_s);
     w->Image1_Click();
+    // The tabs of the edition, with its own captions; the mode is read from them all the same.
+    QCOMPARE(w->skins().base(1), u"FW_01_1_D_GB"_s);
+    QCOMPARE(w->skins().base(2), u"FW_02_0_D_GB"_s);
+    QVERIFY(w->textMode());
     w->showFolder(m_files->path());
     QVERIFY(w->chooseFile(u"gbk.txt"_s));
     QCOMPARE(gridColumn(w->grid(), 2), QStringList{u"陈大文"_s});
     w->Image2_Click();
+    QCOMPARE(w->skins().base(1), u"FW_01_0_D_GB"_s);
+    QVERIFY(!w->textMode());
     QVERIFY(w->chooseFile(u"book.xls"_s));
     QVERIFY(w->chooseSheet(u"Eleven"_s));
     QCOMPARE(w->numberColumn()->currentText(), u"Mobile"_s);
