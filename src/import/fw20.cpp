@@ -189,6 +189,7 @@ void fw20::buildControls() {
     Grid1 = new QTableWidget(this);
     Grid1->setObjectName(u"Grid1"_s);
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid1->setTabKeyNavigation(false); // Tab goes on to the next control, arrows stay inside
     Grid1->setSelectionMode(QAbstractItemView::NoSelection);
     Grid1->verticalHeader()->hide();
     Grid1->verticalHeader()->setDefaultSectionSize(20);
