@@ -83,6 +83,7 @@ private Q_SLOTS:
     void longImportCancelled();
     void contactsListedMarkedAndTransferred();
     void contactsAllUnmarked();
+    void contactsWindowByKeyboard();
 
 private:
     fw20 *openImport();
@@ -474,6 +475,27 @@ void ImportWindowTest::contactsAllUnmarked() {
     QTest::mouseClick(w->button(1), Qt::LeftButton);
     QTRY_VERIFY(!guard);
     QCOMPARE(listRows(m_window->recipients()), QStringList{u"|"_s});
+}
+
+void ImportWindowTest::contactsWindowByKeyboard() {
+    // The contacts window opens with the keyboard on its file button, the first control in
+    // reading order; Tab goes on to the buttons under the list and comes round to it, and
+    // Escape closes the window.
+    outlookform *w = openContacts();
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(QApplication::focusWidget(), w->fileButton());
+    QStringList stops;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(stops, (QStringList{u"Command3"_s, u"Command2"_s, u"Command5"_s, u"Command1"_s,
+                                 u"fileButton"_s}));
+    QPointer<outlookform> guard(w);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!guard || !guard->isVisible());
 }
 
 QTEST_MAIN(ImportWindowTest)
