@@ -7,6 +7,6 @@
 void initSkinResources();
 
 /// Every skin image name, without the ":/skin/" prefix: the main window's buttons, the four
-/// window backgrounds of each edition, and the buttons of the phrase, picker, import and address
-/// book windows.
+/// window backgrounds of each edition, and the tabs of the phrase, picker, import and address
+/// book windows. Every image with a caption has a Simplified edition twin ("_GB").
 const QStringList &allSkinNames();

@@ -1,9 +1,43 @@
 #include "ListGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Space, Enter and Return on a list grid act on the current row as a click on it does, so the
+// keyboard marks and chooses rows too (the arrow keys move between them).
+class RowKeys final : public QObject {
+public:
+    explicit RowKeys(QTableView *view)
+        : QObject(view)
+        , m_view(view) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched != m_view || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
+        if (keyEvent->modifiers() != Qt::NoModifier && keyEvent->modifiers() != Qt::KeypadModifier)
+            return false;
+        if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        const QModelIndex index = m_view->currentIndex();
+        if (!index.isValid())
+            return false;
+        Q_EMIT m_view->clicked(index);
+        return true;
+    }
+
+private:
+    QTableView *m_view;
+};
+
+} // namespace
 
 QTableView *makeListGrid(QWidget *parent, const QString &objectName, QAbstractItemModel *model,
                          const QRect &geometry) {
@@ -14,6 +48,9 @@ QTableView *makeListGrid(QWidget *parent, const QString &objectName, QAbstractIt
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setWordWrap(false);
+    // Tab leaves the grid for the window's next control; the arrow keys move within it.
+    view->setTabKeyNavigation(false);
+    view->installEventFilter(new RowKeys(view));
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(20);
@@ -23,6 +60,9 @@ QTableView *makeListGrid(QWidget *parent, const QString &objectName, QAbstractIt
     QFont f = view->font();
     f.setPixelSize(12);
     view->setFont(f);
-    view->setStyleSheet(u"QTableView { background: white; gridline-color: #c8c8c8; }"_s);
+    // The keyboard's focus shows as an amber frame, as on the main window's links and buttons.
+    view->setStyleSheet(u"QTableView { background: white; gridline-color: #c8c8c8;"
+                        " border: 2px solid #c3d3da; }"
+                        " QTableView:focus { border-color: #f4a73b; }"_s);
     return view;
 }

@@ -8,6 +8,7 @@ class QTableView;
 class QWidget;
 
 /// A list grid of the address book's windows: rows of 20 px without row headers, nothing edited
-/// in place, the model's own colours on white with light grid lines.
+/// in place, the model's own colours on white with light grid lines. Tab leaves it; the arrow
+/// keys move the current row, and Space or Enter acts on it as a click (the view's clicked()).
 QTableView *makeListGrid(QWidget *parent, const QString &objectName, QAbstractItemModel *model,
                          const QRect &geometry);

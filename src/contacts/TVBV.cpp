@@ -249,7 +249,8 @@ void TVBV::xgfy1() {
 
 void TVBV::chooseTab(int tab) {
     for (int i = 1; i <= 3; ++i)
-        m_skins.setBase(i, u"BT_%1_%2_D"_s.arg(i, 2, 10, QChar(u'0')).arg(i == tab ? 1 : 0));
+        m_skins.setBase(i, u"BT_%1_%2_D"_s.arg(i, 2, 10, QChar(u'0')).arg(i == tab ? 1 : 0) +
+                               shared().gResSuffix);
     if (isVisible())
         m_skins.show(tab, skin::hoverName(m_skins.base(tab)));
     emptyList();

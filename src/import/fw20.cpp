@@ -189,6 +189,7 @@ void fw20::buildControls() {
     Grid1 = new QTableWidget(this);
     Grid1->setObjectName(u"Grid1"_s);
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid1->setTabKeyNavigation(false); // Tab goes on to the next control, arrows stay inside
     Grid1->setSelectionMode(QAbstractItemView::NoSelection);
     Grid1->verticalHeader()->hide();
     Grid1->verticalHeader()->setDefaultSectionSize(20);
@@ -267,13 +268,14 @@ void fw20::IMAWU() {
 }
 
 bool fw20::textMode() const {
-    return m_skins.base(1) == u"FW_01_1_D";
+    return m_skins.base(1).startsWith(u"FW_01_1_D"_s);
 }
 
 void fw20::applyMode(bool text) {
     using namespace layout;
-    m_skins.setBase(1, text ? u"FW_01_1_D"_s : u"FW_01_0_D"_s);
-    m_skins.setBase(2, text ? u"FW_02_0_D"_s : u"FW_02_1_D"_s);
+    const QString s = shared().gResSuffix;
+    m_skins.setBase(1, (text ? u"FW_01_1_D"_s : u"FW_01_0_D"_s) + s);
+    m_skins.setBase(2, (text ? u"FW_02_0_D"_s : u"FW_02_1_D"_s) + s);
     if (isVisible())
         m_skins.show(text ? 1 : 2, skin::hoverName(m_skins.base(text ? 1 : 2)));
     File1->setGeometry(text ? file1Text : file1Excel);

@@ -100,6 +100,12 @@ void outlookform::buildControls() {
     connect(Command5, &QPushButton::clicked, this, &outlookform::Command5_Click);
     connect(Command1, &QPushButton::clicked, this, &outlookform::Command1_Click);
     connect(m_file, &QPushButton::clicked, this, &outlookform::chooseFile);
+    // Reading order: the file button at the top first, then the buttons under the list.
+    setTabOrder(m_file, Command3);
+    setTabOrder(Command3, Command2);
+    setTabOrder(Command2, Command5);
+    setTabOrder(Command5, Command1);
+    m_file->setFocus(); // where the keyboard starts when the window opens
 
     m_fileName = new QLabel(this);
     m_fileName->setObjectName(u"fileName"_s);

@@ -330,6 +330,27 @@ void FormYU::setTabOrders() {
         setTabOrder(order.at(i - 1), order.at(i));
 }
 
+bool FormYU::focusNextPrevChild(bool next) {
+    // The options are hidden until the keyboard reaches the send button, and Tab passes hidden
+    // controls by. Going forward the send button brings them up; going back the control after
+    // them must, when the stop before it is one of them.
+    bool shownHere = false;
+    if (!next && !Frame1->isVisible()) {
+        QWidget *before = focusWidget() ? focusWidget()->previousInFocusChain() : nullptr;
+        while (before && before != focusWidget() && !(before->focusPolicy() & Qt::TabFocus))
+            before = before->previousInFocusChain();
+        if (before && Frame1->isAncestorOf(before)) {
+            Frame1->show();
+            shownHere = true;
+        }
+    }
+    const bool moved = SkinnedWindow::focusNextPrevChild(next);
+    QWidget *now = focusWidget();
+    if (shownHere && !(now && (now == m_images[12] || Frame1->isAncestorOf(now))))
+        Frame1->hide();
+    return moved;
+}
+
 void FormYU::createShortcuts() {
     auto add = [this](const QKeySequence &keys, auto action) {
         auto *shortcut = new QShortcut(keys, this);

@@ -85,6 +85,9 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    /// Shift+Tab from the control after the character-set options brings them up first, so the
+    /// way back passes the same stops as Tab does.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void createControls();

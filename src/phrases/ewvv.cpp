@@ -80,12 +80,16 @@ QTableWidget *makeGrid(QWidget *parent, const QString &name, int columns) {
     grid->setGeometry(layout::gridBrowse);
     grid->verticalHeader()->hide();
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTabKeyNavigation(false); // Tab goes on to the next control, arrows stay inside
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setWordWrap(true);
     grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The keyboard's focus shows as an amber frame, as on the main window's links and buttons.
     grid->setStyleSheet(u"QTableWidget { selection-background-color: #FFC0FF;"
-                        " selection-color: black; gridline-color: #b8c8d0; }"_s);
+                        " selection-color: black; gridline-color: #b8c8d0;"
+                        " border: 2px solid #c3d3da; }"
+                        " QTableWidget:focus { border-color: #f4a73b; }"_s);
     return grid;
 }
 
@@ -263,8 +267,9 @@ void ewvv::Form_Load() {
 }
 
 void ewvv::IMAWU(bool publicSelected) {
-    m_skins.setBase(1, publicSelected ? u"18_1_D"_s : u"18_0_D"_s);
-    m_skins.setBase(2, publicSelected ? u"19_0_D"_s : u"19_1_D"_s);
+    const QString s = shared().gResSuffix;
+    m_skins.setBase(1, (publicSelected ? u"18_1_D"_s : u"18_0_D"_s) + s);
+    m_skins.setBase(2, (publicSelected ? u"19_0_D"_s : u"19_1_D"_s) + s);
 }
 
 void ewvv::showCustomBrowse() {

@@ -12,6 +12,7 @@
 #include "TVBV.h"
 #include "Text.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include <QDateEdit>
@@ -161,9 +162,11 @@ private Q_SLOTS:
         QVERIFY(!t[5].isEmpty());
         QCOMPARE(picker->handOverButton()->text(), t[5]);
         QCOMPARE(picker->findChild<QLabel *>(u"Label2_0"_s)->text(), t[2]);
-        QCOMPARE(picker->skins().base(1), u"BT_01_1_D"_s);
-        QCOMPARE(picker->skins().base(2), u"BT_02_0_D"_s);
-        QCOMPARE(picker->skins().base(3), u"BT_03_0_D"_s);
+        // Each edition's tabs carry its own captions.
+        const QString suffix = edition == u"GB2" ? u"_GB"_s : QString();
+        QCOMPARE(picker->skins().base(1), u"BT_01_1_D"_s + suffix);
+        QCOMPARE(picker->skins().base(2), u"BT_02_0_D"_s + suffix);
+        QCOMPARE(picker->skins().base(3), u"BT_03_0_D"_s + suffix);
         // All contacts, no group, then the groups by name, with their counts and no marks.
         const QAbstractItemModel *groups = picker->groupGrid()->model();
         QCOMPARE(column(groups, 2), (QStringList{text::trimBlanks(t[20]), text::trimBlanks(t[15]),
@@ -232,6 +235,41 @@ private Q_SLOTS:
         QTest::mouseClick(picker->findChild<QPushButton *>(u"Command3"_s), Qt::LeftButton);
         QCOMPARE(column(members, 1), QStringList(5, u"V"_s));
         QCOMPARE(picker->focusWidget(), picker->memberGrid());
+        QVERIFY(picker->close());
+    }
+
+    void byKeyboard() {
+        // Without the mouse: Tab reaches the group list and leaves it again (the arrow keys
+        // move within it), Space marks the current group as a click does, Enter unmarks a
+        // contact, and Tab goes on to the buttons.
+        QVERIFY(start());
+        TVBV *picker = openPicker();
+        QVERIFY(picker);
+        picker->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(picker));
+        QTableView *groups = picker->groupGrid();
+        groups->setFocus(Qt::TabFocusReason);
+        const int family = groupRow(picker, u"Family"_s);
+        QVERIFY(family > 0);
+        groups->setCurrentIndex(groups->model()->index(0, 2));
+        for (int i = 0; i < family; ++i)
+            QTest::keyClick(groups, Qt::Key_Down);
+        QCOMPARE(groups->currentIndex().row(), family);
+        QTest::keyClick(groups, Qt::Key_Space);
+        QVERIFY(picker->groups().rowAt(family).marked);
+        const QAbstractItemModel *members = picker->memberGrid()->model();
+        QCOMPARE(column(members, 2), (QStringList{u"ann"_s, u"bob"_s}));
+
+        QTest::keyClick(groups, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), picker->memberGrid());
+        picker->memberGrid()->setCurrentIndex(members->index(0, 2));
+        QTest::keyClick(picker->memberGrid(), Qt::Key_Down);
+        QTest::keyClick(picker->memberGrid(), Qt::Key_Return);
+        QCOMPARE(column(members, 1), (QStringList{u"V"_s, u""_s}));
+        QTest::keyClick(picker->memberGrid(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"Command3"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), picker->memberGrid());
         QVERIFY(picker->close());
     }
 

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void longImportCancelled();
     void contactsListedMarkedAndTransferred();
     void contactsAllUnmarked();
+    void contactsWindowByKeyboard();
 
 private:
     fw20 *openImport();
@@ -287,10 +288,16 @@ void ImportWindowTest::simplifiedEdition() {
     QVERIFY(w);
     QCOMPARE(w->transferButton()->text(), u"确定转入待发名单中"_s);
     w->Image1_Click();
+    // The tabs of the edition, with its own captions; the mode is read from them all the same.
+    QCOMPARE(w->skins().base(1), u"FW_01_1_D_GB"_s);
+    QCOMPARE(w->skins().base(2), u"FW_02_0_D_GB"_s);
+    QVERIFY(w->textMode());
     w->showFolder(m_files->path());
     QVERIFY(w->chooseFile(u"gbk.txt"_s));
     QCOMPARE(gridColumn(w->grid(), 2), QStringList{u"陈大文"_s});
     w->Image2_Click();
+    QCOMPARE(w->skins().base(1), u"FW_01_0_D_GB"_s);
+    QVERIFY(!w->textMode());
     QVERIFY(w->chooseFile(u"book.xls"_s));
     QVERIFY(w->chooseSheet(u"Eleven"_s));
     QCOMPARE(w->numberColumn()->currentText(), u"Mobile"_s);
@@ -468,6 +475,27 @@ void ImportWindowTest::contactsAllUnmarked() {
     QTest::mouseClick(w->button(1), Qt::LeftButton);
     QTRY_VERIFY(!guard);
     QCOMPARE(listRows(m_window->recipients()), QStringList{u"|"_s});
+}
+
+void ImportWindowTest::contactsWindowByKeyboard() {
+    // The contacts window opens with the keyboard on its file button, the first control in
+    // reading order; Tab goes on to the buttons under the list and comes round to it, and
+    // Escape closes the window.
+    outlookform *w = openContacts();
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(QApplication::focusWidget(), w->fileButton());
+    QStringList stops;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(stops, (QStringList{u"Command3"_s, u"Command2"_s, u"Command5"_s, u"Command1"_s,
+                                 u"fileButton"_s}));
+    QPointer<outlookform> guard(w);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!guard || !guard->isVisible());
 }
 
 QTEST_MAIN(ImportWindowTest)

@@ -1,7 +1,9 @@
 // The Simplified edition speaks with the mainland's words everywhere: every text of its language
 // file, every caption, hint and tool tip of its main window and basic data window as they show,
-// the captions drawn in its artwork, its part of the help pages, and the service emulator's pages
-// in its edition. Each is read against the term table in resources/lang/TERMS.md.
+// the captions drawn in its artwork (the tabs of the child windows included, as those windows
+// show them), its part of the help pages, and the service emulator's pages in its edition. Each
+// is read against the term table in resources/lang/TERMS.md; the captions are also written in
+// simplified characters only.
 
 #include "Browser.h"
 #include "Dialogs.h"
@@ -13,7 +15,11 @@
 #include "RecipientModel.h"
 #include "ServiceProcess.h"
 #include "SharedValues.h"
+#include "Skin.h"
 #include "StartupSequence.h"
+#include "TVBV.h"
+#include "ewvv.h"
+#include "fw20.h"
 #include "r2yx.h"
 
 #include <QAbstractButton>
@@ -25,10 +31,12 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -56,7 +64,9 @@ QList<Term> readTerms() {
         const QString never = cells.at(3).trimmed();
         if (never.isEmpty() || never.startsWith(u'-') || never.startsWith(u"never"))
             continue;
-        terms.append({cells.at(2).trimmed(), never});
+        // A cell may name several words, as "预约" or "依群组、依姓名".
+        for (const QString &word : never.split(u'、', Qt::SkipEmptyParts))
+            terms.append({cells.at(2).trimmed(), word.trimmed()});
     }
     return terms;
 }
@@ -96,6 +106,57 @@ QStringList findings(const QList<Term> &terms, const Texts &texts) {
     return found;
 }
 
+// The characters of a text that GB2312, the mainland's set of simplified characters, does not
+// hold: a Traditional form (訊, 組, 檔) where the Simplified edition writes its own. A character
+// counts as held only when it comes back unchanged from the set, so that no stand-in mapping
+// lets a Traditional form through.
+QString outsideGb2312(const QString &text) {
+    QString found;
+    const QList<uint> characters = text.toUcs4();
+    for (const uint c : characters) {
+        if (c < 0x2E80)
+            continue; // Latin letters, digits, punctuation
+        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
+        QStringEncoder encoder("GB2312");
+        const QByteArray bytes = encoder.encode(one);
+        QStringDecoder decoder("GB2312");
+        const QString back = decoder.decode(bytes);
+        if (encoder.hasError() || decoder.hasError() || back != one)
+            found += one;
+    }
+    return found;
+}
+
+// The captions drawn in one skin image of the compiled resources.
+QStringList svgCaptions(const QString &svg) {
+    static const QRegularExpression caption(u"<text[^>]*>([^<]*)</text>"_s);
+    QStringList captions;
+    for (auto match = caption.globalMatch(svg); match.hasNext();)
+        captions << plainOfHtml(match.next().captured(1));
+    return captions;
+}
+
+// Every image a window's skin buttons show as it opens and, with clicks, after each button is
+// clicked in turn (a tab shows its chosen look once clicked).
+QStringList shownImages(QWidget *window, bool clicks) {
+    QStringList images;
+    const auto buttons = window->findChildren<SkinButton *>();
+    auto note = [&] {
+        for (const SkinButton *button : buttons) {
+            if (!images.contains(button->image()))
+                images << button->image();
+        }
+    };
+    note();
+    for (SkinButton *button : buttons) {
+        if (!clicks)
+            break;
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+        note();
+    }
+    return images;
+}
+
 // What a window shows: titles, captions, tool tips, list headers, combo box items.
 void collectWidgetTexts(Texts &texts, QWidget *window, const QString &name) {
     texts.append({name + u" title"_s, window->windowTitle()});
@@ -129,10 +190,13 @@ private Q_SLOTS:
     void artwork();
     void helpPages();
     void windows();
+    void childWindowTabs();
     void emulatorPages();
 
 private:
     void check(const Texts &texts);
+    /// No Traditional character in the texts.
+    void checkCharacters(const Texts &texts);
 
     QList<Term> m_terms;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -174,6 +238,16 @@ void EditionTermsTest::check(const Texts &texts) {
     QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
 }
 
+void EditionTermsTest::checkCharacters(const Texts &texts) {
+    QStringList found;
+    for (const auto &[where, text] : texts) {
+        const QString traditional = outsideGb2312(text);
+        if (!traditional.isEmpty())
+            found << u"%1: %2 in \"%3\""_s.arg(where, traditional, text.left(80));
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
+}
+
 void EditionTermsTest::termTableIsRead() {
     // The table names the words of the issue that started it, at least.
     QStringList never;
@@ -209,14 +283,25 @@ void EditionTermsTest::artwork() {
     const QStringList names = folder.entryList(
         {u"*_GB.svg"_s, u"2052.svg"_s, u"102_GB2.svg"_s, u"103_GB2.svg"_s}, QDir::Files);
     QVERIFY(names.size() > 20);
-    static const QRegularExpression caption(u"<text[^>]*>([^<]*)</text>"_s);
     Texts texts;
     for (const QString &name : names) {
-        const QString svg = readUtf8(folder.filePath(name));
-        for (auto match = caption.globalMatch(svg); match.hasNext();)
-            texts.append({name, plainOfHtml(match.next().captured(1))});
+        const QStringList captions = svgCaptions(readUtf8(folder.filePath(name)));
+        for (const QString &caption : captions)
+            texts.append({name, caption});
     }
     check(texts);
+    checkCharacters(texts);
+
+    // Every Traditional image with a caption has its Simplified twin, so no window of the
+    // Simplified edition is left with the Traditional words.
+    const QStringList all = folder.entryList({u"*.svg"_s}, QDir::Files);
+    for (const QString &name : all) {
+        if (name.endsWith(u"_GB.svg"_s) || !name.contains(u"_D"_s) ||
+            svgCaptions(readUtf8(folder.filePath(name))).isEmpty())
+            continue;
+        const QString twin = name.chopped(4) + u"_GB.svg"_s;
+        QVERIFY2(all.contains(twin), qPrintable(name + u" has no "_s + twin));
+    }
 }
 
 void EditionTermsTest::helpPages() {
@@ -277,6 +362,48 @@ void EditionTermsTest::windows() {
         QVERIFY2(!caption.isEmpty() && !latinOnly.match(caption).hasMatch(),
                  qPrintable(QString::fromLatin1(name) + u": "_s + caption));
     }
+}
+
+void EditionTermsTest::childWindowTabs() {
+    // The windows with tabs, opened in the Simplified edition, show the tab images of that
+    // edition on either tab, and every caption drawn on them is in its words and characters.
+    // The main window's buttons are read as they stand (their clicks open other windows).
+    auto form = std::make_unique<FormYU>();
+    form->Form_Load();
+    QStringList images = shownImages(form.get(), false);
+    {
+        auto phrases = std::make_unique<ewvv>();
+        phrases->Form_Load();
+        images << shownImages(phrases.get(), true);
+    }
+    {
+        auto picker = std::make_unique<TVBV>(form->recipients());
+        images << shownImages(picker.get(), true);
+    }
+    {
+        auto import = std::make_unique<fw20>(form->recipients());
+        images << shownImages(import.get(), true);
+    }
+    Texts texts;
+    for (const QString &name : std::as_const(images)) {
+        QVERIFY2(name.endsWith(u"_GB"_s), qPrintable(name));
+        QVERIFY2(skin::exists(name), qPrintable(name));
+        QFile file(u":/skin/"_s + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList captions = svgCaptions(QString::fromUtf8(file.readAll()));
+        for (const QString &caption : captions)
+            texts.append({name, caption});
+    }
+    for (const char *tab :
+         {"18_0", "18_1", "19_0", "19_1", "BT_01_0", "BT_01_1", "BT_02_0", "BT_02_1", "BT_03_0",
+          "BT_03_1", "FW_01_0", "FW_01_1", "FW_02_0", "FW_02_1"}) {
+        const bool seen = std::any_of(images.cbegin(), images.cend(), [tab](const QString &name) {
+            return name.startsWith(QLatin1String(tab) + u'_');
+        });
+        QVERIFY2(seen, tab);
+    }
+    check(texts);
+    checkCharacters(texts);
 }
 
 void EditionTermsTest::emulatorPages() {

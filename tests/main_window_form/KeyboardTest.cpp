@@ -234,10 +234,9 @@ void KeyboardTest::tabVisitsEveryControlInReadingOrder() {
     const QStringList forward = tabCycle(form.get());
     QVERIFY2(forward == expected, qPrintable(forward.join(u' ')));
 
-    // Shift+Tab walks the same stops backwards from the message box; the character-set options
-    // come up only from the send button, so going back they are passed by.
+    // Shift+Tab walks exactly the same stops backwards from the message box, the character-set
+    // options included although they are hidden until the keyboard reaches them.
     QCOMPARE(QApplication::focusWidget(), form->messageBox());
-    expected.removeOne(u"Option1"_s);
     expected.append(expected.takeFirst());
     QStringList back{stopName(QApplication::focusWidget())};
     for (int i = 1; i < expected.size(); ++i) {
@@ -335,6 +334,17 @@ void KeyboardTest::sendOptionsFollowTheSendButtonsFocus() {
     QVERIFY(form->option(2)->isChecked());
     QTest::keyClick(form->option(2), Qt::Key_Tab);
     QCOMPARE(stopName(QApplication::focusWidget()), u"Command1"_s);
+    QVERIFY(!frame->isVisible());
+    // Back again: Shift+Tab brings the options up on the chosen one, then the send button; the
+    // options go once the keyboard leaves both.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form->option(2));
+    QVERIFY(frame->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form->image(12));
+    QVERIFY(frame->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(stopName(QApplication::focusWidget()), u"Image10"_s);
     QVERIFY(!frame->isVisible());
 }
 

@@ -195,8 +195,10 @@ void PhraseWindowTest::opensOnTheCustomTabAndSwitchesModes() {
     auto *Command2 = control<QPushButton>(m_window, "Command2");
     auto *Command3 = control<QPushButton>(m_window, "Command3");
 
-    QCOMPARE(Image1->image(), u"18_0_D"_s);
-    QCOMPARE(Image2->image(), u"19_1_D"_s);
+    // Each edition's tabs carry its own captions.
+    const QString suffix = edition == u"GB2" ? u"_GB"_s : QString();
+    QCOMPARE(Image1->image(), u"18_0_D"_s + suffix);
+    QCOMPARE(Image2->image(), u"19_1_D"_s + suffix);
     QCOMPARE(entries(List2), (QStringList{u"家人"_s, u"工作"_s}));
     QCOMPARE(List2->currentRow(), 0);
     QCOMPARE(column(Grid2, 0), QStringList{u"1"_s});
@@ -247,8 +249,8 @@ void PhraseWindowTest::opensOnTheCustomTabAndSwitchesModes() {
     QTest::mouseClick(Image1, Qt::LeftButton);
     QVERIFY(List1->isVisible() && Grid1->isVisible());
     QVERIFY(!List2->isVisible() && !Grid2->isVisible() && !Command1->isVisible());
-    QCOMPARE(Image1->image(), u"18_1_D"_s);
-    QCOMPARE(Image2->image(), u"19_0_D"_s);
+    QCOMPARE(Image1->image(), u"18_1_D"_s + suffix);
+    QCOMPARE(Image2->image(), u"19_0_D"_s + suffix);
     QTest::mouseClick(Image2, Qt::LeftButton);
     QVERIFY(List2->isVisible() && Grid2->isVisible() && !List1->isVisible());
     QCOMPARE(m_window->editMode(), u"EN"_s);

@@ -30,12 +30,12 @@ QList<Family> families() {
         {{"10_0", "10_1", "11_0", "11_1"}, {64, 26}, true},
         {{"14_0", "14_1"}, {90, 24}, true},
         {{"12_0", "12_1"}, {62, 56}, true},
-        {{"18_0", "18_1", "19_0", "19_1"}, {96, 30}, false},
+        {{"18_0", "18_1", "19_0", "19_1"}, {96, 30}, true},
         {{"BT_01_0", "BT_01_1", "BT_02_0", "BT_02_1", "BT_03_0", "BT_03_1", "FW_01_0", "FW_01_1",
           "FW_02_0", "FW_02_1", "BV_01_0", "BV_01_1", "BV_02_0", "BV_02_1", "BV_03_0", "BV_03_1",
           "BV_04_0", "BV_04_1"},
          {110, 30},
-         false},
+         true},
     };
 }
 
@@ -199,7 +199,7 @@ void SkinResourcesTest::imageLoads() {
 
 void SkinResourcesTest::absentVariant_data() {
     QTest::addColumn<QString>("name");
-    QTest::newRow("phrase tabs have no Simplified twin") << QStringLiteral("18_1_D_GB");
+    QTest::newRow("backgrounds are named by locale") << QStringLiteral("1028_GB");
     QTest::newRow("scheduled query has one state only") << QStringLiteral("02_1_D");
 }
 

@@ -843,30 +843,33 @@ def main_buttons():
     return out
 
 
-# Tabs of the child windows: name -> (width, caption, icon); no edition variants.
+# Tabs of the child windows: name -> (width, Traditional caption, Simplified caption, icon). Like
+# the main window's buttons, each edition has its own image with its own words
+# (resources/lang/TERMS.md); the Simplified one carries the suffix "_GB".
 TABS = {
-    "18": (96, "公用訊息", "globe"),
-    "19": (96, "自訂訊息", "pencil"),
-    "BT_01": (110, "依群組", "group"),
-    "BT_02": (110, "依姓名", "find_person"),
-    "BT_03": (110, "依生日", "cake"),
-    "FW_01": (110, "文字檔案", "textfile"),
-    "FW_02": (110, "Excel 檔案", "sheet"),
-    "BV_01": (110, "聯絡人", "person"),
-    "BV_02": (110, "群組", "group"),
-    "BV_03": (110, "群組成員", "members"),
-    "BV_04": (110, "未分組", "loose"),
+    "18": (96, "公用訊息", "公用短信", "globe"),
+    "19": (96, "自訂訊息", "自定义短信", "pencil"),
+    "BT_01": (110, "依群組", "按群组", "group"),
+    "BT_02": (110, "依姓名", "按姓名", "find_person"),
+    "BT_03": (110, "依生日", "按生日", "cake"),
+    "FW_01": (110, "文字檔案", "文本文件", "textfile"),
+    "FW_02": (110, "Excel 檔案", "Excel 文件", "sheet"),
+    "BV_01": (110, "聯絡人", "联系人", "person"),
+    "BV_02": (110, "群組", "群组", "group"),
+    "BV_03": (110, "群組成員", "群组成员", "members"),
+    "BV_04": (110, "未分組", "未分组", "loose"),
 }
 
 
 def tab_buttons():
     out = {}
-    for base, (width, caption, icon) in TABS.items():
-        for s in (0, 1):
-            for state in ("D", "U"):
-                svg = Svg(width, 30, "tc")
-                tab_button(svg, width, caption, icon, s == 1, state)
-                out[f"{base}_{s}_{state}"] = svg.document()
+    for base, (width, traditional, simplified, icon) in TABS.items():
+        for lang, suffix, caption in (("tc", "", traditional), ("sc", "_GB", simplified)):
+            for s in (0, 1):
+                for state in ("D", "U"):
+                    svg = Svg(width, 30, lang)
+                    tab_button(svg, width, caption, icon, s == 1, state)
+                    out[f"{base}_{s}_{state}{suffix}"] = svg.document()
     return out
 
 
