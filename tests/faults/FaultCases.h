@@ -4,6 +4,7 @@
 // point asks, once at the page's first request and once at a later one.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
@@ -11,6 +12,9 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace faultcases {
 
@@ -110,5 +114,35 @@ inline bool noneTwice(const QHash<QString, int> &stored, QString *twice) {
 
 // The longest an action may take: a few requests, each ended by the client's own time-out.
 inline constexpr int actionBoundMs = 4 * requestTimeoutMs + 15000;
+
+// Times an action of a window and watches the event loop meanwhile: a window that waits for the
+// service in a local event loop keeps painting; one that blocks in a request stops the ticks for
+// as long as the request takes.
+class ActionWatch {
+public:
+    ActionWatch() {
+        m_ticks.setInterval(50);
+        QObject::connect(&m_ticks, &QTimer::timeout, &m_ticks, [this] { tick(); });
+        m_ticks.start();
+        m_clock.start();
+    }
+    qint64 elapsed() const { return m_clock.elapsed(); }
+    /// No gap of a second or more between two turns of the event loop.
+    bool eventsFlowed() const {
+        return std::max(m_longestGap, m_clock.elapsed() - m_lastTick) < 1000;
+    }
+
+private:
+    void tick() {
+        const qint64 now = m_clock.elapsed();
+        m_longestGap = std::max(m_longestGap, now - m_lastTick);
+        m_lastTick = now;
+    }
+
+    QTimer m_ticks;
+    QElapsedTimer m_clock;
+    qint64 m_lastTick = 0;
+    qint64 m_longestGap = 0;
+};
 
 } // namespace faultcases

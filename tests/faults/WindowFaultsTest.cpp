@@ -155,10 +155,10 @@ void WindowFaultsTest::sendButton() {
         window->setMessageText(u"通知 ％％％"_s);
 
         const qsizetype shown = m_h->messages().size();
-        QElapsedTimer clock;
-        clock.start();
+        const faultcases::ActionWatch clock;
         window->Image12_Click();
         QVERIFY2(clock.elapsed() < actionBoundMs, "the send did not end by its own time-outs");
+        QVERIFY2(clock.eventsFlowed(), "the window stopped handling events while it waited");
         takesInput();
         const QStringList told = m_h->messages().mid(shown);
         QCOMPARE(told.size(), 1);
@@ -230,6 +230,8 @@ void WindowFaultsTest::fileBatch() {
     for (const File &file : std::as_const(files))
         QVERIFY(m_h->writeExchangeFile(file.suffix, file.lines.join(u"\r\n"_s) + u"\r\n"_s));
 
+    // Building the window takes a while of its own: the batch's requests are watched for the
+    // send button, which runs them the same way.
     QElapsedTimer clock;
     clock.start();
     FormYU *window = m_h->load();
@@ -323,10 +325,10 @@ void WindowFaultsTest::accountButtons() {
         const qsizetype shown = m_h->messages().size();
         const qsizetype openedBefore = opened.size();
         const QString balanceBefore = window->labelText(13);
-        QElapsedTimer clock;
-        clock.start();
+        const faultcases::ActionWatch clock;
         window->clickImage(button);
         QVERIFY2(clock.elapsed() < actionBoundMs, "the button did not end by its own time-outs");
+        QVERIFY2(clock.eventsFlowed(), "the window stopped handling events while it waited");
         takesInput();
         const QStringList told = m_h->messages().mid(shown);
         if (last && fails) {
@@ -368,8 +370,7 @@ void WindowFaultsTest::phraseWindow() {
     for (int step = 1; step <= steps; ++step) {
         const bool last = step == steps;
         const qsizetype shown = m_h->messages().size();
-        QElapsedTimer clock;
-        clock.start();
+        const faultcases::ActionWatch clock;
         if (step == 1 || reopen) {
             QPointer<ewvv> phrases = ewvv::open(main);
             QVERIFY(phrases);
@@ -382,6 +383,7 @@ void WindowFaultsTest::phraseWindow() {
             list->setCurrentRow(list->currentRow() == 0 ? 1 : 0);
         }
         QVERIFY2(clock.elapsed() < actionBoundMs, "the window did not end by its own time-outs");
+        QVERIFY2(clock.eventsFlowed(), "the window stopped handling events while it waited");
         takesInput();
         const QStringList told = m_h->messages().mid(shown);
         if (last && fails) {
