@@ -49,9 +49,9 @@ inline bool failsFor(const QString &rule, const QByteArray &path) {
     return rule != u"empty" || path == "/STANDARD/SMSIP.ASP";
 }
 
-// Adds the columns page, fault and fails, and a row "<entry>: <page>, <mode>, <first|later>"
-// for every page and mode. An empty 200 to a send is skipped: the service's answer to a send
-// is not examined, so a 200 is its word that it took the message.
+// Adds a row "<entry>: <page>, <mode>, <first|later>" (path, fault rule, fails, the request
+// it fails from) for every page and mode. An empty 200 to a send is skipped: the service's answer
+// to a send is not examined, so a 200 is its word that it took the message.
 inline void addRows(const char *entry, const QList<Page> &pages) {
     for (const Page &page : pages) {
         for (const Mode &mode : modes()) {
@@ -101,7 +101,7 @@ inline QHash<QString, int> storedPerNumber(const QString &dataDir) {
     return out;
 }
 
-// Fails the test when the store holds a message twice.
+// False, with the number in twice, when the store holds a message twice.
 inline bool noneTwice(const QHash<QString, int> &stored, QString *twice) {
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         if (it.value() != 1) {
