@@ -38,14 +38,23 @@ bool FaultPlan::add(const QString &rule, QString *error) {
         parsed.fault.mode = Mode::ServerError;
     } else if (mode == u"empty") {
         parsed.fault.mode = Mode::Empty;
-    } else if (mode.startsWith(u"delay:")) {
+    } else if (mode == u"cut") {
+        parsed.fault.mode = Mode::Cut;
+    } else if (mode == u"hang") {
+        parsed.fault.mode = Mode::Hang;
+    } else if (mode == u"garbage") {
+        parsed.fault.mode = Mode::Garbage;
+    } else if (mode.startsWith(u"delay:") || mode.startsWith(u"trickle:")) {
+        const bool delay = mode.startsWith(u"delay:");
         bool ok = false;
-        parsed.fault.delayMs = mode.sliced(6).toInt(&ok);
-        if (!ok || parsed.fault.delayMs < 0)
-            return fail(u"delay:MS needs a whole number of milliseconds"_s);
-        parsed.fault.mode = Mode::Delay;
+        parsed.fault.delayMs = mode.sliced(mode.indexOf(u':') + 1).toInt(&ok);
+        if (!ok || parsed.fault.delayMs < 0 || (!delay && parsed.fault.delayMs == 0))
+            return fail(delay ? u"delay:MS needs a whole number of milliseconds"_s
+                              : u"trickle:MS needs a whole number of milliseconds from 1 up"_s);
+        parsed.fault.mode = delay ? Mode::Delay : Mode::Trickle;
     } else {
-        return fail(u"the mode is one of refuse, close, 500, delay:MS, empty"_s);
+        return fail(u"the mode is one of refuse, close, 500, empty, garbage, delay:MS, cut, "
+                    "hang, trickle:MS"_s);
     }
     m_rules.append(parsed);
     return true;

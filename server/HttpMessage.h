@@ -18,7 +18,14 @@ struct HttpRequest {
 
 /// What the server does with a request: answer it, or drop the connection for a fault.
 struct HttpReply {
-    enum class Action { Answer, Reset, Close };
+    enum class Action {
+        Answer,  ///< the whole answer
+        Reset,   ///< a TCP reset, no answer
+        Close,   ///< a clean close, no answer
+        Garbage, ///< bytes that are not HTTP; the connection stays open
+        Cut,     ///< the head and half the body, then a clean close
+        Hang,    ///< the head only; the body never comes and the connection stays open
+    };
 
     static HttpReply text(int status, QByteArray contentType, QByteArray body) {
         HttpReply reply;
@@ -34,4 +41,5 @@ struct HttpReply {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers; ///< extra header lines
     int delayMs = 0;                              ///< answer only after this many milliseconds
+    int trickleMs = 0;                            ///< write the answer one byte at a time
 };

@@ -137,7 +137,16 @@ private:
             m_closing = true;
             m_socket->disconnectFromHost();
             return;
+        case HttpReply::Action::Garbage:
+            // Nothing here is HTTP; the connection stays open, taking no further request, until
+            // the client gives up or it stands idle too long.
+            m_closing = true;
+            m_socket->write("\x16\x03\x01\x00\xff\xfe garbage \x7f\x80\r\n\r\n"_ba);
+            m_socket->flush();
+            return;
         case HttpReply::Action::Answer:
+        case HttpReply::Action::Cut:
+        case HttpReply::Action::Hang:
             break;
         }
         if (reply.delayMs > 0) {
@@ -167,8 +176,30 @@ private:
         for (const auto &header : reply.headers)
             out += header.first + ": " + header.second + "\r\n";
         out += "\r\n";
+        const qsizetype headSize = out.size();
         if (request.method != "HEAD")
             out += reply.body;
+        switch (reply.action) {
+        case HttpReply::Action::Cut:
+            m_socket->write(out.first(headSize + (out.size() - headSize) / 2));
+            m_socket->flush();
+            m_closing = true;
+            m_socket->disconnectFromHost();
+            return;
+        case HttpReply::Action::Hang:
+            // The body never comes; later requests on this connection wait behind it for good.
+            m_waiting = true;
+            m_socket->write(out.first(headSize));
+            m_socket->flush();
+            return;
+        default:
+            break;
+        }
+        if (reply.trickleMs > 0) {
+            m_waiting = true;
+            trickle(out, reply.trickleMs, keepAlive);
+            return;
+        }
         // Head and body go out in one write so that the client never waits on half an answer.
         m_socket->write(out);
         m_socket->flush();
@@ -176,6 +207,28 @@ private:
             m_closing = true;
             m_socket->disconnectFromHost();
         }
+    }
+
+    // Writes the rest of an answer one byte every intervalMs, then takes the next request.
+    void trickle(QByteArray rest, int intervalMs, bool keepAlive) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        m_socket->write(rest.first(1));
+        m_socket->flush();
+        rest.remove(0, 1);
+        if (!rest.isEmpty()) {
+            QTimer::singleShot(intervalMs, this, [this, rest, intervalMs, keepAlive] {
+                trickle(rest, intervalMs, keepAlive);
+            });
+            return;
+        }
+        m_waiting = false;
+        if (!keepAlive) {
+            m_closing = true;
+            m_socket->disconnectFromHost();
+            return;
+        }
+        process();
     }
 
     void fail(int status, const QByteArray &body) {

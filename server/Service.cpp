@@ -37,9 +37,28 @@ struct Service::Private {
                                    "internal server error\n"_ba);
         case FaultPlan::Mode::Empty:
             return HttpReply::text(200, "text/plain; charset=us-ascii"_ba, {});
+        case FaultPlan::Mode::Garbage: {
+            HttpReply reply;
+            reply.action = HttpReply::Action::Garbage;
+            return reply;
+        }
         case FaultPlan::Mode::Delay: {
             HttpReply reply = pages->handle(request);
             reply.delayMs = fault.delayMs;
+            return reply;
+        }
+        case FaultPlan::Mode::Cut:
+        case FaultPlan::Mode::Hang: {
+            // The page has done its work (a message is stored) before its answer goes wrong.
+            HttpReply reply = pages->handle(request);
+            if (reply.action == HttpReply::Action::Answer)
+                reply.action = fault.mode == FaultPlan::Mode::Cut ? HttpReply::Action::Cut
+                                                                  : HttpReply::Action::Hang;
+            return reply;
+        }
+        case FaultPlan::Mode::Trickle: {
+            HttpReply reply = pages->handle(request);
+            reply.trickleMs = fault.delayMs;
             return reply;
         }
         }

@@ -86,7 +86,8 @@ ServiceConfig::ParseResult ServiceConfig::fromArguments(const QStringList &argum
     const QCommandLineOption fault(
         u"fault"_s,
         u"Makes PAGE fail from its Nth request on (default 1); repeatable. MODE: refuse, close, "
-        "500, delay:MS or empty."_s,
+        "500, empty, garbage (the page not run), delay:MS, cut, hang or trickle:MS (the page "
+        "run, its answer late, broken off, never finished or one byte every MS)."_s,
         u"PAGE=MODE[@N]"_s);
     parser.addOptions({help, listen, sendHost, data, balance, idle, version, notice, log, fault});
 

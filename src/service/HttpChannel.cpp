@@ -92,6 +92,21 @@ HttpReply failure(int number, const QString &text) {
     return r;
 }
 
+// VOKA_REQUEST_TIMEOUT_MS shortens every request's time-outs to at most that many
+// milliseconds, so that tests of a server that never answers finish quickly.
+HttpTimeouts capped(HttpTimeouts timeouts) {
+    static const int limit = [] {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue("VOKA_REQUEST_TIMEOUT_MS", &ok);
+        return ok && ms > 0 ? ms : 0;
+    }();
+    if (limit > 0) {
+        timeouts.connectMs = std::min(timeouts.connectMs, limit);
+        timeouts.totalMs = std::min(timeouts.totalMs, limit);
+    }
+    return timeouts;
+}
+
 } // namespace
 
 HttpChannel::HttpChannel(QObject *parent)
@@ -137,7 +152,7 @@ HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
     m_busy = true;
     // A request is never sent twice: a server that took it and then dropped the connection may
     // have acted on it (a message sent), so the failure is reported instead.
-    HttpReply reply = attempt(host, port, request, timeouts);
+    HttpReply reply = attempt(host, port, request, capped(timeouts));
     m_busy = false;
     return reply;
 }

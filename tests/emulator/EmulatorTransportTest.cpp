@@ -84,6 +84,8 @@ private Q_SLOTS:
 
     void faultModes_data();
     void faultModes();
+    void brokenAnswers_data();
+    void brokenAnswers();
     void delayedAnswerDoesNotHoldOtherConnections();
     void servesPastIdleConnectionsUnderALowDescriptorLimit();
     void faultStartsAtNthRequestOfItsPage();
@@ -299,6 +301,8 @@ void EmulatorTransportTest::faultModes_data() {
     QTest::newRow("500") << u"500"_s << 500 << QByteArray() << 0;
     QTest::newRow("empty") << u"empty"_s << 200 << QByteArray() << 0;
     QTest::newRow("delay") << u"delay:300"_s << 200 << "10.9.9.9:8080"_ba << 0;
+    // A head of some 80 bytes and 13 of body, one every 5 ms.
+    QTest::newRow("trickle") << u"trickle:5"_s << 200 << "10.9.9.9:8080"_ba << 0;
 }
 
 void EmulatorTransportTest::faultModes() {
@@ -332,9 +336,57 @@ void EmulatorTransportTest::faultModes() {
             QCOMPARE(reply->body, body);
         if (mode.startsWith(u"delay"))
             QVERIFY(clock.elapsed() >= 300);
+        if (mode.startsWith(u"trickle"))
+            QVERIFY(clock.elapsed() >= 5 * 40);
     }
 
     // Other pages are not touched by the fault.
+    const auto other = RawHttpClient::get(service.address(), "/standard/testvpn.asp");
+    QVERIFY(other);
+    QCOMPARE(other->body, "OK"_ba);
+}
+
+void EmulatorTransportTest::brokenAnswers_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("start"); // what the received bytes begin with
+    QTest::addColumn<bool>("wholeHead");   // an HTTP head arrived whole
+    QTest::addColumn<int>("bodyBytes");    // bytes of the body that arrived; -1: none wanted
+    QTest::addColumn<bool>("closed");      // the emulator closed the connection
+    const QByteArray head = "HTTP/1.1 200 OK\r\n"_ba;
+    // The send host "10.9.9.9:8080" is 13 bytes.
+    QTest::newRow("cut") << u"cut"_s << head << true << 6 << true;
+    QTest::newRow("hang") << u"hang"_s << head << true << 0 << false;
+    QTest::newRow("garbage") << u"garbage"_s << "\x16\x03\x01"_ba << false << -1 << false;
+}
+
+// Answers that go wrong on the wire: broken off half-way, never finished, not HTTP at all.
+void EmulatorTransportTest::brokenAnswers() {
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, start);
+    QFETCH(bool, wholeHead);
+    QFETCH(int, bodyBytes);
+    QFETCH(bool, closed);
+
+    ServiceProcess service;
+    ServiceProcess::Options options;
+    options.sendHost = u"10.9.9.9:8080"_s;
+    options.faults = {u"/STANDARD/SMSIP.ASP="_s + mode};
+    QVERIFY2(service.start(options), qPrintable(service.error()));
+
+    RawHttpClient client;
+    QVERIFY(client.connectTo(service.address()));
+    client.send(RawHttpClient::request("/STANDARD/SMSIP.ASP"));
+    QCOMPARE(client.waitClosed(closed ? 5000 : 600), closed);
+    const QByteArray got = client.pending();
+    QVERIFY2(got.startsWith(start), got.constData());
+    const qsizetype end = got.indexOf("\r\n\r\n");
+    QCOMPARE(got.startsWith("HTTP/1.1 ") && end >= 0, wholeHead);
+    if (wholeHead) {
+        QVERIFY(got.first(end).contains("Content-Length: 13"));
+        QCOMPARE(got.size() - end - 4, bodyBytes);
+    }
+
+    // A fault answer does not hold other connections back.
     const auto other = RawHttpClient::get(service.address(), "/standard/testvpn.asp");
     QVERIFY(other);
     QCOMPARE(other->body, "OK"_ba);
@@ -489,6 +541,8 @@ void EmulatorTransportTest::startupErrorsExitWithCode1_data() {
 
     QTest::newRow("bad fault mode")
         << QStringList{u"--fault"_s, u"/STANDARD/SMS.ASP=explode"_s} << u"bad fault"_s;
+    QTest::newRow("trickle without a pace")
+        << QStringList{u"--fault"_s, u"/STANDARD/SMS.ASP=trickle:0"_s} << u"bad fault"_s;
     QTest::newRow("fault without page")
         << QStringList{u"--fault"_s, u"STANDARD=close"_s} << u"bad fault"_s;
     QTest::newRow("fault from 0") << QStringList{u"--fault"_s, u"/a=close@0"_s} << u"bad fault"_s;
