@@ -13,7 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kStartTimeoutMs = 15000;
+constexpr int kStartTimeoutMs = 15000 * kChildSlowdown;
+// Long enough for a sanitizer build to look for leaks at the end; a kill would skip that.
+constexpr int kStopTimeoutMs = 5000 * kChildSlowdown;
 
 } // namespace
 
@@ -127,7 +129,7 @@ void ServiceProcess::stop() {
         return;
     if (m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
-        if (!m_process->waitForFinished(5000)) {
+        if (!m_process->waitForFinished(kStopTimeoutMs)) {
             m_process->kill();
             m_process->waitForFinished(5000);
         }

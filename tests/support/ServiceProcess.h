@@ -11,6 +11,14 @@
 #include <memory>
 #include <vector>
 
+/// How many times longer a test waits for a program it started: a sanitizer build's programs run
+/// several times slower.
+#ifdef VOKA_SANITIZE_BUILD
+inline constexpr int kChildSlowdown = 3;
+#else
+inline constexpr int kChildSlowdown = 1;
+#endif
+
 /// Runs the real service emulator (voka-service) for a test, with its own temporary data folder
 /// and request log, and stops it when destroyed.
 class ServiceProcess {
