@@ -57,7 +57,8 @@ public:
     /// The folder holding service.db.
     QString dataDir() const { return m_dataDir; }
 
-    /// Stops the emulator; the data folder stays until the object is destroyed.
+    /// Stops the emulator; the data folder stays until the object is destroyed. Fails the
+    /// running test when the emulator, once up, did not end cleanly on SIGTERM.
     void stop();
 
 private:
@@ -68,4 +69,5 @@ private:
     QString m_logFile;
     QStringList m_addresses;
     QString m_error;
+    bool m_running = false; ///< up and answering since start(); stop() then checks how it ended
 };
