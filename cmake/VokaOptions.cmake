@@ -13,8 +13,15 @@ target_compile_definitions(voka_options INTERFACE
     VOKA_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     VOKA_VERSION_PATCH=${PROJECT_VERSION_PATCH})
 if(VOKA_SANITIZE)
+    # GCC's UBSan runtime writes its reports to standard error whatever log_path says when ASan
+    # is linked too, so a report of a child process would be lost (see scripts/sanitized-test).
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VOKA_SANITIZE needs clang: configure with CC=clang CXX=clang++")
+    endif()
     target_compile_options(voka_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(voka_options INTERFACE -fsanitize=address,undefined)
+    # Lets a test give a sanitized child process more time (it runs several times slower).
+    target_compile_definitions(voka_options INTERFACE VOKA_SANITIZE_BUILD)
 endif()
 if(VOKA_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

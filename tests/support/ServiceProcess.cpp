@@ -8,12 +8,15 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kStartTimeoutMs = 15000;
+constexpr int kStartTimeoutMs = 15000 * kChildSlowdown;
+// Long enough for a sanitizer build to look for leaks at the end; a kill would skip that.
+constexpr int kStopTimeoutMs = 5000 * kChildSlowdown;
 
 } // namespace
 
@@ -90,6 +93,7 @@ bool ServiceProcess::start(const Options &options) {
         }
         m_process->waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 200)));
     }
+    m_running = true;
     return true;
 }
 
@@ -127,10 +131,27 @@ void ServiceProcess::stop() {
         return;
     if (m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
-        if (!m_process->waitForFinished(5000)) {
+        if (!m_process->waitForFinished(kStopTimeoutMs)) {
             m_process->kill();
             m_process->waitForFinished(5000);
         }
     }
+    // Once up, the emulator ends only on SIGTERM, and then cleanly. A crash, a hang until killed
+    // or an exit status of its own (a sanitizer that found a fault) fails the test, with the end
+    // of what the emulator wrote to its standard error.
+    const bool clean =
+        m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
+    if (m_running && !clean) {
+        QByteArray how = "crashed or killed";
+        if (m_process->exitStatus() == QProcess::NormalExit)
+            how = "exit status " + QByteArray::number(m_process->exitCode());
+        const QByteArray message = "voka-service did not end cleanly (" + how +
+                                   "): " + m_process->readAllStandardError().right(4000);
+        if (QTest::currentTestFunction())
+            QTest::qFail(message.constData(), __FILE__, __LINE__);
+        else
+            qFatal("%s", message.constData());
+    }
+    m_running = false;
     m_process.reset();
 }

@@ -11,6 +11,14 @@
 #include <memory>
 #include <vector>
 
+/// How many times longer a test waits for a program it started: a sanitizer build's programs run
+/// several times slower.
+#ifdef VOKA_SANITIZE_BUILD
+inline constexpr int kChildSlowdown = 3;
+#else
+inline constexpr int kChildSlowdown = 1;
+#endif
+
 /// Runs the real service emulator (voka-service) for a test, with its own temporary data folder
 /// and request log, and stops it when destroyed.
 class ServiceProcess {
@@ -49,7 +57,8 @@ public:
     /// The folder holding service.db.
     QString dataDir() const { return m_dataDir; }
 
-    /// Stops the emulator; the data folder stays until the object is destroyed.
+    /// Stops the emulator; the data folder stays until the object is destroyed. Fails the
+    /// running test when the emulator, once up, did not end cleanly on SIGTERM.
     void stop();
 
 private:
@@ -60,4 +69,5 @@ private:
     QString m_logFile;
     QStringList m_addresses;
     QString m_error;
+    bool m_running = false; ///< up and answering since start(); stop() then checks how it ended
 };
