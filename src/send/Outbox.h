@@ -14,6 +14,8 @@
 
 class QSqlQuery;
 class OutboxCheckpointer;
+struct sqlite3;
+struct sqlite3_stmt;
 
 /// The outbox journal, $VOKA_HOME/outbox.db: every batch with one row per message holding all
 /// that its request needs, and the message's state. A message is committed as in flight before
@@ -73,7 +75,8 @@ public:
     /// What happened to a damaged or foreign file; empty when nothing did.
     QString notice() const { return m_notice; }
 
-    /// Journals a new batch in one transaction, every message pending; its id.
+    /// Journals a new batch in one transaction, every message pending; its id. The event loop
+    /// gets a turn every few milliseconds while a long batch is written.
     std::optional<qint64> addBatch(send::Kind kind,
                                    const std::vector<send::OutgoingMessage> &messages);
 
@@ -106,7 +109,10 @@ private:
     bool prepareStatements();
     void closeConnection();
     bool exec(QSqlQuery &query);
+    bool step(sqlite3_stmt *statement);
     bool commit();
+    bool insertRows(qint64 batch, const std::vector<send::OutgoingMessage> &messages);
+    bool insertRowsAsJson(qint64 batch, const std::vector<send::OutgoingMessage> &messages);
     QString lockPath(qint64 batch) const;
 
     QString m_path;
@@ -118,5 +124,11 @@ private:
     std::unique_ptr<QSqlQuery> m_setState;
     std::unique_ptr<QSqlQuery> m_sentThenInFlight;
     std::unique_ptr<QSqlQuery> m_insert;
+    // The connection's own handle, when Qt's driver runs on the SQLite library this program links:
+    // the per-message statements and the rows of a new batch then skip the driver's per-value
+    // work. Null otherwise (the QSqlQuery statements above serve).
+    sqlite3 *m_handle = nullptr;
+    sqlite3_stmt *m_insertRow = nullptr;
+    sqlite3_stmt *m_sentThenInFlightRow = nullptr;
     std::unique_ptr<OutboxCheckpointer> m_checkpointer;
 };
