@@ -50,8 +50,9 @@ QString stamp(const QDateTime &t) {
     return t.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
-// Writing a long batch's rows gives the event loop a turn this often, so a window keeps painting.
-constexpr qint64 kYieldAfterMs = 8;
+// A long batch's rows are written in slices of about this long, each its own commit, with a turn
+// of the event loop between them, so that a window keeps painting.
+constexpr qint64 kSliceMs = 6;
 
 // The handle of a connection, when Qt's driver runs on the very SQLite library linked here (the
 // same build, hence the one library of the process): only then may its functions be called on it.
@@ -400,26 +401,63 @@ bool Outbox::commit() {
 
 std::optional<qint64> Outbox::addBatch(send::Kind kind,
                                        const std::vector<send::OutgoingMessage> &messages) {
-    if (!m_open || !m_db.transaction())
+    if (!m_open)
         return std::nullopt;
+    // A long batch is written in slices, each its own commit, so that no commit writes so much
+    // at once that the event loop waits for it. Until its last row is in, the batch stands as
+    // closed and discarded: a crash part-way leaves nothing to resume, and the rows go with the
+    // other closed batches in time.
+    const QString now = stamp(clock_::now());
     QSqlQuery q(m_db);
-    q.prepare(u"INSERT INTO batch (created, kind) VALUES (?, ?)"_s);
-    q.addBindValue(stamp(clock_::now()));
+    q.prepare(u"INSERT INTO batch (created, kind, closed, discarded) VALUES (?, ?, ?, 1)"_s);
+    q.addBindValue(now);
     q.addBindValue(int(kind));
-    bool ok = exec(q);
+    q.addBindValue(now);
+    if (!exec(q))
+        return std::nullopt;
     const qint64 id = q.lastInsertId().toLongLong();
-    ok = ok && (m_insertRow ? insertRows(id, messages) : insertRowsAsJson(id, messages));
-    if (!ok || !commit()) {
-        m_db.rollback();
+    bool ok = true;
+    for (std::size_t from = 0; ok && from < messages.size();) {
+        if (!m_db.transaction()) {
+            ok = false;
+            break;
+        }
+        const std::size_t to =
+            m_insertRow ? insertRows(id, messages, from) : insertRowsAsJson(id, messages, from);
+        ok = to > from && commit();
+        if (!ok) {
+            m_db.rollback();
+            break;
+        }
+        from = to;
+        if (from < messages.size())
+            QCoreApplication::processEvents();
+    }
+    if (ok) {
+        q.prepare(u"UPDATE batch SET closed = NULL, discarded = 0 WHERE id = ?"_s);
+        q.addBindValue(id);
+        ok = exec(q);
+    }
+    if (!ok) {
+        const QString error = m_error;
+        q.prepare(u"DELETE FROM message WHERE batch = ?"_s);
+        q.addBindValue(id);
+        exec(q);
+        q.prepare(u"DELETE FROM batch WHERE id = ?"_s);
+        q.addBindValue(id);
+        exec(q);
+        m_error = error;
         return std::nullopt;
     }
     return id;
 }
 
-bool Outbox::insertRows(qint64 batch, const std::vector<send::OutgoingMessage> &messages) {
-    QElapsedTimer sinceYield;
-    sinceYield.start();
-    for (std::size_t i = 0; i < messages.size(); ++i) {
+std::size_t Outbox::insertRows(qint64 batch, const std::vector<send::OutgoingMessage> &messages,
+                               std::size_t from) {
+    QElapsedTimer slice;
+    slice.start();
+    std::size_t i = from;
+    while (i < messages.size()) {
         const send::OutgoingMessage &m = messages[i];
         sqlite3_bind_int64(m_insertRow, 1, batch);
         sqlite3_bind_int64(m_insertRow, 2, qint64(i));
@@ -435,38 +473,31 @@ bool Outbox::insertRows(qint64 batch, const std::vector<send::OutgoingMessage> &
         // The texts were bound without a copy: none may outlive this row.
         sqlite3_clear_bindings(m_insertRow);
         if (!ok)
-            return false;
-        if (i % 64 == 63 && sinceYield.elapsed() >= kYieldAfterMs) {
-            QCoreApplication::processEvents();
-            sinceYield.restart();
-        }
+            return from;
+        ++i;
+        if (i % 64 == 0 && slice.elapsed() >= kSliceMs)
+            break;
     }
-    return true;
+    return i;
 }
 
-bool Outbox::insertRowsAsJson(qint64 batch, const std::vector<send::OutgoingMessage> &messages) {
+std::size_t Outbox::insertRowsAsJson(qint64 batch,
+                                     const std::vector<send::OutgoingMessage> &messages,
+                                     std::size_t from) {
     // The rows travel as a bound JSON array that SQLite takes apart: through the driver, binding
     // ten values a row one by one costs several times more.
-    constexpr std::size_t kChunk = 200;
-    for (std::size_t from = 0; from < messages.size(); from += kChunk) {
-        QJsonArray rows;
-        const std::size_t to = std::min(messages.size(), from + kChunk);
-        for (std::size_t i = from; i < to; ++i) {
-            const send::OutgoingMessage &m = messages[i];
-            rows.append(QJsonArray{int(m.kind), m.number, m.name, m.text, m.schedule,
-                                   m.characterSet.smsAuto, m.characterSet.smsMv,
-                                   m.characterSet.smsYu});
-        }
-        m_insert->bindValue(0, batch);
-        m_insert->bindValue(1, qint64(from));
-        m_insert->bindValue(2,
-                            QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
-        if (!exec(*m_insert))
-            return false;
-        if (to < messages.size())
-            QCoreApplication::processEvents();
+    constexpr std::size_t kRows = 200;
+    QJsonArray rows;
+    const std::size_t to = std::min(messages.size(), from + kRows);
+    for (std::size_t i = from; i < to; ++i) {
+        const send::OutgoingMessage &m = messages[i];
+        rows.append(QJsonArray{int(m.kind), m.number, m.name, m.text, m.schedule,
+                               m.characterSet.smsAuto, m.characterSet.smsMv, m.characterSet.smsYu});
     }
-    return true;
+    m_insert->bindValue(0, batch);
+    m_insert->bindValue(1, qint64(from));
+    m_insert->bindValue(2, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+    return exec(*m_insert) ? to : from;
 }
 
 bool Outbox::setState(qint64 batch, int seq, State state) {

@@ -75,8 +75,9 @@ public:
     /// What happened to a damaged or foreign file; empty when nothing did.
     QString notice() const { return m_notice; }
 
-    /// Journals a new batch in one transaction, every message pending; its id. The event loop
-    /// gets a turn every few milliseconds while a long batch is written.
+    /// Journals a new batch, every message pending; its id. A long batch is written in slices
+    /// with a turn of the event loop between them; it counts (unfinished(), resume) only once
+    /// its last message is in.
     std::optional<qint64> addBatch(send::Kind kind,
                                    const std::vector<send::OutgoingMessage> &messages);
 
@@ -111,8 +112,12 @@ private:
     bool exec(QSqlQuery &query);
     bool step(sqlite3_stmt *statement);
     bool commit();
-    bool insertRows(qint64 batch, const std::vector<send::OutgoingMessage> &messages);
-    bool insertRowsAsJson(qint64 batch, const std::vector<send::OutgoingMessage> &messages);
+    // Write rows from `from` on for a slice of time; the index after the last row written
+    // (`from` on failure).
+    std::size_t insertRows(qint64 batch, const std::vector<send::OutgoingMessage> &messages,
+                           std::size_t from);
+    std::size_t insertRowsAsJson(qint64 batch, const std::vector<send::OutgoingMessage> &messages,
+                                 std::size_t from);
     QString lockPath(qint64 batch) const;
 
     QString m_path;
