@@ -1222,13 +1222,14 @@ void FormYU::Image12_Click() {
     // nobody); messageRows[i] is the grid row of message i.
     std::vector<int> messageRows;
     std::vector<send::OutgoingMessage> messages;
+    qint64 parts = 0; // the balance the send needs
     {
         Busy busy(this);
-        messages = batchMessages(&messageRows, true);
+        messages = batchMessages(&messageRows, true, &parts);
     }
     if (closeIfPending())
         return;
-    const double needed = double(send::partsNeeded(messages, g.gEdition));
+    const double needed = double(parts);
     if (needed > balance()) {
         // The balance shown may be old (a new installation shows 0 until it asks): the
         // service's figure decides.
@@ -1255,14 +1256,26 @@ void FormYU::Image12_Click() {
     }
     // Characters the code page cannot carry would reach the phones as "?".
     QStringList uncarried;
-    for (const send::OutgoingMessage &m : messages) {
-        for (const QString &c : send::uncarried(m.text, g.gEdition)) {
-            if (!uncarried.contains(c))
-                uncarried << c;
+    {
+        Busy busy(this);
+        QElapsedTimer sinceYield;
+        sinceYield.start();
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            const send::OutgoingMessage &m = messages[i];
+            for (const QString &c : send::uncarried(m.text, g.gEdition)) {
+                if (!uncarried.contains(c))
+                    uncarried << c;
+            }
+            if (!m.text.contains(u'%') && !m.text.contains(u'％'))
+                break; // no names in the text: every message is the same
+            if (i % 256 == 255 && sinceYield.elapsed() >= kYieldAfterMs) {
+                QCoreApplication::processEvents();
+                sinceYield.restart();
+            }
         }
-        if (!m.text.contains(u'%') && !m.text.contains(u'％'))
-            break; // no names in the text: every message is the same
     }
+    if (closeIfPending())
+        return;
     if (!uncarried.isEmpty()) {
         dialogs::message(this, sendText(21).arg(send::describeCharacters(uncarried)));
         return;
@@ -1384,8 +1397,8 @@ void FormYU::Image12_Click() {
     Q_EMIT batchFinished(count);
 }
 
-std::vector<send::OutgoingMessage> FormYU::batchMessages(std::vector<int> *messageRows,
-                                                         bool yield) const {
+std::vector<send::OutgoingMessage> FormYU::batchMessages(std::vector<int> *messageRows, bool yield,
+                                                         qint64 *parts) const {
     const RecipientModel *model = Grid1->model();
     const std::vector<int> rows = model->markedRowsWithNumber();
     const QString message = Text2->windowsText();
@@ -1408,6 +1421,8 @@ std::vector<send::OutgoingMessage> FormYU::batchMessages(std::vector<int> *messa
                                   model->text(rows[i], RecipientModel::ColName)});
         std::vector<send::OutgoingMessage> slice =
             send::buttonMessages(recipients, message, signature, schedule, characterSet);
+        if (parts)
+            *parts += send::partsNeeded(slice, shared().gEdition);
         std::move(slice.begin(), slice.end(), std::back_inserter(messages));
         if (yield && to < rows.size() && sinceYield.elapsed() >= kYieldAfterMs) {
             QCoreApplication::processEvents();
