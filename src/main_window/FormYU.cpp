@@ -81,6 +81,9 @@ QString messageBoxStyle(bool overOneMessage) {
 
 // Keys read from the send section of the language file.
 constexpr int kSendTexts = 23;
+// Long work on the event loop's thread (reading a long list) gives the loop a turn this often, so
+// the window keeps painting.
+constexpr qint64 kYieldAfterMs = 8;
 
 // A tool tip followed by the keys that do the same.
 QString withShortcut(const QString &tip, const QString &keys) {
@@ -1239,8 +1242,15 @@ void FormYU::Image12_Click() {
     // What the send needs: one message a ticked row that holds a number (the empty input row is
     // nobody); messageRows[i] is the grid row of message i.
     std::vector<int> messageRows;
-    const std::vector<send::OutgoingMessage> messages = batchMessages(&messageRows);
-    const double needed = double(send::partsNeeded(messages, g.gEdition));
+    std::vector<send::OutgoingMessage> messages;
+    qint64 parts = 0; // the balance the send needs
+    {
+        Busy busy(this);
+        messages = batchMessages(&messageRows, true, &parts);
+    }
+    if (closeIfPending())
+        return;
+    const double needed = double(parts);
     if (needed > balance()) {
         // The balance shown may be old (a new installation shows 0 until it asks): the
         // service's figure decides.
@@ -1267,14 +1277,26 @@ void FormYU::Image12_Click() {
     }
     // Characters the code page cannot carry would reach the phones as "?".
     QStringList uncarried;
-    for (const send::OutgoingMessage &m : messages) {
-        for (const QString &c : send::uncarried(m.text, g.gEdition)) {
-            if (!uncarried.contains(c))
-                uncarried << c;
+    {
+        Busy busy(this);
+        QElapsedTimer sinceYield;
+        sinceYield.start();
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            const send::OutgoingMessage &m = messages[i];
+            for (const QString &c : send::uncarried(m.text, g.gEdition)) {
+                if (!uncarried.contains(c))
+                    uncarried << c;
+            }
+            if (!m.text.contains(u'%') && !m.text.contains(u'％'))
+                break; // no names in the text: every message is the same
+            if (i % 256 == 255 && sinceYield.elapsed() >= kYieldAfterMs) {
+                QCoreApplication::processEvents();
+                sinceYield.restart();
+            }
         }
-        if (!m.text.contains(u'%') && !m.text.contains(u'％'))
-            break; // no names in the text: every message is the same
     }
+    if (closeIfPending())
+        return;
     if (!uncarried.isEmpty()) {
         dialogs::message(this, sendText(21).arg(send::describeCharacters(uncarried)));
         return;
@@ -1326,6 +1348,8 @@ void FormYU::Image12_Click() {
         progress.setCancelButtonText(sendText(3));
         progress.setLabelText(sendText(2).arg(0).arg(messages.size()));
         busy.allow(&progress);
+        // The checks above ran in one go: the window paints before the batch is journalled.
+        QCoreApplication::processEvents();
         outcome = runBatch(progress, [&](SendBatch &batch) {
             connect(&batch, &SendBatch::messageSent, this,
                     [&](int index) { sent.push_back(messageRows[std::size_t(index)]); });
@@ -1394,19 +1418,41 @@ void FormYU::Image12_Click() {
     Q_EMIT batchFinished(count);
 }
 
-std::vector<send::OutgoingMessage> FormYU::batchMessages(std::vector<int> *messageRows) const {
+std::vector<send::OutgoingMessage> FormYU::batchMessages(std::vector<int> *messageRows, bool yield,
+                                                         qint64 *parts) const {
     const RecipientModel *model = Grid1->model();
     const std::vector<int> rows = model->markedRowsWithNumber();
+    const QString message = Text2->windowsText();
+    const QString signature = signatureText();
+    const QString schedule = scheduleText();
+    const send::CharacterSet characterSet =
+        send::CharacterSet::forOption(characterOption(), shared().gEdition);
+    // Made a slice at a time, so that the window keeps painting while a long list is read.
+    constexpr std::size_t kSlice = 256;
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    std::vector<send::OutgoingMessage> messages;
+    messages.reserve(rows.size());
     std::vector<send::Recipient> recipients;
-    recipients.reserve(rows.size());
-    for (const int row : rows)
-        recipients.push_back({model->text(row, RecipientModel::ColNumber),
-                              model->text(row, RecipientModel::ColName)});
+    for (std::size_t from = 0; from < rows.size(); from += kSlice) {
+        const std::size_t to = std::min(rows.size(), from + kSlice);
+        recipients.clear();
+        for (std::size_t i = from; i < to; ++i)
+            recipients.push_back({model->text(rows[i], RecipientModel::ColNumber),
+                                  model->text(rows[i], RecipientModel::ColName)});
+        std::vector<send::OutgoingMessage> slice =
+            send::buttonMessages(recipients, message, signature, schedule, characterSet);
+        if (parts)
+            *parts += send::partsNeeded(slice, shared().gEdition);
+        std::move(slice.begin(), slice.end(), std::back_inserter(messages));
+        if (yield && to < rows.size() && sinceYield.elapsed() >= kYieldAfterMs) {
+            QCoreApplication::processEvents();
+            sinceYield.restart();
+        }
+    }
     if (messageRows)
         *messageRows = rows;
-    return send::buttonMessages(
-        recipients, Text2->windowsText(), signatureText(), scheduleText(),
-        send::CharacterSet::forOption(characterOption(), shared().gEdition));
+    return messages;
 }
 
 BatchOutcome FormYU::runBatch(QProgressDialog &progress,

@@ -191,8 +191,12 @@ private:
     /// The character-set option ticked: 1 auto, 2 the edition's, 3 the other script, 0 none.
     int characterOption() const;
     /// The messages of a send to the ticked rows with a number, as the controls stand;
-    /// messageRows, when given, gets the grid row of each message.
-    std::vector<send::OutgoingMessage> batchMessages(std::vector<int> *messageRows = nullptr) const;
+    /// messageRows, when given, gets the grid row of each message, and parts (added to) the
+    /// parts they count. With yield, the event loop gets a turn every few milliseconds on a long
+    /// list (the caller holds the busy state).
+    std::vector<send::OutgoingMessage> batchMessages(std::vector<int> *messageRows = nullptr,
+                                                     bool yield = false,
+                                                     qint64 *parts = nullptr) const;
     /// Runs a batch that start() begins on the given SendBatch: the progress dialog's stop and a
     /// close of the window stop it, the balance label counts down, a notice is shown.
     BatchOutcome runBatch(QProgressDialog &progress,

@@ -5,12 +5,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -44,6 +48,32 @@ const char *const kSchema[] = {
 
 QString stamp(const QDateTime &t) {
     return t.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+// A long batch's rows are written in slices of about this long, each its own commit, with a turn
+// of the event loop between them, so that a window keeps painting.
+constexpr qint64 kSliceMs = 6;
+
+// The handle of a connection, when Qt's driver runs on the very SQLite library linked here (the
+// same build, hence the one library of the process): only then may its functions be called on it.
+sqlite3 *sharedHandle(const QSqlDatabase &db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT sqlite_source_id()"_s) || !q.next() ||
+        q.value(0).toString() != QLatin1StringView(sqlite3_sourceid()))
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// Binds a text without copying it; a null string is bound as an empty text (the columns are
+// NOT NULL).
+int bindText(sqlite3_stmt *statement, int index, const QString &text) {
+    static const char16_t empty = 0;
+    const void *data = text.isEmpty() ? static_cast<const void *>(&empty)
+                                      : static_cast<const void *>(text.constData());
+    return sqlite3_bind_text16(statement, index, data, int(text.size() * 2), SQLITE_STATIC);
 }
 
 } // namespace
@@ -139,6 +169,11 @@ Outbox::~Outbox() {
 
 void Outbox::closeConnection() {
     m_checkpointer.reset();
+    sqlite3_finalize(m_insertRow);
+    sqlite3_finalize(m_sentThenInFlightRow);
+    m_insertRow = nullptr;
+    m_sentThenInFlightRow = nullptr;
+    m_handle = nullptr;
     m_setState.reset();
     m_sentThenInFlight.reset();
     m_insert.reset();
@@ -157,6 +192,18 @@ bool Outbox::exec(QSqlQuery &query) {
         return true;
     }
     m_error = u"outbox: "_s + query.lastError().text();
+    return false;
+}
+
+bool Outbox::step(sqlite3_stmt *statement) {
+    const int result = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (result == SQLITE_DONE) {
+        if (m_checkpointer)
+            m_checkpointer->written();
+        return true;
+    }
+    m_error = u"outbox: "_s + QString::fromUtf8(sqlite3_errmsg(m_handle));
     return false;
 }
 
@@ -327,6 +374,21 @@ bool Outbox::prepareStatements() {
         m_error = u"outbox: "_s + m_db.lastError().text();
         return false;
     }
+    m_handle = sharedHandle(m_db);
+    if (m_handle &&
+        (sqlite3_prepare_v3(m_handle,
+                            "INSERT INTO message (batch, seq, kind, number, name, text, schedule,"
+                            " sms_auto, sms_mv, sms_yu, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                            " ?, 0)",
+                            -1, SQLITE_PREPARE_PERSISTENT, &m_insertRow, nullptr) != SQLITE_OK ||
+         sqlite3_prepare_v3(m_handle,
+                            "UPDATE message SET state = CASE seq WHEN ?1 THEN 2 ELSE 1 END"
+                            " WHERE batch = ?2 AND seq IN (?1, ?3)",
+                            -1, SQLITE_PREPARE_PERSISTENT, &m_sentThenInFlightRow,
+                            nullptr) != SQLITE_OK)) {
+        m_error = u"outbox: "_s + QString::fromUtf8(sqlite3_errmsg(m_handle));
+        return false;
+    }
     return true;
 }
 
@@ -339,77 +401,107 @@ bool Outbox::commit() {
 
 std::optional<qint64> Outbox::addBatch(send::Kind kind,
                                        const std::vector<send::OutgoingMessage> &messages) {
-    if (!m_open || !m_db.transaction())
+    return addBatch(kind, messages.size(), [&messages](std::size_t i) { return messages[i]; });
+}
+
+std::optional<qint64> Outbox::addBatch(send::Kind kind, std::size_t count,
+                                       const MessageAt &messageAt) {
+    if (!m_open)
         return std::nullopt;
+    // A long batch is written in slices, each its own commit, so that no commit writes so much
+    // at once that the event loop waits for it. Until its last row is in, the batch stands as
+    // closed and discarded: a crash part-way leaves nothing to resume, and the rows go with the
+    // other closed batches in time.
+    const QString now = stamp(clock_::now());
     QSqlQuery q(m_db);
-    q.prepare(u"INSERT INTO batch (created, kind) VALUES (?, ?)"_s);
-    q.addBindValue(stamp(clock_::now()));
+    q.prepare(u"INSERT INTO batch (created, kind, closed, discarded) VALUES (?, ?, ?, 1)"_s);
+    q.addBindValue(now);
     q.addBindValue(int(kind));
-    bool ok = exec(q);
+    q.addBindValue(now);
+    if (!exec(q))
+        return std::nullopt;
     const qint64 id = q.lastInsertId().toLongLong();
-    // The rows travel as a bound JSON array that SQLite takes apart: binding ten values a row
-    // one by one cost more than the rest of the journal for a long batch. The event loop runs
-    // between chunks, so a window keeps painting while a long batch is journalled.
-    constexpr std::size_t kChunk = 500;
-    for (std::size_t from = 0; ok && from < messages.size(); from += kChunk) {
-        QJsonArray rows;
-        const std::size_t to = std::min(messages.size(), from + kChunk);
-        for (std::size_t i = from; i < to; ++i) {
-            const send::OutgoingMessage &m = messages[i];
-            rows.append(QJsonArray{int(m.kind), m.number, m.name, m.text, m.schedule,
-                                   m.characterSet.smsAuto, m.characterSet.smsMv,
-                                   m.characterSet.smsYu});
+    bool ok = true;
+    for (std::size_t from = 0; ok && from < count;) {
+        if (!m_db.transaction()) {
+            ok = false;
+            break;
         }
-        m_insert->bindValue(0, id);
-        m_insert->bindValue(1, qint64(from));
-        m_insert->bindValue(2,
-                            QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
-        ok = exec(*m_insert);
-        if (ok && to < messages.size())
+        const std::size_t to = m_insertRow ? insertRows(id, count, messageAt, from)
+                                           : insertRowsAsJson(id, count, messageAt, from);
+        ok = to > from && commit();
+        if (!ok) {
+            m_db.rollback();
+            break;
+        }
+        from = to;
+        if (from < count)
             QCoreApplication::processEvents();
     }
-    if (!ok || !commit()) {
-        m_db.rollback();
+    if (ok) {
+        q.prepare(u"UPDATE batch SET closed = NULL, discarded = 0 WHERE id = ?"_s);
+        q.addBindValue(id);
+        ok = exec(q);
+    }
+    if (!ok) {
+        const QString error = m_error;
+        q.prepare(u"DELETE FROM message WHERE batch = ?"_s);
+        q.addBindValue(id);
+        exec(q);
+        q.prepare(u"DELETE FROM batch WHERE id = ?"_s);
+        q.addBindValue(id);
+        exec(q);
+        m_error = error;
         return std::nullopt;
     }
     return id;
 }
 
-std::optional<qint64>
-Outbox::addBatch(send::Kind kind, std::size_t count,
-                 const std::function<send::OutgoingMessage(std::size_t)> &messageAt) {
-    if (!m_open || !m_db.transaction())
-        return std::nullopt;
-    QSqlQuery q(m_db);
-    q.prepare(u"INSERT INTO batch (created, kind) VALUES (?, ?)"_s);
-    q.addBindValue(stamp(clock_::now()));
-    q.addBindValue(int(kind));
-    bool ok = exec(q);
-    const qint64 id = q.lastInsertId().toLongLong();
-    // As above, a chunk of rows to a bound JSON array; only one chunk is made at a time.
-    constexpr std::size_t kChunk = 500;
-    for (std::size_t from = 0; ok && from < count; from += kChunk) {
-        QJsonArray rows;
-        const std::size_t to = std::min(count, from + kChunk);
-        for (std::size_t i = from; i < to; ++i) {
-            const send::OutgoingMessage m = messageAt(i);
-            rows.append(QJsonArray{int(m.kind), m.number, m.name, m.text, m.schedule,
-                                   m.characterSet.smsAuto, m.characterSet.smsMv,
-                                   m.characterSet.smsYu});
-        }
-        m_insert->bindValue(0, id);
-        m_insert->bindValue(1, qint64(from));
-        m_insert->bindValue(2,
-                            QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
-        ok = exec(*m_insert);
-        if (ok && to < count)
-            QCoreApplication::processEvents();
+std::size_t Outbox::insertRows(qint64 batch, std::size_t count, const MessageAt &messageAt,
+                               std::size_t from) {
+    QElapsedTimer slice;
+    slice.start();
+    std::size_t i = from;
+    while (i < count) {
+        const send::OutgoingMessage m = messageAt(i);
+        sqlite3_bind_int64(m_insertRow, 1, batch);
+        sqlite3_bind_int64(m_insertRow, 2, qint64(i));
+        sqlite3_bind_int(m_insertRow, 3, int(m.kind));
+        bindText(m_insertRow, 4, m.number);
+        bindText(m_insertRow, 5, m.name);
+        bindText(m_insertRow, 6, m.text);
+        bindText(m_insertRow, 7, m.schedule);
+        bindText(m_insertRow, 8, m.characterSet.smsAuto);
+        bindText(m_insertRow, 9, m.characterSet.smsMv);
+        bindText(m_insertRow, 10, m.characterSet.smsYu);
+        const bool ok = step(m_insertRow);
+        // The texts were bound without a copy: none may outlive this row.
+        sqlite3_clear_bindings(m_insertRow);
+        if (!ok)
+            return from;
+        ++i;
+        if (i % 64 == 0 && slice.elapsed() >= kSliceMs)
+            break;
     }
-    if (!ok || !commit()) {
-        m_db.rollback();
-        return std::nullopt;
+    return i;
+}
+
+std::size_t Outbox::insertRowsAsJson(qint64 batch, std::size_t count, const MessageAt &messageAt,
+                                     std::size_t from) {
+    // The rows travel as a bound JSON array that SQLite takes apart: through the driver, binding
+    // ten values a row one by one costs several times more.
+    constexpr std::size_t kRows = 200;
+    QJsonArray rows;
+    const std::size_t to = std::min(count, from + kRows);
+    for (std::size_t i = from; i < to; ++i) {
+        const send::OutgoingMessage m = messageAt(i);
+        rows.append(QJsonArray{int(m.kind), m.number, m.name, m.text, m.schedule,
+                               m.characterSet.smsAuto, m.characterSet.smsMv, m.characterSet.smsYu});
     }
-    return id;
+    m_insert->bindValue(0, batch);
+    m_insert->bindValue(1, qint64(from));
+    m_insert->bindValue(2, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+    return exec(*m_insert) ? to : from;
 }
 
 bool Outbox::setState(qint64 batch, int seq, State state) {
@@ -427,6 +519,12 @@ bool Outbox::sentThenInFlight(qint64 batch, int seq, int next) {
     if (!m_open)
         return false;
     // One statement, so one commit and no transaction of its own to open and close.
+    if (m_sentThenInFlightRow) {
+        sqlite3_bind_int(m_sentThenInFlightRow, 1, seq);
+        sqlite3_bind_int64(m_sentThenInFlightRow, 2, batch);
+        sqlite3_bind_int(m_sentThenInFlightRow, 3, next);
+        return step(m_sentThenInFlightRow);
+    }
     m_sentThenInFlight->bindValue(0, seq);
     m_sentThenInFlight->bindValue(1, batch);
     m_sentThenInFlight->bindValue(2, seq);

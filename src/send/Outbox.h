@@ -15,6 +15,8 @@
 
 class QSqlQuery;
 class OutboxCheckpointer;
+struct sqlite3;
+struct sqlite3_stmt;
 
 /// The outbox journal, $VOKA_HOME/outbox.db: every batch with one row per message holding all
 /// that its request needs, and the message's state. A message is committed as in flight before
@@ -74,14 +76,17 @@ public:
     /// What happened to a damaged or foreign file; empty when nothing did.
     QString notice() const { return m_notice; }
 
-    /// Journals a new batch in one transaction, every message pending; its id.
+    /// Makes message i of a batch; called once per message as it is written.
+    using MessageAt = std::function<send::OutgoingMessage(std::size_t)>;
+
+    /// Journals a new batch, every message pending; its id. A long batch is written in slices
+    /// with a turn of the event loop between them; it counts (unfinished(), resume) only once
+    /// its last message is in.
     std::optional<qint64> addBatch(send::Kind kind,
                                    const std::vector<send::OutgoingMessage> &messages);
-    /// Journals a new batch of count messages, each made by messageAt when its chunk is written,
-    /// all in one transaction: a long batch is never held whole. Its id.
-    std::optional<qint64>
-    addBatch(send::Kind kind, std::size_t count,
-             const std::function<send::OutgoingMessage(std::size_t)> &messageAt);
+    /// The same for count messages made by messageAt as their slice is written, so that a long
+    /// batch is never held whole.
+    std::optional<qint64> addBatch(send::Kind kind, std::size_t count, const MessageAt &messageAt);
 
     /// One state change, committed.
     bool setState(qint64 batch, int seq, State state);
@@ -112,7 +117,14 @@ private:
     bool prepareStatements();
     void closeConnection();
     bool exec(QSqlQuery &query);
+    bool step(sqlite3_stmt *statement);
     bool commit();
+    // Write rows from `from` on for a slice of time; the index after the last row written
+    // (`from` on failure).
+    std::size_t insertRows(qint64 batch, std::size_t count, const MessageAt &messageAt,
+                           std::size_t from);
+    std::size_t insertRowsAsJson(qint64 batch, std::size_t count, const MessageAt &messageAt,
+                                 std::size_t from);
     QString lockPath(qint64 batch) const;
 
     QString m_path;
@@ -124,5 +136,11 @@ private:
     std::unique_ptr<QSqlQuery> m_setState;
     std::unique_ptr<QSqlQuery> m_sentThenInFlight;
     std::unique_ptr<QSqlQuery> m_insert;
+    // The connection's own handle, when Qt's driver runs on the SQLite library this program links:
+    // the per-message statements and the rows of a new batch then skip the driver's per-value
+    // work. Null otherwise (the QSqlQuery statements above serve).
+    sqlite3 *m_handle = nullptr;
+    sqlite3_stmt *m_insertRow = nullptr;
+    sqlite3_stmt *m_sentThenInFlightRow = nullptr;
     std::unique_ptr<OutboxCheckpointer> m_checkpointer;
 };

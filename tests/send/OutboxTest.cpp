@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void keepsEverythingASendNeeds();
     void batchMadeOneMessageAtATime();
     void crashLeavesInFlightInDoubt();
+    void longBatchCountsOnceComplete();
     void batchBeingSentElsewhereStaysInFlight();
     void handBackAndDiscardCloseTheBatch();
     void unusableFileMovedAside_data();
@@ -143,6 +145,38 @@ void OutboxTest::crashLeavesInFlightInDoubt() {
     QCOMPARE(list.first().pending, 2);
     QCOMPARE(list.first().inDoubt, 1);
     QCOMPARE(list.first().sent, 1);
+}
+
+void OutboxTest::longBatchCountsOnceComplete() {
+    // A long batch is written in slices with the event loop running between them; meanwhile
+    // (or after a crash then) it must not show as a batch to resume with part of its rows.
+    Outbox outbox(path());
+    QVERIFY(outbox.open());
+    const auto batch = messages(20000);
+    int looks = 0;
+    bool seenPart = false;
+    QTimer look;
+    look.setInterval(0);
+    connect(&look, &QTimer::timeout, this, [&] {
+        ++looks;
+        Outbox other(path());
+        if (other.open() && !other.unfinished().isEmpty())
+            seenPart = true;
+    });
+    look.start();
+    const auto added = outbox.addBatch(send::Kind::Button, batch);
+    look.stop();
+    QVERIFY(added);
+    // Twenty thousand rows take longer than a slice on any machine.
+    QVERIFY(looks > 0);
+    QVERIFY(!seenPart);
+    const auto list = outbox.unfinished();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first().pending, 20000);
+    const auto entries = outbox.entries(*added);
+    QVERIFY(entries);
+    QCOMPARE(entries->size(), 20000);
+    QCOMPARE(entries->last().message, batch.back());
 }
 
 void OutboxTest::batchBeingSentElsewhereStaysInFlight() {
