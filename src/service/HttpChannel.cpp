@@ -31,8 +31,15 @@ bool splitUrl(QByteArrayView url, QByteArrayView &host, quint16 &port, QByteArra
     port = 80;
     const qsizetype colon = host.lastIndexOf(':');
     if (colon >= 0 && !host.contains(']')) {
-        bool ok = false;
-        const uint p = host.sliced(colon + 1).toUInt(&ok);
+        const QByteArrayView digits = host.sliced(colon + 1);
+        bool ok = !digits.isEmpty() && digits.size() <= 5;
+        uint p = 0;
+        for (qsizetype i = 0; ok && i < digits.size(); ++i) {
+            ok = digits[i] >= '0' && digits[i] <= '9';
+            p = p * 10 + uint(digits[i] - '0');
+        }
+        if (!ok) // anything else toUInt reads as a number (blanks, a sign)
+            p = digits.toUInt(&ok);
         if (!ok || p == 0 || p > 65535)
             return false;
         port = quint16(p);

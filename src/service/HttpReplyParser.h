@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <string_view>
 #include <utility>
 
 /// One HTTP/1.1 reply read as its bytes arrive: the status line and the fields that frame the
@@ -48,13 +49,14 @@ struct HttpReplyParser {
     qint64 readFrom(QIODevice *device) {
         if (failed() || complete())
             return 0;
-        static constexpr qsizetype chunk = 16 * 1024;
-        const qsizetype had = buffer.size();
-        buffer.resize(had + chunk);
-        const qint64 n = device->read(buffer.data() + had, chunk);
-        buffer.resize(had + (n > 0 ? n : 0));
-        if (n > 0)
+        // Read on the stack, then kept at its size: a short reply costs one small allocation,
+        // not a read buffer's worth given back afterwards.
+        char chunk[16 * 1024];
+        const qint64 n = device->read(chunk, sizeof chunk);
+        if (n > 0) {
+            buffer.append(chunk, qsizetype(n));
             consume();
+        }
         return n;
     }
 
@@ -92,7 +94,7 @@ private:
     bool step() {
         switch (stage) {
         case Stage::Header: {
-            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            const qsizetype end = find(buffer, "\r\n\r\n");
             if (end < 0 || end > maxHeaderBytes) {
                 if (end > maxHeaderBytes || buffer.size() > maxHeaderBytes)
                     fail(BadReply, QStringLiteral("The server's reply header is too long."));
@@ -106,10 +108,12 @@ private:
             if (buffer.size() < contentLength)
                 return false;
             if (buffer.size() == contentLength) {
-                // The read buffer becomes the body, given back the room it read into.
+                // The read buffer becomes the body; a large header in front of a short body is
+                // given back.
                 body = std::move(buffer);
                 buffer = QByteArray();
-                body.squeeze();
+                if (body.capacity() - body.size() > 4096)
+                    body.squeeze();
             } else {
                 body = buffer.left(contentLength);
                 buffer.remove(0, contentLength);
@@ -139,7 +143,7 @@ private:
                 return false;
             qsizetype end = 0;
             if (!buffer.startsWith("\r\n")) {
-                end = buffer.indexOf("\r\n\r\n");
+                end = find(buffer, "\r\n\r\n");
                 if (end < 0 || end > maxHeaderBytes) {
                     if (end > maxHeaderBytes || buffer.size() > maxHeaderBytes)
                         damaged();
@@ -155,6 +159,14 @@ private:
             return false;
         }
         return false;
+    }
+
+    // The first needle in bytes, or -1 (the standard library's search, which looks for the
+    // needle's first byte with memchr).
+    static qsizetype find(const QByteArray &bytes, std::string_view needle) {
+        const std::string_view::size_type at =
+            std::string_view(bytes.constData(), size_t(bytes.size())).find(needle);
+        return at == std::string_view::npos ? -1 : qsizetype(at);
     }
 
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -195,8 +207,17 @@ private:
         return n;
     }
 
+    // ASCII case folding, which is all the field names and words compared here need.
+    static char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
     static bool sameNoCase(QByteArrayView a, QByteArrayView b) {
-        return a.size() == b.size() && qstrnicmp(a.data(), a.size(), b.data(), b.size()) == 0;
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (lower(a[i]) != lower(b[i]))
+                return false;
+        }
+        return true;
     }
 
     static bool containsNoCase(QByteArrayView text, QByteArrayView word) {
@@ -277,7 +298,7 @@ private:
 
     // chunk-size = 1*HEXDIG, then optional extensions after ";".
     bool readChunkSize() {
-        const qsizetype lineEnd = buffer.indexOf("\r\n");
+        const qsizetype lineEnd = find(buffer, "\r\n");
         if (lineEnd < 0 || lineEnd > maxChunkLine) {
             if (lineEnd > maxChunkLine || buffer.size() > maxChunkLine)
                 damaged();
