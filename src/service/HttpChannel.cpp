@@ -19,9 +19,13 @@ namespace {
 // http URL. The path may be empty or start with "?".
 bool splitUrl(QByteArrayView url, QByteArrayView &host, quint16 &port, QByteArrayView &path) {
     constexpr QByteArrayView scheme = "http://";
-    if (url.size() < scheme.size() ||
-        qstrnicmp(url.data(), scheme.size(), scheme.data(), scheme.size()) != 0)
+    if (url.size() < scheme.size())
         return false;
+    for (qsizetype i = 0; i < scheme.size(); ++i) {
+        const char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != scheme[i])
+            return false;
+    }
     const QByteArrayView rest = url.sliced(scheme.size());
     qsizetype end = 0;
     while (end < rest.size() && rest[end] != '/' && rest[end] != '?')

@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -24,7 +25,7 @@ struct HttpReplyParser {
     Stage stage = Stage::Header;
     QByteArray buffer; ///< bytes received and not yet consumed
     int status = 0;
-    QByteArray reason;
+    QByteArray reason; ///< the reason phrase of a status outside 2xx
     qint64 contentLength = -1;
     bool chunked = false;
     bool closeAfter = false;
@@ -171,6 +172,23 @@ private:
 
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+    // The same as QByteArrayView's indexOf and trimmed, inline: a reply's header is read with a
+    // dozen of them.
+    static qsizetype indexOf(QByteArrayView s, char c, qsizetype from = 0) {
+        const void *at = std::memchr(s.data() + from, c, size_t(s.size() - from));
+        return at ? qsizetype(static_cast<const char *>(at) - s.data()) : -1;
+    }
+    static bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    static QByteArrayView trimSpaces(QByteArrayView s) {
+        qsizetype begin = 0;
+        qsizetype end = s.size();
+        while (begin < end && isSpace(s[begin]))
+            ++begin;
+        while (end > begin && isSpace(s[end - 1]))
+            --end;
+        return s.sliced(begin, end - begin);
+    }
+
     static QByteArrayView trimBlanks(QByteArrayView s) {
         qsizetype begin = 0;
         qsizetype end = s.size();
@@ -230,37 +248,39 @@ private:
 
     // The status line and the fields that frame the body, read in place.
     void parseHeader(QByteArrayView head) {
-        qsizetype lineEnd = head.indexOf('\n');
+        qsizetype lineEnd = indexOf(head, '\n');
         if (lineEnd < 0)
             lineEnd = head.size();
-        const QByteArrayView statusLine = head.first(lineEnd).trimmed();
-        const qsizetype space = statusLine.indexOf(' ');
+        const QByteArrayView statusLine = trimSpaces(head.first(lineEnd));
+        const qsizetype space = indexOf(statusLine, ' ');
         const QByteArrayView version = statusLine.first(space < 0 ? 0 : space);
         if (space < 0 || version.size() != 8 || !version.startsWith("HTTP/1.")) {
             fail(BadReply, QStringLiteral("The server did not answer in HTTP."));
             return;
         }
         const QByteArrayView afterVersion = statusLine.sliced(space + 1);
-        const qsizetype codeEnd = afterVersion.indexOf(' ');
+        const qsizetype codeEnd = indexOf(afterVersion, ' ');
         const QByteArrayView code = codeEnd < 0 ? afterVersion : afterVersion.first(codeEnd);
         if (code.size() != 3 || code[0] < '1' || code[0] > '5' || parseLength(code) < 0) {
             fail(BadReply, QStringLiteral("The server's reply has no status."));
             return;
         }
         status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
-        reason = codeEnd < 0 ? QByteArray() : afterVersion.sliced(codeEnd + 1).toByteArray();
+        // Only an error's message quotes the reason phrase.
+        if (codeEnd >= 0 && (status < 200 || status > 299))
+            reason = afterVersion.sliced(codeEnd + 1).toByteArray();
         closeAfter = version == "HTTP/1.0";
 
         for (qsizetype begin = lineEnd + 1; begin < head.size();) {
-            qsizetype end = head.indexOf('\n', begin);
+            qsizetype end = indexOf(head, '\n', begin);
             if (end < 0)
                 end = head.size();
-            const QByteArrayView line = head.sliced(begin, end - begin).trimmed();
+            const QByteArrayView line = trimSpaces(head.sliced(begin, end - begin));
             begin = end + 1;
-            const qsizetype colon = line.indexOf(':');
+            const qsizetype colon = indexOf(line, ':');
             if (colon <= 0)
                 continue;
-            const QByteArrayView name = line.first(colon).trimmed();
+            const QByteArrayView name = trimSpaces(line.first(colon));
             const QByteArrayView value = trimBlanks(line.sliced(colon + 1));
             if (sameNoCase(name, "content-length")) {
                 const qint64 length = parseLength(value);
