@@ -108,11 +108,12 @@ int main(int argc, char *argv[]) {
     // the channel's own cost where the send page's are mostly the emulator's database.
     const QList<QPair<const char *, QByteArray>> pages{
         {"send page", url}, {"probe page", requests::testvpn(service.address())}};
-    // "--profile <n>": n requests of the probe page through the channel and nothing else, for a
-    // profiler attached to this process.
-    if (argc == 3 && qstrcmp(argv[1], "--profile") == 0) {
+    // "--profile <n> [send]": n requests of the probe page (or the send page) through the
+    // channel and nothing else, for a profiler attached to this process.
+    if ((argc == 3 || argc == 4) && qstrcmp(argv[1], "--profile") == 0) {
         HttpChannel channel;
-        const QByteArray target = pages.last().second;
+        const bool send = argc == 4 && qstrcmp(argv[3], "send") == 0;
+        const QByteArray target = send ? url : pages.last().second;
         const int n = QByteArray(argv[2]).toInt();
         const CpuTime cpuBefore = processCpu();
         for (int i = 0; i < n; ++i) {
@@ -120,9 +121,10 @@ int main(int argc, char *argv[]) {
                 return 1;
         }
         const CpuTime cpu = (processCpu() - cpuBefore) / qMax(n, 1);
-        std::printf("probe page, channel: %d requests, CPU %.1f us/request (user %.1f, system "
+        std::printf("%s page, channel: %d requests, CPU %.1f us/request (user %.1f, system "
                     "%.1f)\n",
-                    n, cpu.total() * 1e6, cpu.user * 1e6, cpu.system * 1e6);
+                    send ? "send" : "probe", n, cpu.total() * 1e6, cpu.user * 1e6,
+                    cpu.system * 1e6);
         return 0;
     }
 

@@ -54,13 +54,37 @@ bool splitUrl(QByteArrayView url, QByteArrayView &host, quint16 &port, QByteArra
 
 // The request target: the path, with "/" before a bare query and the bytes that cannot stand
 // in a request line percent-encoded. Empty when the path can go on the wire as it is.
+// Whether any byte of bytes is a control, a blank, DEL or '#': eight bytes at a time (a send
+// request's target is a few hundred bytes long), each group with a hit looked at byte by byte.
+bool anyUnsafe(QByteArrayView bytes) {
+    const auto unsafe = [](char ch) {
+        const auto c = uchar(ch);
+        return c <= 0x20 || c == 0x7F || c == '#';
+    };
+    constexpr quint64 ones = 0x0101010101010101;
+    constexpr quint64 highs = 0x8080808080808080;
+    const auto zeroByte = [](quint64 v) { return ((v - ones) & ~v & highs) != 0; };
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 v;
+        std::memcpy(&v, bytes.data() + i, sizeof v);
+        // A byte below 0x21, or equal to 0x7F or '#' (each test may also flag a group without
+        // a hit; the byte-by-byte look decides).
+        const bool maybe = ((v - ones * 0x21) & ~v & highs) != 0 || zeroByte(v ^ (ones * 0x7F)) ||
+                           zeroByte(v ^ (ones * '#'));
+        if (maybe && std::any_of(bytes.begin() + i, bytes.begin() + i + 8, unsafe))
+            return true;
+    }
+    return std::any_of(bytes.begin() + i, bytes.end(), unsafe);
+}
+
 QByteArray escapedTarget(QByteArrayView path) {
     const auto unsafe = [](char ch) {
         const auto c = uchar(ch);
         return c <= 0x20 || c == 0x7F || c == '#';
     };
     const bool slash = path.isEmpty() || path.startsWith('?');
-    if (!slash && std::none_of(path.begin(), path.end(), unsafe))
+    if (!slash && !anyUnsafe(path))
         return QByteArray();
     QByteArray out;
     out.reserve(path.size() + 1);
