@@ -1,10 +1,11 @@
 // The request channel's cost: send GETs (the main window's send request) through one HttpChannel
 // to the service emulator on loopback, against `wrk -t1 -c1` on the same URL in the same run;
 // then the same for the probe page, which the emulator answers without its database. Each round
-// runs the channel for at least 10,000 requests and five seconds, then wrk for five seconds; the
-// medians of three rounds are printed. Requests per second depend on the emulator and the
-// machine's load; CPU time per request (each client's own process time, user and system) is the
-// figure whose ratio holds on a loaded machine.
+// runs the channel for at least 5,000 requests and two and a half seconds, wrk for five seconds,
+// then the channel again as long: a machine whose load drifts weighs on both clients alike. The
+// medians of three rounds are printed with the load average. Requests per second depend on the
+// emulator and the machine's load; CPU time per request (each client's own process time, user
+// and system) is the figure whose ratio holds on a loaded machine.
 
 #include "HttpChannel.h"
 #include "Requests.h"
@@ -26,14 +27,45 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRequests = 10000;
-constexpr qint64 kMinNs = 5'000'000'000;
+constexpr int kRequests = 5000;          ///< each half of a round, at least
+constexpr qint64 kMinNs = 2'500'000'000; ///< each half of a round, at least
 constexpr int kWarmUp = 100;
 constexpr int kRounds = 3;
 
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+QByteArray loadAverage() {
+    QFile file(u"/proc/loadavg"_s);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ')
+                                          : QByteArray("?");
+}
+
+// What the channel did in one half of a round.
+struct ChannelRun {
+    int done = 0;
+    int failed = 0;
+    qint64 ns = 0;
+    CpuTime cpu;
+};
+
+ChannelRun runChannel(HttpChannel &channel, const QByteArray &target, bool sendPage) {
+    ChannelRun run;
+    QElapsedTimer clock;
+    clock.start();
+    const CpuTime cpuBefore = processCpu();
+    while (run.done < kRequests || clock.nsecsElapsed() < kMinNs) {
+        const HttpReply reply = channel.get(target);
+        // The send page answers OK:<id> for a stored message.
+        if (!reply.ok || (sendPage && !reply.body.startsWith("OK:")))
+            ++run.failed;
+        ++run.done;
+    }
+    run.cpu = processCpu() - cpuBefore;
+    run.ns = clock.nsecsElapsed();
+    return run;
 }
 
 struct Round {
@@ -76,6 +108,26 @@ int main(int argc, char *argv[]) {
     // the channel's own cost where the send page's are mostly the emulator's database.
     const QList<QPair<const char *, QByteArray>> pages{
         {"send page", url}, {"probe page", requests::testvpn(service.address())}};
+    // "--profile <n> [send]": n requests of the probe page (or the send page) through the
+    // channel and nothing else, for a profiler attached to this process.
+    if ((argc == 3 || argc == 4) && qstrcmp(argv[1], "--profile") == 0) {
+        HttpChannel channel;
+        const bool send = argc == 4 && qstrcmp(argv[3], "send") == 0;
+        const QByteArray target = send ? url : pages.last().second;
+        const int n = QByteArray(argv[2]).toInt();
+        const CpuTime cpuBefore = processCpu();
+        for (int i = 0; i < n; ++i) {
+            if (!channel.get(target).ok)
+                return 1;
+        }
+        const CpuTime cpu = (processCpu() - cpuBefore) / qMax(n, 1);
+        std::printf("%s page, channel: %d requests, CPU %.1f us/request (user %.1f, system "
+                    "%.1f)\n",
+                    send ? "send" : "probe", n, cpu.total() * 1e6, cpu.user * 1e6,
+                    cpu.system * 1e6);
+        return 0;
+    }
+
     int failedTotal = 0;
     for (const auto &[label, target] : pages) {
         HttpChannel channel;
@@ -91,29 +143,23 @@ int main(int argc, char *argv[]) {
         QList<Round> rounds;
         for (int round = 0; round < kRounds; ++round) {
             Round r;
-            QElapsedTimer clock;
-            clock.start();
-            const CpuTime cpuBefore = processCpu();
-            int done = 0;
-            int failed = 0;
-            while (done < kRequests || clock.nsecsElapsed() < kMinNs) {
-                const HttpReply reply = channel.get(target);
-                // The send page answers OK:<id> for a stored message.
-                if (!reply.ok || (target == url && !reply.body.startsWith("OK:")))
-                    ++failed;
-                ++done;
-            }
-            r.channelCpu = (processCpu() - cpuBefore) / done;
-            const double seconds = clock.nsecsElapsed() / 1e9;
+            const QByteArray loadBefore = loadAverage();
+            const ChannelRun first = runChannel(channel, target, target == url);
+            const WrkRun wrk = wrkRun(target);
+            const ChannelRun second = runChannel(channel, target, target == url);
+            const int done = first.done + second.done;
+            const int failed = first.failed + second.failed;
+            const double seconds = double(first.ns + second.ns) / 1e9;
+            r.channelCpu = (first.cpu + second.cpu) / done;
             r.channelRate = done / seconds;
-            std::printf("%s, round %d, channel: %d requests in %.2f s = %.0f requests/s, CPU %.1f "
-                        "us/request (user %.1f, system %.1f), %d connection(s), %d failed\n",
-                        label, round + 1, done, seconds, r.channelRate, r.channelCpu.total() * 1e6,
-                        r.channelCpu.user * 1e6, r.channelCpu.system * 1e6,
-                        channel.connectionsOpened(), failed);
+            std::printf("%s, round %d (load %s), channel: %d requests in %.2f s = %.0f "
+                        "requests/s, CPU %.1f us/request (user %.1f, system %.1f), %d "
+                        "connection(s), %d failed\n",
+                        label, round + 1, loadBefore.constData(), done, seconds, r.channelRate,
+                        r.channelCpu.total() * 1e6, r.channelCpu.user * 1e6,
+                        r.channelCpu.system * 1e6, channel.connectionsOpened(), failed);
             failedTotal += failed;
 
-            const WrkRun wrk = wrkRun(target);
             if (wrk.rate <= 0)
                 return 1;
             r.wrkRate = wrk.rate;
@@ -138,9 +184,10 @@ int main(int argc, char *argv[]) {
                     label, kRounds, median(channelRates), median(channelCpus) * 1e6,
                     median(wrkRates), median(wrkCpus) * 1e6);
         std::printf("%s, ratio channel / wrk: %.2f in requests/s, %.2f in CPU per request "
-                    "(median of the rounds' ratios %.2f)\n",
+                    "(median of the rounds' ratios %.2f); load %s\n",
                     label, median(channelRates) / median(wrkRates),
-                    median(channelCpus) / median(wrkCpus), median(cpuRatios));
+                    median(channelCpus) / median(wrkCpus), median(cpuRatios),
+                    loadAverage().constData());
     }
     return failedTotal == 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@ struct CpuTime {
     double system = 0;
     double total() const { return user + system; }
     CpuTime operator-(const CpuTime &o) const { return {user - o.user, system - o.system}; }
+    CpuTime operator+(const CpuTime &o) const { return {user + o.user, system + o.system}; }
     CpuTime operator/(double n) const { return {user / n, system / n}; }
 };
 

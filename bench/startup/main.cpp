@@ -27,6 +27,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QByteArray loadAverage() {
+    QFile file(u"/proc/loadavg"_s);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ')
+                                          : QByteArray("?");
+}
+
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
@@ -214,9 +220,9 @@ int main(int argc, char *argv[]) {
         }
         const double p = median(programTimes);
         const double b = median(bareTimes);
-        std::printf("%-9s %-13s voka %6.1f  bare window %6.1f  ratio %.2f\n",
+        std::printf("%-9s %-13s voka %6.1f  bare window %6.1f  ratio %.2f  (load %s)\n",
                     qPrintable(setup.platform), setup.noGlib ? "QT_NO_GLIB=1" : "glib", p, b,
-                    b > 0 ? p / b : 0.0);
+                    b > 0 ? p / b : 0.0, loadAverage().constData());
         std::fflush(stdout);
     }
     return failures == 0 ? 0 : 1;

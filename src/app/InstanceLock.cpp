@@ -5,12 +5,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,22 +42,34 @@ QString whyNotWritable(const QString &folder) {
 } // namespace
 
 const InstanceLock &takeInstanceLock() {
-    static std::unique_ptr<QLockFile> lock;
+    static int lockFd = -1;
+    static bool tried = false;
     static InstanceLock answer;
-    if (lock)
+    if (tried)
         return answer;
+    tried = true;
     answer.folder = vokaHome();
     QDir().mkpath(answer.folder);
-    lock = std::make_unique<QLockFile>(answer.folder + u'/' + ProgramFacts::current().name +
-                                       u".instance.lock"_s);
-    lock->setStaleLockTime(0); // held for the whole run; a dead holder is detected by its pid
-    if (lock->tryLock(0)) {
+    // A lock of the system on an open file: it is held while the descriptor stays open (for the
+    // whole run) and ends with the process however it ends, so no dead holder is ever mistaken
+    // for a live one. Nothing is written, so taking it waits for no disk. The file is left in
+    // place: removing it at exit would let a copy that opened it just before lock a file that no
+    // later copy sees.
+    const QByteArray path = QFile::encodeName(answer.folder + u'/' + ProgramFacts::current().name +
+                                              u".instance.lock"_s);
+    lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0) {
+        answer.state = InstanceLock::State::Impossible;
+        answer.reason = whyNotWritable(answer.folder);
+    } else if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
         answer.state = InstanceLock::State::Taken;
-    } else if (lock->error() == QLockFile::LockFailedError) {
+    } else if (errno == EWOULDBLOCK) {
         answer.state = InstanceLock::State::Held;
     } else {
         answer.state = InstanceLock::State::Impossible;
-        answer.reason = whyNotWritable(answer.folder);
+        answer.reason = systemError(errno);
+        ::close(lockFd);
+        lockFd = -1;
     }
     return answer;
 }

@@ -19,9 +19,13 @@ namespace {
 // http URL. The path may be empty or start with "?".
 bool splitUrl(QByteArrayView url, QByteArrayView &host, quint16 &port, QByteArrayView &path) {
     constexpr QByteArrayView scheme = "http://";
-    if (url.size() < scheme.size() ||
-        qstrnicmp(url.data(), scheme.size(), scheme.data(), scheme.size()) != 0)
+    if (url.size() < scheme.size())
         return false;
+    for (qsizetype i = 0; i < scheme.size(); ++i) {
+        const char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != scheme[i])
+            return false;
+    }
     const QByteArrayView rest = url.sliced(scheme.size());
     qsizetype end = 0;
     while (end < rest.size() && rest[end] != '/' && rest[end] != '?')
@@ -31,8 +35,15 @@ bool splitUrl(QByteArrayView url, QByteArrayView &host, quint16 &port, QByteArra
     port = 80;
     const qsizetype colon = host.lastIndexOf(':');
     if (colon >= 0 && !host.contains(']')) {
-        bool ok = false;
-        const uint p = host.sliced(colon + 1).toUInt(&ok);
+        const QByteArrayView digits = host.sliced(colon + 1);
+        bool ok = !digits.isEmpty() && digits.size() <= 5;
+        uint p = 0;
+        for (qsizetype i = 0; ok && i < digits.size(); ++i) {
+            ok = digits[i] >= '0' && digits[i] <= '9';
+            p = p * 10 + uint(digits[i] - '0');
+        }
+        if (!ok) // anything else toUInt reads as a number (blanks, a sign)
+            p = digits.toUInt(&ok);
         if (!ok || p == 0 || p > 65535)
             return false;
         port = quint16(p);
@@ -43,13 +54,37 @@ bool splitUrl(QByteArrayView url, QByteArrayView &host, quint16 &port, QByteArra
 
 // The request target: the path, with "/" before a bare query and the bytes that cannot stand
 // in a request line percent-encoded. Empty when the path can go on the wire as it is.
+// Whether any byte of bytes is a control, a blank, DEL or '#': eight bytes at a time (a send
+// request's target is a few hundred bytes long), each group with a hit looked at byte by byte.
+bool anyUnsafe(QByteArrayView bytes) {
+    const auto unsafe = [](char ch) {
+        const auto c = uchar(ch);
+        return c <= 0x20 || c == 0x7F || c == '#';
+    };
+    constexpr quint64 ones = 0x0101010101010101;
+    constexpr quint64 highs = 0x8080808080808080;
+    const auto zeroByte = [](quint64 v) { return ((v - ones) & ~v & highs) != 0; };
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 v;
+        std::memcpy(&v, bytes.data() + i, sizeof v);
+        // A byte below 0x21, or equal to 0x7F or '#' (each test may also flag a group without
+        // a hit; the byte-by-byte look decides).
+        const bool maybe = ((v - ones * 0x21) & ~v & highs) != 0 || zeroByte(v ^ (ones * 0x7F)) ||
+                           zeroByte(v ^ (ones * '#'));
+        if (maybe && std::any_of(bytes.begin() + i, bytes.begin() + i + 8, unsafe))
+            return true;
+    }
+    return std::any_of(bytes.begin() + i, bytes.end(), unsafe);
+}
+
 QByteArray escapedTarget(QByteArrayView path) {
     const auto unsafe = [](char ch) {
         const auto c = uchar(ch);
         return c <= 0x20 || c == 0x7F || c == '#';
     };
     const bool slash = path.isEmpty() || path.startsWith('?');
-    if (!slash && std::none_of(path.begin(), path.end(), unsafe))
+    if (!slash && !anyUnsafe(path))
         return QByteArray();
     QByteArray out;
     out.reserve(path.size() + 1);

@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 /// One HTTP/1.1 reply read as its bytes arrive: the status line and the fields that frame the
@@ -23,7 +25,7 @@ struct HttpReplyParser {
     Stage stage = Stage::Header;
     QByteArray buffer; ///< bytes received and not yet consumed
     int status = 0;
-    QByteArray reason;
+    QByteArray reason; ///< the reason phrase of a status outside 2xx
     qint64 contentLength = -1;
     bool chunked = false;
     bool closeAfter = false;
@@ -48,13 +50,14 @@ struct HttpReplyParser {
     qint64 readFrom(QIODevice *device) {
         if (failed() || complete())
             return 0;
-        static constexpr qsizetype chunk = 16 * 1024;
-        const qsizetype had = buffer.size();
-        buffer.resize(had + chunk);
-        const qint64 n = device->read(buffer.data() + had, chunk);
-        buffer.resize(had + (n > 0 ? n : 0));
-        if (n > 0)
+        // Read on the stack, then kept at its size: a short reply costs one small allocation,
+        // not a read buffer's worth given back afterwards.
+        char chunk[16 * 1024];
+        const qint64 n = device->read(chunk, sizeof chunk);
+        if (n > 0) {
+            buffer.append(chunk, qsizetype(n));
             consume();
+        }
         return n;
     }
 
@@ -92,7 +95,7 @@ private:
     bool step() {
         switch (stage) {
         case Stage::Header: {
-            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            const qsizetype end = find(buffer, "\r\n\r\n");
             if (end < 0 || end > maxHeaderBytes) {
                 if (end > maxHeaderBytes || buffer.size() > maxHeaderBytes)
                     fail(BadReply, QStringLiteral("The server's reply header is too long."));
@@ -106,10 +109,12 @@ private:
             if (buffer.size() < contentLength)
                 return false;
             if (buffer.size() == contentLength) {
-                // The read buffer becomes the body, given back the room it read into.
+                // The read buffer becomes the body; a large header in front of a short body is
+                // given back.
                 body = std::move(buffer);
                 buffer = QByteArray();
-                body.squeeze();
+                if (body.capacity() - body.size() > 4096)
+                    body.squeeze();
             } else {
                 body = buffer.left(contentLength);
                 buffer.remove(0, contentLength);
@@ -139,7 +144,7 @@ private:
                 return false;
             qsizetype end = 0;
             if (!buffer.startsWith("\r\n")) {
-                end = buffer.indexOf("\r\n\r\n");
+                end = find(buffer, "\r\n\r\n");
                 if (end < 0 || end > maxHeaderBytes) {
                     if (end > maxHeaderBytes || buffer.size() > maxHeaderBytes)
                         damaged();
@@ -157,7 +162,32 @@ private:
         return false;
     }
 
+    // The first needle in bytes, or -1 (the standard library's search, which looks for the
+    // needle's first byte with memchr).
+    static qsizetype find(const QByteArray &bytes, std::string_view needle) {
+        const std::string_view::size_type at =
+            std::string_view(bytes.constData(), size_t(bytes.size())).find(needle);
+        return at == std::string_view::npos ? -1 : qsizetype(at);
+    }
+
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+    // The same as QByteArrayView's indexOf and trimmed, inline: a reply's header is read with a
+    // dozen of them.
+    static qsizetype indexOf(QByteArrayView s, char c, qsizetype from = 0) {
+        const void *at = std::memchr(s.data() + from, c, size_t(s.size() - from));
+        return at ? qsizetype(static_cast<const char *>(at) - s.data()) : -1;
+    }
+    static bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    static QByteArrayView trimSpaces(QByteArrayView s) {
+        qsizetype begin = 0;
+        qsizetype end = s.size();
+        while (begin < end && isSpace(s[begin]))
+            ++begin;
+        while (end > begin && isSpace(s[end - 1]))
+            --end;
+        return s.sliced(begin, end - begin);
+    }
 
     static QByteArrayView trimBlanks(QByteArrayView s) {
         qsizetype begin = 0;
@@ -195,8 +225,17 @@ private:
         return n;
     }
 
+    // ASCII case folding, which is all the field names and words compared here need.
+    static char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
     static bool sameNoCase(QByteArrayView a, QByteArrayView b) {
-        return a.size() == b.size() && qstrnicmp(a.data(), a.size(), b.data(), b.size()) == 0;
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (lower(a[i]) != lower(b[i]))
+                return false;
+        }
+        return true;
     }
 
     static bool containsNoCase(QByteArrayView text, QByteArrayView word) {
@@ -209,37 +248,39 @@ private:
 
     // The status line and the fields that frame the body, read in place.
     void parseHeader(QByteArrayView head) {
-        qsizetype lineEnd = head.indexOf('\n');
+        qsizetype lineEnd = indexOf(head, '\n');
         if (lineEnd < 0)
             lineEnd = head.size();
-        const QByteArrayView statusLine = head.first(lineEnd).trimmed();
-        const qsizetype space = statusLine.indexOf(' ');
+        const QByteArrayView statusLine = trimSpaces(head.first(lineEnd));
+        const qsizetype space = indexOf(statusLine, ' ');
         const QByteArrayView version = statusLine.first(space < 0 ? 0 : space);
         if (space < 0 || version.size() != 8 || !version.startsWith("HTTP/1.")) {
             fail(BadReply, QStringLiteral("The server did not answer in HTTP."));
             return;
         }
         const QByteArrayView afterVersion = statusLine.sliced(space + 1);
-        const qsizetype codeEnd = afterVersion.indexOf(' ');
+        const qsizetype codeEnd = indexOf(afterVersion, ' ');
         const QByteArrayView code = codeEnd < 0 ? afterVersion : afterVersion.first(codeEnd);
         if (code.size() != 3 || code[0] < '1' || code[0] > '5' || parseLength(code) < 0) {
             fail(BadReply, QStringLiteral("The server's reply has no status."));
             return;
         }
         status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
-        reason = codeEnd < 0 ? QByteArray() : afterVersion.sliced(codeEnd + 1).toByteArray();
+        // Only an error's message quotes the reason phrase.
+        if (codeEnd >= 0 && (status < 200 || status > 299))
+            reason = afterVersion.sliced(codeEnd + 1).toByteArray();
         closeAfter = version == "HTTP/1.0";
 
         for (qsizetype begin = lineEnd + 1; begin < head.size();) {
-            qsizetype end = head.indexOf('\n', begin);
+            qsizetype end = indexOf(head, '\n', begin);
             if (end < 0)
                 end = head.size();
-            const QByteArrayView line = head.sliced(begin, end - begin).trimmed();
+            const QByteArrayView line = trimSpaces(head.sliced(begin, end - begin));
             begin = end + 1;
-            const qsizetype colon = line.indexOf(':');
+            const qsizetype colon = indexOf(line, ':');
             if (colon <= 0)
                 continue;
-            const QByteArrayView name = line.first(colon).trimmed();
+            const QByteArrayView name = trimSpaces(line.first(colon));
             const QByteArrayView value = trimBlanks(line.sliced(colon + 1));
             if (sameNoCase(name, "content-length")) {
                 const qint64 length = parseLength(value);
@@ -277,7 +318,7 @@ private:
 
     // chunk-size = 1*HEXDIG, then optional extensions after ";".
     bool readChunkSize() {
-        const qsizetype lineEnd = buffer.indexOf("\r\n");
+        const qsizetype lineEnd = find(buffer, "\r\n");
         if (lineEnd < 0 || lineEnd > maxChunkLine) {
             if (lineEnd > maxChunkLine || buffer.size() > maxChunkLine)
                 damaged();

@@ -85,6 +85,13 @@ void Form1::installQtTranslations(int localeId) {
 Form1::Form1(QWidget *parent)
     : SkinnedWindow(parent, Closing::Manual) {
     setObjectName(u"Form1"_s);
+}
+
+void Form1::createControls() {
+    // Made only when the window is to be seen: when the main window opens at once, this one
+    // never shows, and its controls (and their style sheets) would only slow the start.
+    if (Label1)
+        return;
     Label1 = new QLabel(this);
     Label1->setGeometry(150, 120, 320, 24);
     Label1->setAlignment(Qt::AlignCenter);
@@ -106,6 +113,17 @@ Form1::Form1(QWidget *parent)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, [this] { Q_EMIT quitRequested(); });
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    showTexts();
+}
+
+void Form1::showTexts() {
+    if (!Label1)
+        return;
+    Label1->setText(m_text.value(2));
+    Command1->setText(m_text.value(3));
+    Command2->setText(m_text.value(4));
+    Command3->setText(m_text.value(5));
+    Text1->setToolTip(m_text.value(12));
 }
 
 Form1::~Form1() = default;
@@ -123,11 +141,7 @@ void Form1::testvpn() {
 void Form1::uvag() {
     m_text = language::uvag(u"AAGB"_s, 15);
     setWindowTitle(m_text.value(1));
-    Label1->setText(m_text.value(2));
-    Command1->setText(m_text.value(3));
-    Command2->setText(m_text.value(4));
-    Command3->setText(m_text.value(5));
-    Text1->setToolTip(m_text.value(12));
+    showTexts();
 }
 
 bool Form1::Form_Load(const QString &commandLine, int systemLcid) {
@@ -149,6 +163,7 @@ bool Form1::Form_Load(const QString &commandLine, int systemLcid) {
         openMainWindow();
         return true;
     }
+    createControls();
     setBackground(u"102_"_s + shared().gEdition);
     FE(region::childWindow(614));
     show();

@@ -55,6 +55,8 @@ protected:
 
 private:
     void uvag();
+    void createControls();
+    void showTexts(); ///< the section's texts on the controls, once they are made
     void openMainWindow();
     void testvpn();
 

@@ -4,23 +4,39 @@
 #include "SharedValues.h"
 #include "Text.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace language {
 namespace {
 
 constexpr qsizetype bufferBytes = 200; // the receive buffer, one byte kept for the NUL
 
-struct ParsedFile {
-    QDateTime modified;
+// Which version of a file was read: a changed file differs in one of these. Read with one stat
+// call, without the time zone lookups of a QFileInfo date (every caption read asks).
+struct FileVersion {
+    qint64 seconds = -1;
+    qint64 nanoseconds = -1;
     qint64 size = -1;
+    quint64 inode = 0;
+    bool operator==(const FileVersion &) const = default;
+};
+
+FileVersion versionOf(const QString &path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec), qint64(info.st_size),
+            quint64(info.st_ino)};
+}
+
+struct ParsedFile {
+    FileVersion version;
     QHash<QString, QByteArray> values; // "section\nkey" in lower case -> raw value bytes
 };
 
@@ -59,9 +75,7 @@ bool readsAs(const QByteArray &contents, const char *codePage) {
 
 ParsedFile parse(const QString &path, const QString &edition) {
     ParsedFile parsed;
-    const QFileInfo info(path);
-    parsed.modified = info.lastModified();
-    parsed.size = info.size();
+    parsed.version = versionOf(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         warn(QStringLiteral("language file %1 cannot be read; captions stay empty").arg(path));
@@ -112,9 +126,8 @@ QByteArray fitBuffer(const QByteArray &value) {
 
 QString readString(const QString &section, const QString &key, const QString &path,
                    const QString &edition) {
-    const QFileInfo info(path);
     auto it = cache().find(path);
-    if (it == cache().end() || it->modified != info.lastModified() || it->size != info.size())
+    if (it == cache().end() || it->version != versionOf(path))
         it = cache().insert(path, parse(path, edition));
     const QString id =
         QString::fromLatin1(section.toLatin1().toLower() + '\n' + key.toLatin1().toLower());

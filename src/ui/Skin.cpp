@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #ifdef VOKA_HAVE_SKIN
 #include "SkinResources.h"
@@ -42,17 +43,73 @@ namespace {
 // Drawn skin images are kept in the user's cache folder, so that a start draws none of them
 // again: drawing one means laying out its captions, and that loads the bold CJK font faces.
 // The file name holds the image's name, the pixel ratio, the Qt version and a digest of the
-// drawing, so a changed drawing or another Qt gets files of its own.
+// drawing and of the installed fonts (fontStamp), so a changed drawing, other fonts or another Qt
+// get files of their own.
 QString cacheFolder() {
     const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
     return (cache.isEmpty() ? QDir::homePath() + u"/.cache"_s : cache) + u"/voka/skin"_s;
 }
 
+QString userFolder(const char *variable, const QString &fallback) {
+    const QString folder = qEnvironmentVariable(variable);
+    return folder.isEmpty() ? QDir::homePath() + fallback : folder;
+}
+
+// The installed fonts and the font settings, as the modification times of fontconfig's settings
+// and caches and of the font folders: installing or removing a font, or changing which font is
+// chosen, changes one of them (fontconfig itself rebuilds its caches by the same times). A kept
+// image's captions were laid out with the fonts of its day, so other fonts get another file.
+// A dozen stat calls, no font loaded.
+QByteArray fontStamp() {
+    const QString paths[] = {
+        u"/etc/fonts"_s,
+        u"/etc/fonts/conf.d"_s,
+        u"/etc/fonts/fonts.conf"_s,
+        u"/etc/fonts/local.conf"_s,
+        u"/var/cache/fontconfig"_s,
+        u"/usr/share/fonts"_s,
+        u"/usr/local/share/fonts"_s,
+        userFolder("XDG_CACHE_HOME", u"/.cache"_s) + u"/fontconfig"_s,
+        userFolder("XDG_CONFIG_HOME", u"/.config"_s) + u"/fontconfig"_s,
+        userFolder("XDG_DATA_HOME", u"/.local/share"_s) + u"/fonts"_s,
+        QDir::homePath() + u"/.fonts"_s,
+        QDir::homePath() + u"/.fonts.conf"_s,
+    };
+    QByteArray stamp = qgetenv("FONTCONFIG_FILE") + '\n' + qgetenv("FONTCONFIG_PATH");
+    for (const QString &path : paths) {
+        struct stat info {};
+        stamp += '\n';
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+            stamp += QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' +
+                     QByteArray::number(qint64(info.st_mtim.tv_nsec)) + '/' +
+                     QByteArray::number(quint64(info.st_ino));
+        }
+    }
+    return stamp;
+}
+
+QString cacheName(const QString &name, qreal ratio) {
+    return name + u'@' + QString::number(ratio) + u'-';
+}
+
 QString cachePath(const QString &name, qreal ratio, const QByteArray &svg) {
-    const QByteArray digest = QCryptographicHash::hash(svg, QCryptographicHash::Sha1).toHex();
-    return cacheFolder() + u'/' + name + u'@' + QString::number(ratio) + u'-' +
-           QString::fromLatin1(qVersion()) + u'-' + QString::fromLatin1(digest.left(16)) +
-           u".raw"_s;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(svg);
+    hash.addData(fontStamp());
+    const QByteArray digest = hash.result().toHex();
+    return cacheFolder() + u'/' + cacheName(name, ratio) + QString::fromLatin1(qVersion()) + u'-' +
+           QString::fromLatin1(digest.left(16)) + u".raw"_s;
+}
+
+// Removes the image's files kept for other drawings, fonts or Qt versions at the same ratio:
+// they would never be read again.
+void removeStale(const QString &name, qreal ratio, const QString &kept) {
+    QDir folder(cacheFolder());
+    const QStringList stale = folder.entryList({cacheName(name, ratio) + u"*.raw"_s}, QDir::Files);
+    for (const QString &file : stale) {
+        if (folder.filePath(file) != kept)
+            folder.remove(file);
+    }
 }
 
 // A cached image: "VOKASKIN", width and height (32 bits each, this machine's byte order), then
@@ -153,6 +210,7 @@ QPixmap pixmap(const QString &name) {
             return {};
         }
         writeCached(kept, image);
+        removeStale(name, ratio, kept);
     }
     const QPixmap drawn = QPixmap::fromImage(std::move(image));
     cache.insert(name, drawn);

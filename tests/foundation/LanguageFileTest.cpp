@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void cutToTheBuffer();
     void uvagTable();
     void missingFile();
+    void changedFileIsReadAgain();
     void wrongCodePage();
 
 private:
@@ -248,6 +250,24 @@ void LanguageFileTest::missingFile() {
     // The file that appears later is read then.
     writeIni(u"voka_font_1028.INI"_s, u"BIG5"_s, {u"[5UA]"_s, u"1=here now"_s});
     QCOMPARE(language::readString(u"5UA"_s, u"1"_s, path, u"BIG5"_s), u"here now"_s);
+}
+
+void LanguageFileTest::changedFileIsReadAgain() {
+    // The same size and only the time to tell the versions apart, then the same time and a
+    // different size.
+    const QString path = writeIni(u"voka_font_1028.INI"_s, u"BIG5"_s, {u"[5UA]"_s, u"1=first"_s});
+    const timespec first[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), first, 0), 0);
+    QCOMPARE(language::readString(u"5UA"_s, u"1"_s, path, u"BIG5"_s), u"first"_s);
+
+    writeIni(u"voka_font_1028.INI"_s, u"BIG5"_s, {u"[5UA]"_s, u"1=later"_s});
+    const timespec later[2] = {{1'600'000'000, 500}, {1'600'000'000, 500}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), later, 0), 0);
+    QCOMPARE(language::readString(u"5UA"_s, u"1"_s, path, u"BIG5"_s), u"later"_s);
+
+    writeIni(u"voka_font_1028.INI"_s, u"BIG5"_s, {u"[5UA]"_s, u"1=longer"_s});
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), later, 0), 0);
+    QCOMPARE(language::readString(u"5UA"_s, u"1"_s, path, u"BIG5"_s), u"longer"_s);
 }
 
 void LanguageFileTest::wrongCodePage() {

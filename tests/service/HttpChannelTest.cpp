@@ -48,6 +48,8 @@ private Q_SLOTS:
     void rawReplies();
     void idleConnection_data();
     void idleConnection();
+    void requestTarget_data();
+    void requestTarget();
 
 private:
     ClientFixture m_client;
@@ -269,6 +271,43 @@ void HttpChannelTest::rawReplies() {
     QCOMPARE(next.body, "/next"_ba);
     QCOMPARE(server.targets(), (QList<QByteArray>{"/first", "/page", "/next"}));
     QCOMPARE(channel.connectionsOpened(), errorNumber == 0 && !close ? 1 : 2);
+}
+
+void HttpChannelTest::requestTarget_data() {
+    QTest::addColumn<QByteArray>("target"); // as given in the address
+    QTest::addColumn<QByteArray>("sent");   // as it goes on the wire
+    // Targets are looked at eight bytes at a time: the bytes that cannot stand in a request line
+    // are found in the first group, a later one and the short tail, and the bytes next to them
+    // in value are left alone.
+    const QByteArray plain = "/standard/sms.asp?a=1&b=!$%E4%B8%AD~&c=abcdefghijklmnopqrstuvwxyz";
+    QTest::newRow("plain") << plain << plain;
+    QTest::newRow("bytes above 0x7F") << "/abc\xA4\xA4"
+                                         "defghij\x80\xFF"_ba
+                                      << "/abc\xA4\xA4"
+                                         "defghij\x80\xFF"_ba;
+    QTest::newRow("blank, first group") << "/a b"_ba
+                                        << "/a%20b"_ba;
+    QTest::newRow("tab, second group") << "/abcdefghij\tklmnop"_ba
+                                       << "/abcdefghij%09klmnop"_ba;
+    QTest::newRow("DEL, third group") << "/abcdefghijklmnopqrst\x7Fuvwxyz"_ba
+                                      << "/abcdefghijklmnopqrst%7Fuvwxyz"_ba;
+    QTest::newRow("hash, tail") << "/abcdefghijklmnop#x"_ba
+                                << "/abcdefghijklmnop%23x"_ba;
+    QTest::newRow("control 0x01, tail") << "/abcdefgh\x01"_ba
+                                        << "/abcdefgh%01"_ba;
+    QTest::newRow("bare query") << "?x=1"_ba
+                                << "/?x=1"_ba;
+}
+
+void HttpChannelTest::requestTarget() {
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, sent);
+    RawHttpServer server;
+    QVERIFY(server.listen());
+    HttpChannel channel;
+    const HttpReply reply = channel.get(rawUrl(server, target), rawTimeouts);
+    QVERIFY2(reply.ok, qPrintable(reply.error));
+    QCOMPARE(server.targets(), QList<QByteArray>{sent});
 }
 
 void HttpChannelTest::idleConnection_data() {

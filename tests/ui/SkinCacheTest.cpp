@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +26,8 @@ private Q_SLOTS:
     void damagedKeptImageIsDrawnAgain();
     void unwritableCacheStillDraws();
     void changedDrawingGetsAFileOfItsOwn();
+    void otherFontsGetAFileOfTheirOwn();
+    void staleFilesAreRemoved();
 
 private:
     QTemporaryDir m_cache;
@@ -53,6 +57,11 @@ QByteArray keptFile(const QImage &image) {
     bytes.append(reinterpret_cast<const char *>(size), sizeof size);
     bytes.append(reinterpret_cast<const char *>(pixels.constBits()), pixels.sizeInBytes());
     return bytes;
+}
+
+bool setModified(const QString &path, qint64 seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes) {
@@ -151,6 +160,41 @@ void SkinCacheTest::changedDrawingGetsAFileOfItsOwn() {
     QCOMPARE_NE(skin::keptImagePath(u"01_0_D"_s), skin::keptImagePath(u"01_0_D_GB"_s));
     QCOMPARE_NE(skin::keptImagePath(u"01_0_D"_s), skin::keptImagePath(u"01_0_U"_s));
     QCOMPARE(skin::keptImagePath(u"no such image"_s), QString());
+}
+
+void SkinCacheTest::otherFontsGetAFileOfTheirOwn() {
+    // A font installed for the user shows in the time of the user's fontconfig cache folder;
+    // captions laid out with the old fonts are not shown again.
+    const QString fontCache = m_cache.path() + u"/fontconfig"_s;
+    QVERIFY(QDir().mkpath(fontCache));
+    QVERIFY(setModified(fontCache, 1'600'000'000));
+    const QString before = skin::keptImagePath(u"09_D"_s);
+    QCOMPARE(skin::keptImagePath(u"09_D"_s), before);
+    QVERIFY(setModified(fontCache, 1'600'000'001));
+    const QString after = skin::keptImagePath(u"09_D"_s);
+    QCOMPARE_NE(after, before);
+    QVERIFY(QDir(fontCache).removeRecursively());
+    QCOMPARE_NE(skin::keptImagePath(u"09_D"_s), after);
+}
+
+void SkinCacheTest::staleFilesAreRemoved() {
+    // A file kept for other fonts or another drawing at the same pixel ratio goes when the image
+    // is drawn again; another ratio's file and another image's file stay.
+    const QString name = u"10_0_D"_s;
+    const QString kept = skin::keptImagePath(name);
+    const QString prefix = kept.left(kept.lastIndexOf(u'-') + 1);
+    const QString stale = prefix + u"0000000000000000.raw"_s;
+    const QString otherRatio = QString(kept).replace(u"@1-"_s, u"@2-"_s);
+    const QString otherImage = QString(kept).replace(name + u'@', u"10_0_D_GB@"_s);
+    QVERIFY(kept.contains(u"@1-"_s));
+    QVERIFY(QDir().mkpath(QFileInfo(kept).path()));
+    for (const QString &file : {stale, otherRatio, otherImage})
+        QVERIFY(writeFile(file, "old"));
+    QCOMPARE(imageOf(skin::pixmap(name)), render(name));
+    QVERIFY(QFileInfo::exists(kept));
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(QFileInfo::exists(otherRatio));
+    QVERIFY(QFileInfo::exists(otherImage));
 }
 
 QTEST_MAIN(SkinCacheTest)
