@@ -264,21 +264,42 @@ bool benchWindow(const QTemporaryDir &dir) {
     w->Image1_Click();
     w->showFolder(folder);
     w->chooseFile(u"big5.txt"_s);
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &tick,
-                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-    tick.start(5);
+    // The gaps between ticks of a 5 ms timer; the hand-over starts when the list begins to grow.
     QElapsedTimer total;
+    qint64 lastTick = 0;
+    qint64 longestReadGap = 0;
+    qint64 longestGap = 0;
+    qint64 handOverAt = -1;
+    QByteArray longGaps;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        const qint64 now = total.elapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        if (now - lastTick > 50)
+            longGaps +=
+                QByteArray::number(now - lastTick) + " ms at " + QByteArray::number(now) + " ms; ";
+        if (handOverAt < 0)
+            longestReadGap = longestGap;
+        lastTick = now;
+    });
+    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, &tick, [&] {
+        if (handOverAt < 0)
+            handOverAt = total.elapsed();
+    });
+    tick.start(5);
     total.start();
-    sinceTick.start();
     w->Command2_Click();
     const qint64 took = total.elapsed();
-    std::printf("window transfer of %d lines: %lld ms, %d rows appended, longest event gap %lld "
-                "ms, load average %s\n",
-                kTextLines, static_cast<long long>(took), model.lastRow(),
-                static_cast<long long>(longestGap), loadAverage().constData());
+    longestGap = std::max(longestGap, took - lastTick);
+    if (took - lastTick > 50)
+        longGaps += QByteArray::number(took - lastTick) + " ms at the end";
+    std::printf(
+        "window transfer of %d lines: %lld ms (hand-over to the list from %lld ms), %d rows "
+        "appended\n  longest event gap %lld ms, while reading %lld ms; load average %s\n",
+        kTextLines, static_cast<long long>(took), static_cast<long long>(handOverAt),
+        model.lastRow(), static_cast<long long>(longestGap), static_cast<long long>(longestReadGap),
+        loadAverage().constData());
+    std::printf("  gaps over 50 ms: %s\n", longGaps.isEmpty() ? "none" : longGaps.constData());
     return true;
 }
 
