@@ -177,7 +177,16 @@ QString TextFile::decode(QByteArrayView bytes) {
         return QString::fromLatin1(bytes);
     if (std::optional<QString> text = m_pairs->decode(bytes))
         return *std::move(text);
-    return m_partDecoder.decode(bytes); // a byte the table does not know, as the converter reads it
+    // A byte the table does not know, as the converter reads it in the file: there an ASCII
+    // separator follows the part, which ends any character left open (a lone lead byte).
+    QByteArray part(bytes.size() + 1, Qt::Uninitialized);
+    std::memcpy(part.data(), bytes.data(), size_t(bytes.size()));
+    part.back() = ' ';
+    m_partDecoder.resetState();
+    QString text = m_partDecoder.decode(part);
+    if (text.endsWith(u' '))
+        text.chop(1);
+    return text;
 }
 
 std::optional<QString> TextFile::next() {
