@@ -9,6 +9,7 @@
 
 #include "ImportFixtures.h"
 #include "LanguageFile.h"
+#include "Numbers.h"
 #include "ProgramFacts.h"
 #include "RecipientModel.h"
 #include "SharedValues.h"
@@ -118,6 +119,32 @@ qint64 countLines(const QString &path) {
     return lines;
 }
 
+// What the import does before it builds rows: the file read in the same pieces, split into fields
+// as bytes, each field's number checked; no text made. The rest of an import's time is building
+// each row's two strings and keeping them.
+qint64 splitOnly(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QByteArray block(import::TextFile::chunkSize, Qt::Uninitialized);
+    qint64 numbers = 0;
+    import::ByteFieldSplitter splitter(4 * 4096);
+    const auto sink = [&](QByteArrayView field) {
+        const qsizetype blank = field.indexOf(' ');
+        if (import::hasNonZeroValue(blank < 0 ? field : field.sliced(blank + 1)))
+            ++numbers;
+        return true;
+    };
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n <= 0)
+            break;
+        splitter.feed(QByteArrayView(block.constData(), n), sink);
+    }
+    splitter.finish(sink);
+    return numbers;
+}
+
 // 1,000,000 lines "name 09........", each name different, most of them in Chinese characters.
 QByteArray textFile(const char *codePage) {
     const QString family = u"陳李王張林黃吳劉蔡楊"_s;
@@ -199,8 +226,11 @@ bool benchText(const QTemporaryDir &dir, const QString &edition) {
             while (const auto piece = file.next())
                 chars += piece->size();
         };
+        qint64 numbers = 0;
+        const auto split = [&] { numbers = splitOnly(path); };
         const auto bare = [&] { lines = countLines(path); };
-        const auto times = rounds({Work{bare}, Work{stream}, Work{keep, drop}, Work{decode}});
+        const auto times =
+            rounds({Work{bare}, Work{stream}, Work{keep, drop}, Work{decode}, Work{split}});
         std::printf("text %s, %lld lines, %.1f MB, load average %s, medians of %d (wall; cpu)\n",
                     codePage, static_cast<long long>(lines), bytes.size() / 1e6,
                     loadAverage().constData(), kRounds);
@@ -208,7 +238,9 @@ bool benchText(const QTemporaryDir &dir, const QString &edition) {
         report("import, rows streamed", times[0], times[1], bytes.size());
         report("import, rows kept (readAll)", times[0], times[2], bytes.size());
         report("whole-file decode (no rows)", times[0], times[3], bytes.size());
-        if (lines != kTextLines || streamed != kTextLines || kept != kTextLines)
+        report("split + number rule, no rows", times[0], times[4], bytes.size());
+        if (lines != kTextLines || streamed != kTextLines || kept != kTextLines ||
+            numbers != kTextLines)
             std::printf("  (wrong counts: lines %lld, streamed %lld, kept %lld)\n",
                         static_cast<long long>(lines), static_cast<long long>(streamed),
                         static_cast<long long>(kept));

@@ -198,7 +198,17 @@ std::optional<QList<Recipient>> TextImport::readAll(ImportError *error,
                                                     const Progress &progress) const {
     QList<Recipient> rows;
     const auto keep = [&rows](Recipient &&r) { rows.emplace_back(std::move(r)); };
-    if (!takeRecipients(m_path, m_edition, keep, progress, error))
+    // Once the first piece is read, room for as many rows again in the rest of the file (and a
+    // tenth more), so a long list is not copied as it grows.
+    bool reserved = false;
+    const Progress reserving = [&](int permille) {
+        if (!reserved && permille > 0) {
+            reserved = true;
+            rows.reserve(qsizetype(rows.size() * 1100 / permille) + 1);
+        }
+        return !progress || progress(permille);
+    };
+    if (!takeRecipients(m_path, m_edition, keep, reserving, error))
         return std::nullopt;
     return rows;
 }
