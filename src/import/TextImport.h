@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -51,6 +53,28 @@ private:
         while (end > begin && s[end - 1] == C(' '))
             --end;
         return s.sliced(begin, end - begin);
+    }
+    // Where the field from i on ends: its comma or line end, or the end of the text.
+    static qsizetype endOfField(View text, qsizetype i) {
+        const qsizetype n = text.size();
+        if constexpr (std::is_same_v<Char, char> && std::endian::native == std::endian::little) {
+            // Eight bytes at a time: a lane equal to a separator is zero after the XOR, and the
+            // lowest lane this test marks is the first zero lane.
+            constexpr quint64 ones = 0x0101010101010101u;
+            constexpr quint64 highs = 0x8080808080808080u;
+            const auto zeroLanes = [](quint64 v) { return (v - ones) & ~v & highs; };
+            for (; n - i >= 8; i += 8) {
+                quint64 w;
+                std::memcpy(&w, text.data() + i, 8);
+                const quint64 found = zeroLanes(w ^ (ones * ',')) | zeroLanes(w ^ (ones * '\r')) |
+                                      zeroLanes(w ^ (ones * '\n'));
+                if (found)
+                    return i + std::countr_zero(found) / 8;
+            }
+        }
+        while (i < n && !isEnd(text[i]))
+            ++i;
+        return i;
     }
     template <typename Sink> bool emit(bool lineEnd, const Sink &sink);
     template <typename Sink> bool emitView(View field, bool lineEnd, bool quoted, const Sink &sink);
@@ -171,9 +195,7 @@ bool BasicFieldSplitter<View, Buffer>::feed(View text, const Sink &sink) {
             break;
         }
         case State::Plain: {
-            qsizetype j = i;
-            while (j < n && !isEnd(text[j]))
-                ++j;
+            const qsizetype j = endOfField(text, i);
             if (j == n) {
                 add(text.sliced(i, j - i));
                 return true;
@@ -190,6 +212,9 @@ bool BasicFieldSplitter<View, Buffer>::feed(View text, const Sink &sink) {
             i = j + 1;
             if (!going)
                 return false;
+            // The LF of a CR LF would end an empty field, which adds nothing.
+            if (text[j] == C('\r') && i < n && text[i] == C('\n'))
+                ++i;
             break;
         }
         case State::Quoted: {

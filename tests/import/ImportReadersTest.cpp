@@ -103,6 +103,8 @@ private Q_SLOTS:
     void textPreview();
     void bytesReadAsText_data();
     void bytesReadAsText();
+    void fieldSplitting_data();
+    void fieldSplitting();
     void xlsSheets();
     void sheetPreview_data();
     void sheetPreview();
@@ -297,6 +299,42 @@ void ImportReadersTest::bytesReadAsText() {
     QVERIFY2(rows, qPrintable(error.message(edition)));
     QCOMPARE(show(*rows), show(expected));
     QVERIFY(!rows->isEmpty());
+}
+
+void ImportReadersTest::fieldSplitting_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected"); // fields joined by "|"
+
+    QTest::newRow("CR LF lines") << "Amy 0912345678\r\nBob 0922333444\r\n"_ba
+                                 << u"Amy 0912345678|Bob 0922333444"_s;
+    QTest::newRow("separators in every lane")
+        << "a,bb,ccc,dddd,eeeee,ffffff,ggggggg,hhhhhhhh,iiiiiiiii\n"_ba
+        << u"a|bb|ccc|dddd|eeeee|ffffff|ggggggg|hhhhhhhh|iiiiiiiii"_s;
+    QTest::newRow("empty lines and fields") << "\r\n\n,\r\r\n  ,x\n"_ba << u"||x"_s;
+    QTest::newRow("quoted, then text dropped") << "\"a,b\"zz,c\r\n"_ba << u"a,b|c"_s;
+    QTest::newRow("no line end at the end")
+        << "0123456789abcdefghij"_ba << u"0123456789abcdefghij"_s;
+    QTest::newRow("high bytes") << "\xA4\x40\xA4\x41 0912,\xE9\x99\xB3\r\n"_ba
+                                << u"\u00A4@\u00A4A 0912|\u00E9\u0099\u00B3"_s;
+}
+
+// The splitter of bytes gives the fields of the text, however the bytes come in pieces.
+void ImportReadersTest::fieldSplitting() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QStringList fields;
+    const auto sink = [&](QByteArrayView field) {
+        fields << QString::fromLatin1(field);
+        return true;
+    };
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        fields.clear();
+        ByteFieldSplitter splitter;
+        QVERIFY(splitter.feed(QByteArrayView(bytes).first(cut), sink));
+        QVERIFY(splitter.feed(QByteArrayView(bytes).sliced(cut), sink));
+        QVERIFY(splitter.finish(sink));
+        QCOMPARE(fields.join(u'|'), expected);
+    }
 }
 
 void ImportReadersTest::xlsSheets() {
