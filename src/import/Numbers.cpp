@@ -7,36 +7,41 @@ using namespace Qt::StringLiterals;
 namespace import {
 
 namespace {
-bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t';
-}
-bool isDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-} // namespace
 
-bool hasNonZeroValue(QStringView text) {
+// Over UTF-16 units or bytes: a byte above 127 is no blank, sign, digit or point.
+template <typename Char> bool nonZeroValue(const Char *text, qsizetype n) {
+    const auto is = [](Char c, char ascii) { return c == Char(ascii); };
+    const auto isBlank = [&](Char c) { return is(c, ' ') || is(c, '\t'); };
     qsizetype i = 0;
-    const qsizetype n = text.size();
     while (i < n && isBlank(text[i]))
         ++i;
-    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+    if (i < n && (is(text[i], '+') || is(text[i], '-')))
         ++i;
     bool fraction = false;
     for (; i < n; ++i) {
-        const QChar c = text[i];
-        if (isDigit(c)) {
-            if (c != u'0')
+        const auto c = text[i];
+        if (c >= Char('0') && c <= Char('9')) {
+            if (!is(c, '0'))
                 return true;
         } else if (isBlank(c)) {
             continue;
-        } else if (c == u'.' && !fraction) {
+        } else if (is(c, '.') && !fraction) {
             fraction = true;
         } else {
             break;
         }
     }
     return false;
+}
+
+} // namespace
+
+bool hasNonZeroValue(QStringView text) {
+    return nonZeroValue(text.utf16(), text.size());
+}
+
+bool hasNonZeroValue(QByteArrayView text) {
+    return nonZeroValue(text.data(), text.size());
 }
 
 QString withLeadingZero(const QString &number) {

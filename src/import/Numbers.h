@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -10,6 +11,8 @@ namespace import {
 /// an optional sign and digits (blanks between the digits do not count), and a fraction may
 /// follow. A text that does not begin that way ("(02) 1234", "abc") has the value 0.
 bool hasNonZeroValue(QStringView text);
+/// The same on the bytes of an 8-bit text (a byte above 127 is no digit, as its character is not).
+bool hasNonZeroValue(QByteArrayView text);
 
 /// A number that a spreadsheet stripped of its leading 0 gets it back: when its value is not 0
 /// and it begins with "9", "0" goes in front ("912345678" gives "0912345678").

@@ -5,10 +5,65 @@
 #include <QByteArrayView>
 
 #include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace import {
+
+// The two-byte characters of a code page, looked up by their bytes: a short name costs far less
+// through the table than through the converter. Built once per code page from the converter, so
+// both read alike; 0 where a pair is not one character.
+class CodePagePairs {
+public:
+    explicit CodePagePairs(const char *codePage) {
+        QStringDecoder decoder(codePage, QStringConverter::Flag::Stateless);
+        if (!decoder.isValid())
+            return;
+        m_units.assign(1 << 16, 0);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char pair[2] = {char(lead), char(trail)};
+                const QString text = decoder.decode(QByteArrayView(pair, 2));
+                if (text.size() == 1 && text[0] != QChar::ReplacementCharacter)
+                    m_units[lead << 8 | trail] = text[0].unicode();
+            }
+        }
+    }
+
+    /// The text of bytes made of ASCII and pairs of the table; nothing for any other byte.
+    std::optional<QString> decode(QByteArrayView bytes) const {
+        if (m_units.empty())
+            return std::nullopt;
+        QString text(bytes.size(), Qt::Uninitialized);
+        QChar *out = text.data();
+        const QChar *const start = out;
+        const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+        const auto *const end = p + bytes.size();
+        while (p < end) {
+            if (*p < 0x80) {
+                *out++ = QChar(char16_t(*p++));
+                continue;
+            }
+            const char16_t unit = p + 1 < end ? m_units[*p << 8 | p[1]] : 0;
+            if (!unit)
+                return std::nullopt;
+            *out++ = QChar(unit);
+            p += 2;
+        }
+        text.truncate(out - start);
+        return text;
+    }
+
+    static const CodePagePairs &of(const char *codePage) {
+        static const CodePagePairs big5("Big5");
+        static const CodePagePairs gbk("GBK");
+        return std::strcmp(codePage, "GBK") == 0 ? gbk : big5;
+    }
+
+private:
+    std::vector<char16_t> m_units;
+};
 
 namespace {
 
@@ -52,6 +107,8 @@ bool TextFile::open(ImportError *error) {
             *error = m_error;
         return false;
     }
+    const QByteArray start = m_file.peek(2);
+    m_sixteenBit = start == "\xFF\xFE" || start == "\xFE\xFF";
     return true;
 }
 
@@ -59,7 +116,77 @@ void TextFile::decideOn(const QByteArray &bytes) {
     const bool utf8 = withoutCutSequence(bytes).isValidUtf8();
     m_encoding = utf8 ? u"UTF-8"_s : QString::fromLatin1(codepage::nameFor(m_edition));
     m_decoder = QStringDecoder(utf8 ? "UTF-8" : codepage::nameFor(m_edition));
+    m_utf8 = utf8;
+    if (!utf8) {
+        m_partDecoder =
+            QStringDecoder(codepage::nameFor(m_edition), QStringConverter::Flag::Stateless);
+        m_pairs = &CodePagePairs::of(codepage::nameFor(m_edition));
+    }
     m_decided = true;
+}
+
+std::optional<QByteArrayView> TextFile::nextBytes() {
+    if (m_error)
+        return std::nullopt;
+    m_block.resize(chunkSize);
+    const qint64 n = m_file.read(m_block.data(), chunkSize);
+    if (n <= 0) {
+        if (n < 0 || m_file.error() != QFileDevice::NoError)
+            m_error.kind = ImportError::Unreadable;
+        m_block.clear();
+        return std::nullopt;
+    }
+    QByteArrayView bytes(m_block.constData(), n);
+    if (m_first) {
+        m_first = false;
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            m_encoding = u"UTF-8"_s;
+            m_utf8 = true;
+            m_decided = true;
+            bytes = bytes.sliced(3);
+        }
+    }
+    if (std::memchr(bytes.data(), 0, size_t(bytes.size()))) {
+        m_error.kind = ImportError::NotText;
+        return std::nullopt;
+    }
+    if (!m_decided && (!m_pending.isEmpty() || hasHighByte(bytes))) {
+        // As in next(): a character cut at the end of the piece cannot tell UTF-8 from the code
+        // page, so the bytes after the last whole character wait for the next piece. They belong
+        // to a field that this piece does not finish, so nothing is decoded before the decision.
+        QByteArray seen = m_pending + bytes.toByteArray();
+        m_pending.clear();
+        const QByteArrayView whole = withoutCutSequence(seen);
+        if (!hasHighByte(whole) && !m_file.atEnd())
+            m_pending = seen.sliced(whole.size());
+        else
+            decideOn(seen);
+    }
+    return bytes;
+}
+
+QString TextFile::decode(QByteArrayView bytes) {
+    if (!hasHighByte(bytes))
+        return QString::fromLatin1(bytes); // ASCII reads alike in every 8-bit encoding
+    if (!m_decided)
+        decideOn(bytes.toByteArray());
+    if (m_utf8)
+        return QString::fromUtf8(bytes);
+    // A decoder that does not know the code page leaves the bytes as Latin-1 rather than nothing.
+    if (!m_partDecoder.isValid())
+        return QString::fromLatin1(bytes);
+    if (std::optional<QString> text = m_pairs->decode(bytes))
+        return *std::move(text);
+    // A byte the table does not know, as the converter reads it in the file: there an ASCII
+    // separator follows the part, which ends any character left open (a lone lead byte).
+    QByteArray part(bytes.size() + 1, Qt::Uninitialized);
+    std::memcpy(part.data(), bytes.data(), size_t(bytes.size()));
+    part.back() = ' ';
+    m_partDecoder.resetState();
+    QString text = m_partDecoder.decode(part);
+    if (text.endsWith(u' '))
+        text.chop(1);
+    return text;
 }
 
 std::optional<QString> TextFile::next() {

@@ -2,6 +2,8 @@
 
 #include "ImportError.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 #include <QStringDecoder>
@@ -9,6 +11,8 @@
 #include <optional>
 
 namespace import {
+
+class CodePagePairs;
 
 /// A text file read in pieces, so a file of any size takes little memory. The encoding is found
 /// as the reading goes: a byte-order mark says UTF-8 or UTF-16; otherwise the text is UTF-8 when
@@ -22,6 +26,16 @@ public:
 
     /// The next piece of text; nothing at the end of the file or on an error (see error()).
     std::optional<QString> next();
+
+    /// Whether the file begins with a UTF-16 byte-order mark (known once open); such a file is
+    /// read through next() only.
+    bool sixteenBit() const { return m_sixteenBit; }
+    /// The next piece of the file as bytes, its encoding found as next() finds it; valid until
+    /// the next call. For readers that split the bytes at ASCII separators and decode only the
+    /// parts they keep, through decode(). Nothing at the end of the file or on an error.
+    std::optional<QByteArrayView> nextBytes();
+    /// Bytes of a piece from nextBytes() that hold whole characters, as text.
+    QString decode(QByteArrayView bytes);
 
     ImportError error() const { return m_error; }
     qint64 size() const { return m_file.size(); }
@@ -38,6 +52,10 @@ private:
     QString m_edition;
     QString m_encoding;
     QStringDecoder m_decoder;
+    QStringDecoder m_partDecoder; // stateless, for decode()
+    const CodePagePairs *m_pairs = nullptr;
+    QByteArray m_block; // the piece nextBytes() gave
+    bool m_utf8 = false;
     QByteArray m_pending; // bytes held back for the next piece
     bool m_decided = false;
     bool m_first = true;

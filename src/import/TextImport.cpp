@@ -9,132 +9,17 @@ namespace import {
 
 namespace {
 
-QStringView trimmedBlanks(QStringView s) {
+template <typename View> View trimmedBlanks(View s) {
     qsizetype begin = 0;
     qsizetype end = s.size();
-    while (begin < end && s[begin] == u' ')
+    while (begin < end && s[begin] == decltype(s[0])(u' '))
         ++begin;
-    while (end > begin && s[end - 1] == u' ')
+    while (end > begin && s[end - 1] == decltype(s[0])(u' '))
         --end;
     return s.sliced(begin, end - begin);
 }
 
 } // namespace
-
-void FieldSplitter::add(QStringView part) {
-    if (m_tooLong)
-        return;
-    if (m_field.size() + part.size() > maxField) {
-        m_tooLong = true;
-        m_field.clear();
-        return;
-    }
-    m_field.append(part);
-}
-
-bool FieldSplitter::emitView(QStringView field, bool lineEnd, bool quoted, const Sink &sink) {
-    m_state = State::Start;
-    const QStringView trimmed = trimmedBlanks(field);
-    // A line that ends without anything in its last field adds no field.
-    if (lineEnd && !quoted && trimmed.isEmpty())
-        return true;
-    return sink(trimmed);
-}
-
-bool FieldSplitter::emit(bool lineEnd, const Sink &sink) {
-    const bool quoted = m_quoted;
-    const bool tooLong = m_tooLong;
-    m_tooLong = false;
-    m_quoted = false;
-    bool going;
-    if (tooLong) {
-        m_state = State::Start;
-        going = sink(QStringView());
-    } else {
-        going = emitView(m_field, lineEnd, quoted, sink);
-    }
-    m_field.clear();
-    return going;
-}
-
-bool FieldSplitter::feed(QStringView text, const Sink &sink) {
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        switch (m_state) {
-        case State::Start: {
-            const QChar c = text[i];
-            if (c == u' ' || c == u'\t') {
-                ++i;
-            } else if (c == u'"') {
-                m_quoted = true;
-                m_state = State::Quoted;
-                ++i;
-            } else if (c == u',' || c == u'\n' || c == u'\r') {
-                ++i;
-                if (!emit(c != u',', sink))
-                    return false;
-            } else {
-                m_state = State::Plain;
-            }
-            break;
-        }
-        case State::Plain: {
-            qsizetype j = i;
-            while (j < n) {
-                const QChar c = text[j];
-                if (c == u',' || c == u'\n' || c == u'\r')
-                    break;
-                ++j;
-            }
-            if (j == n) {
-                add(text.sliced(i, j - i));
-                return true;
-            }
-            const bool lineEnd = text[j] != u',';
-            bool going;
-            if (m_field.isEmpty() && !m_tooLong && j - i <= maxField) {
-                // The whole field lies in this piece: no copy.
-                going = emitView(text.sliced(i, j - i), lineEnd, false, sink);
-            } else {
-                add(text.sliced(i, j - i));
-                going = emit(lineEnd, sink);
-            }
-            i = j + 1;
-            if (!going)
-                return false;
-            break;
-        }
-        case State::Quoted: {
-            const qsizetype close = text.indexOf(u'"', i);
-            if (close < 0) {
-                add(text.sliced(i));
-                return true;
-            }
-            add(text.sliced(i, close - i));
-            i = close + 1;
-            m_state = State::AfterQuote;
-            break;
-        }
-        case State::AfterQuote: {
-            // Whatever stands between the closing quote and the separator is dropped.
-            const QChar c = text[i++];
-            if (c == u',' || c == u'\n' || c == u'\r') {
-                if (!emit(c != u',', sink))
-                    return false;
-            }
-            break;
-        }
-        }
-    }
-    return true;
-}
-
-bool FieldSplitter::finish(const Sink &sink) {
-    if (m_state == State::Start)
-        return true;
-    return emit(true, sink);
-}
 
 std::optional<Recipient> recipientOfField(QStringView field) {
     const QStringView trimmed = trimmedBlanks(field);
@@ -154,72 +39,176 @@ std::optional<Recipient> recipientOfField(QStringView field) {
     return Recipient{std::move(number), blank < 0 ? QString() : trimmed.first(blank).toString()};
 }
 
+namespace {
+
+// A field of more bytes than this holds more characters than the splitter of decoded text passes
+// on, in every 8-bit encoding the reader knows.
+constexpr qsizetype maxFieldBytes = 4 * 4096;
+
+bool isAscii(QByteArrayView bytes) {
+    uchar any = 0;
+    for (const char c : bytes)
+        any |= uchar(c);
+    return any < 0x80;
+}
+
+// The recipient of a field of an 8-bit file by the rule of recipientOfField, decoding only the
+// name: the number is ASCII digits, widened as they are.
+std::optional<Recipient> recipientOfBytes(QByteArrayView field, TextFile &file) {
+    const QByteArrayView trimmed = trimmedBlanks(field);
+    if (trimmed.size() > 4096) {
+        // Too long as text unless its characters are fewer than its bytes.
+        if (isAscii(trimmed))
+            return std::nullopt;
+        const QString text = file.decode(trimmed);
+        return text.size() > 4096 ? std::nullopt : recipientOfField(text);
+    }
+    const qsizetype blank = trimmed.indexOf(' ');
+    const QByteArrayView tail = blank < 0 ? trimmed : trimmed.sliced(blank + 1);
+    if (!hasNonZeroValue(tail))
+        return std::nullopt;
+    const QByteArrayView digits = trimmedBlanks(tail);
+    if (!isAscii(digits)) // its length in characters decides
+        return recipientOfField(file.decode(trimmed));
+    const qsizetype zeroInFront = digits.front() == '9' ? 1 : 0;
+    if (digits.size() + zeroInFront <= 8)
+        return std::nullopt;
+    QString number(digits.size() + zeroInFront, Qt::Uninitialized);
+    QChar *out = number.data();
+    if (zeroInFront)
+        *out++ = u'0'; // a number that lost its leading 0 in a spreadsheet gets it back
+    for (const char c : digits)
+        *out++ = QChar(char16_t(c));
+    return Recipient{std::move(number), blank < 0 ? QString() : file.decode(trimmed.first(blank))};
+}
+
+enum class Walk { Done, Stopped, Failed };
+
+// Every field of the file in order: an 8-bit file is split as bytes and onBytes decodes what it
+// keeps; a UTF-16 file is decoded first and its fields go to onText. Progress after each piece.
+template <typename OnBytes, typename OnText>
+Walk walkFields(TextFile &file, const OnBytes &onBytes, const OnText &onText,
+                const Progress &progress, ImportError *error) {
+    const qint64 size = std::max<qint64>(1, file.size());
+    const auto cancelled = [&] {
+        if (progress && !progress(int(file.position() * 1000 / size))) {
+            if (error)
+                *error = {ImportError::Cancelled, file.error().path, {}};
+            return true;
+        }
+        return false;
+    };
+    const auto failed = [&] {
+        if (!file.error())
+            return false;
+        if (error)
+            *error = file.error();
+        return true;
+    };
+    if (file.sixteenBit()) {
+        FieldSplitter splitter;
+        while (const std::optional<QString> piece = file.next()) {
+            if (!splitter.feed(*piece, onText))
+                return Walk::Stopped;
+            if (cancelled())
+                return Walk::Failed;
+        }
+        if (failed())
+            return Walk::Failed;
+        return splitter.finish(onText) ? Walk::Done : Walk::Stopped;
+    }
+    ByteFieldSplitter splitter(maxFieldBytes);
+    while (const std::optional<QByteArrayView> piece = file.nextBytes()) {
+        if (!splitter.feed(*piece, onBytes))
+            return Walk::Stopped;
+        if (cancelled())
+            return Walk::Failed;
+    }
+    if (failed())
+        return Walk::Failed;
+    return splitter.finish(onBytes) ? Walk::Done : Walk::Stopped;
+}
+
+// Every recipient of the file to keep(Recipient &&).
+template <typename Keep>
+bool takeRecipients(const QString &path, const QString &edition, const Keep &keep,
+                    const Progress &progress, ImportError *error) {
+    TextFile file(path, edition);
+    if (!file.open(error))
+        return false;
+    const auto onBytes = [&](QByteArrayView field) {
+        if (auto r = recipientOfBytes(field, file))
+            keep(std::move(*r));
+        return true;
+    };
+    const auto onText = [&](QStringView field) {
+        if (auto r = recipientOfField(field))
+            keep(std::move(*r));
+        return true;
+    };
+    return walkFields(file, onBytes, onText, progress, error) != Walk::Failed;
+}
+
+} // namespace
+
 std::optional<TextPreview> TextImport::preview(ImportError *error) const {
     TextFile file(m_path, m_edition);
     if (!file.open(error))
         return std::nullopt;
     TextPreview preview;
     int count = 0;
-    FieldSplitter splitter;
-    const FieldSplitter::Sink sink = [&](QStringView field) {
-        if (++count > previewFields) {
-            preview.more = true;
+    const auto counted = [&] {
+        if (++count <= previewFields)
+            return true;
+        preview.more = true;
+        return false;
+    };
+    const auto onBytes = [&](QByteArrayView field) {
+        if (!counted())
             return false;
-        }
+        if (const auto r = recipientOfBytes(field, file))
+            preview.rows.append(*r);
+        return true;
+    };
+    const auto onText = [&](QStringView field) {
+        if (!counted())
+            return false;
         if (const auto r = recipientOfField(field))
             preview.rows.append(*r);
         return true;
     };
-    bool going = true;
-    while (going) {
-        const std::optional<QString> piece = file.next();
-        if (!piece)
-            break;
-        going = splitter.feed(*piece, sink);
-    }
-    if (file.error()) {
-        if (error)
-            *error = file.error();
+    if (walkFields(file, onBytes, onText, {}, error) == Walk::Failed)
         return std::nullopt;
-    }
-    if (going)
-        splitter.finish(sink);
     return preview;
 }
 
 bool TextImport::read(const std::function<void(const Recipient &)> &sink, const Progress &progress,
                       ImportError *error) const {
-    TextFile file(m_path, m_edition);
-    if (!file.open(error))
-        return false;
-    FieldSplitter splitter;
-    const FieldSplitter::Sink onField = [&](QStringView field) {
-        if (const auto r = recipientOfField(field))
-            sink(*r);
-        return true;
-    };
-    const qint64 size = std::max<qint64>(1, file.size());
-    while (const std::optional<QString> piece = file.next()) {
-        splitter.feed(*piece, onField);
-        if (progress && !progress(int(file.position() * 1000 / size))) {
-            if (error)
-                *error = {ImportError::Cancelled, m_path, {}};
-            return false;
-        }
-    }
-    if (file.error()) {
-        if (error)
-            *error = file.error();
-        return false;
-    }
-    splitter.finish(onField);
-    return true;
+    return takeRecipients(
+        m_path, m_edition, [&](Recipient &&r) { sink(r); }, progress, error);
+}
+
+bool TextImport::take(const std::function<void(Recipient &&)> &sink, const Progress &progress,
+                      ImportError *error) const {
+    return takeRecipients(
+        m_path, m_edition, [&](Recipient &&r) { sink(std::move(r)); }, progress, error);
 }
 
 std::optional<QList<Recipient>> TextImport::readAll(ImportError *error,
                                                     const Progress &progress) const {
     QList<Recipient> rows;
-    if (!read([&rows](const Recipient &r) { rows.append(r); }, progress, error))
+    const auto keep = [&rows](Recipient &&r) { rows.emplace_back(std::move(r)); };
+    // Once the first piece is read, room for as many rows again in the rest of the file (and a
+    // tenth more), so a long list is not copied as it grows.
+    bool reserved = false;
+    const Progress reserving = [&](int permille) {
+        if (!reserved && permille > 0) {
+            reserved = true;
+            rows.reserve(qsizetype(rows.size() * 1100 / permille) + 1);
+        }
+        return !progress || progress(permille);
+    };
+    if (!takeRecipients(m_path, m_edition, keep, reserving, error))
         return std::nullopt;
     return rows;
 }

@@ -3,12 +3,17 @@
 #include "ImportError.h"
 #include "Recipient.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 // Recipients from a text file. The file is a list of fields: a field ends at a comma or a line
 // end, blanks before it are skipped, and a field in double quotes keeps its commas. Each field
@@ -17,30 +22,74 @@
 namespace import {
 
 /// Splits text into fields as it arrives in pieces. An empty line holds no field; a field longer
-/// than maxField characters is passed on empty (it cannot hold a recipient, and memory stays
-/// bounded however long a line is).
-class FieldSplitter {
+/// than the limit is passed on empty (it cannot hold a recipient, and memory stays bounded however
+/// long a line is). View is QStringView for decoded text, or QByteArrayView for the bytes of an
+/// 8-bit file: every character the splitter looks for is ASCII, and no byte of a multi-byte
+/// character in UTF-8, Big5 or GBK is one of them, so the bytes split where their text would.
+/// The sink takes a View and returns false to stop the splitting.
+template <typename View, typename Buffer> class BasicFieldSplitter {
 public:
-    using Sink = std::function<bool(QStringView field)>; ///< false stops the splitting
-
-    static constexpr qsizetype maxField = 4096;
+    /// The longest field passed on, in the units of View.
+    explicit BasicFieldSplitter(qsizetype limit = 4096)
+        : m_limit(limit) {}
 
     /// Feeds the next piece; false when the sink stopped it.
-    bool feed(QStringView text, const Sink &sink);
+    template <typename Sink> bool feed(View text, const Sink &sink);
     /// The field the text ended in, if any.
-    bool finish(const Sink &sink);
+    template <typename Sink> bool finish(const Sink &sink) {
+        return m_state == State::Start || emit(true, sink);
+    }
 
 private:
     enum class State { Start, Plain, Quoted, AfterQuote };
-    bool emit(bool lineEnd, const Sink &sink);
-    bool emitView(QStringView field, bool lineEnd, bool quoted, const Sink &sink);
-    void add(QStringView part);
+    using Char = std::conditional_t<std::is_same_v<View, QStringView>, char16_t, char>;
+    static constexpr Char C(char c) { return Char(c); }
+    static bool isEnd(auto c) { return c == C(',') || c == C('\n') || c == C('\r'); }
+    static View trimmed(View s) {
+        qsizetype begin = 0;
+        qsizetype end = s.size();
+        while (begin < end && s[begin] == C(' '))
+            ++begin;
+        while (end > begin && s[end - 1] == C(' '))
+            --end;
+        return s.sliced(begin, end - begin);
+    }
+    // Where the field from i on ends: its comma or line end, or the end of the text.
+    static qsizetype endOfField(View text, qsizetype i) {
+        const qsizetype n = text.size();
+        if constexpr (std::is_same_v<Char, char> && std::endian::native == std::endian::little) {
+            // Eight bytes at a time: a lane equal to a separator is zero after the XOR, and the
+            // lowest lane this test marks is the first zero lane.
+            constexpr quint64 ones = 0x0101010101010101u;
+            constexpr quint64 highs = 0x8080808080808080u;
+            const auto zeroLanes = [](quint64 v) { return (v - ones) & ~v & highs; };
+            for (; n - i >= 8; i += 8) {
+                quint64 w;
+                std::memcpy(&w, text.data() + i, 8);
+                const quint64 found = zeroLanes(w ^ (ones * ',')) | zeroLanes(w ^ (ones * '\r')) |
+                                      zeroLanes(w ^ (ones * '\n'));
+                if (found)
+                    return i + std::countr_zero(found) / 8;
+            }
+        }
+        while (i < n && !isEnd(text[i]))
+            ++i;
+        return i;
+    }
+    template <typename Sink> bool emit(bool lineEnd, const Sink &sink);
+    template <typename Sink> bool emitView(View field, bool lineEnd, bool quoted, const Sink &sink);
+    void add(View part);
 
+    qsizetype m_limit;
     State m_state = State::Start;
-    QString m_field;
+    Buffer m_field;
     bool m_tooLong = false;
     bool m_quoted = false;
 };
+
+/// Fields of decoded text; fields of an 8-bit file's bytes.
+using FieldSplitter = BasicFieldSplitter<QStringView, QString>;
+using ByteFieldSplitter = BasicFieldSplitter<QByteArrayView, QByteArray>;
 
 /// The recipient of one field: the tail after the first blank (or the whole field) is the number
 /// when its value is not 0, with a "0" put in front when it begins with "9"; it must be longer
@@ -67,6 +116,9 @@ public:
     /// Every recipient of the file, in order, to sink; progress as the file is read.
     bool read(const std::function<void(const Recipient &)> &sink, const Progress &progress,
               ImportError *error) const;
+    /// The same, each recipient handed over to be kept.
+    bool take(const std::function<void(Recipient &&)> &sink, const Progress &progress,
+              ImportError *error) const;
 
     /// Every recipient of the file as a list (nothing when the file cannot be read whole).
     std::optional<QList<Recipient>> readAll(ImportError *error,
@@ -76,5 +128,118 @@ private:
     QString m_path;
     QString m_edition;
 };
+
+template <typename View, typename Buffer> void BasicFieldSplitter<View, Buffer>::add(View part) {
+    if (m_tooLong)
+        return;
+    if (part.size() > m_limit - m_field.size()) {
+        m_tooLong = true;
+        m_field.clear();
+        return;
+    }
+    m_field.append(part);
+}
+
+template <typename View, typename Buffer>
+template <typename Sink>
+bool BasicFieldSplitter<View, Buffer>::emitView(View field, bool lineEnd, bool quoted,
+                                                const Sink &sink) {
+    m_state = State::Start;
+    const View t = trimmed(field);
+    // A line that ends without anything in its last field adds no field.
+    if (lineEnd && !quoted && t.isEmpty())
+        return true;
+    return sink(t);
+}
+
+template <typename View, typename Buffer>
+template <typename Sink>
+bool BasicFieldSplitter<View, Buffer>::emit(bool lineEnd, const Sink &sink) {
+    const bool quoted = m_quoted;
+    const bool tooLong = m_tooLong;
+    m_tooLong = false;
+    m_quoted = false;
+    bool going;
+    if (tooLong) {
+        m_state = State::Start;
+        going = sink(View());
+    } else {
+        going = emitView(View(m_field), lineEnd, quoted, sink);
+    }
+    m_field.clear();
+    return going;
+}
+
+template <typename View, typename Buffer>
+template <typename Sink>
+bool BasicFieldSplitter<View, Buffer>::feed(View text, const Sink &sink) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        switch (m_state) {
+        case State::Start: {
+            const auto c = text[i];
+            if (c == C(' ') || c == C('\t')) {
+                ++i;
+            } else if (c == C('"')) {
+                m_quoted = true;
+                m_state = State::Quoted;
+                ++i;
+            } else if (isEnd(c)) {
+                ++i;
+                if (!emit(c != C(','), sink))
+                    return false;
+            } else {
+                m_state = State::Plain;
+            }
+            break;
+        }
+        case State::Plain: {
+            const qsizetype j = endOfField(text, i);
+            if (j == n) {
+                add(text.sliced(i, j - i));
+                return true;
+            }
+            const bool lineEnd = text[j] != C(',');
+            bool going;
+            if (m_field.isEmpty() && !m_tooLong && j - i <= m_limit) {
+                // The whole field lies in this piece: no copy.
+                going = emitView(text.sliced(i, j - i), lineEnd, false, sink);
+            } else {
+                add(text.sliced(i, j - i));
+                going = emit(lineEnd, sink);
+            }
+            i = j + 1;
+            if (!going)
+                return false;
+            // The LF of a CR LF would end an empty field, which adds nothing.
+            if (text[j] == C('\r') && i < n && text[i] == C('\n'))
+                ++i;
+            break;
+        }
+        case State::Quoted: {
+            const qsizetype close = text.indexOf(C('"'), i);
+            if (close < 0) {
+                add(text.sliced(i));
+                return true;
+            }
+            add(text.sliced(i, close - i));
+            i = close + 1;
+            m_state = State::AfterQuote;
+            break;
+        }
+        case State::AfterQuote: {
+            // Whatever stands between the closing quote and the separator is dropped.
+            const auto c = text[i++];
+            if (isEnd(c)) {
+                if (!emit(c != C(','), sink))
+                    return false;
+            }
+            break;
+        }
+        }
+    }
+    return true;
+}
 
 } // namespace import

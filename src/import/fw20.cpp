@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -591,15 +592,30 @@ std::optional<QList<Recipient>> fw20::exybf() {
 void fw20::Command2_Click() {
     // The whole file is read before anything is appended, so a file that fails part-way, or a
     // read the user stops, leaves the main window's list as it was.
-    const auto rows = textMode() ? txybf() : exybf();
+    auto rows = textMode() ? txybf() : exybf();
     if (!rows)
         return;
     if (m_recipients && !rows->isEmpty()) {
+        // Handed over in parts, the windows painting between them. The user's clicks and keys
+        // wait until the whole list is in, and a close waits too, so nothing lands between two
+        // parts and the list is never left half handed over.
+        constexpr qsizetype part = 20000;
+        m_busy = true;
+        m_cancelled = false;
         QList<QPair<QString, QString>> batch;
-        batch.reserve(rows->size());
-        for (const Recipient &r : *rows)
-            batch.append({r.number, r.name});
-        m_recipients->appendMany(batch);
+        for (qsizetype at = 0; at < rows->size(); at += part) {
+            const qsizetype end = std::min(rows->size(), at + part);
+            batch.clear();
+            batch.reserve(end - at);
+            for (qsizetype i = at; i < end; ++i) {
+                Recipient &r = (*rows)[i];
+                batch.append({std::move(r.number), std::move(r.name)});
+            }
+            m_recipients->appendMany(batch);
+            if (end < rows->size())
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        m_busy = false;
     }
     shared().gListHandOver = 1;
     saveChoices();
@@ -615,6 +631,7 @@ void fw20::Label1_Click() {
 }
 
 void fw20::saveChoices() {
+    settings::WriteBatch writes; // the six values reach the settings file in one write
     const QString k = keyWord();
     SaveRegValue(k, u"SGBXRA"_s, Drive1->currentData().toString());
     SaveRegValue(k, u"SGBXRB"_s, m_dir);

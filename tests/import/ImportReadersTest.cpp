@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,10 @@ private Q_SLOTS:
     void textFile();
     void textPreview_data();
     void textPreview();
+    void bytesReadAsText_data();
+    void bytesReadAsText();
+    void fieldSplitting_data();
+    void fieldSplitting();
     void xlsSheets();
     void sheetPreview_data();
     void sheetPreview();
@@ -234,6 +239,102 @@ void ImportReadersTest::textPreview() {
     QCOMPARE(preview->rows.size(), rows);
     QCOMPARE(preview->more, more);
     QCOMPARE(preview->rows.first(), (Recipient{u"0912000100"_s, u"p0"_s}));
+}
+
+void ImportReadersTest::bytesReadAsText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QByteArray>("encoding");
+
+    const QByteArray chen = encoded(u"陳"_s, "Big5");
+    QTest::newRow("Big5 byte outside the code page")
+        << chen + "\x80 0912345678\n" + encoded(u"王"_s, "Big5") + "\xFF 0922333444\n"
+        << u"BIG5"_s << "Big5"_ba;
+    QTest::newRow("Big5 lead byte before the blank")
+        << "\xA4 0912345678\n"_ba << u"BIG5"_s << "Big5"_ba;
+    QTest::newRow("Big5 lead byte before a comma")
+        << "Amy\xA4,0912345678\nBob\xA4\r\n0922333444\n"_ba << u"BIG5"_s << "Big5"_ba;
+    QTest::newRow("Big5 lead byte at the end")
+        << "Amy 0912345678\n\xA4"_ba << u"BIG5"_s << "Big5"_ba;
+    QTest::newRow("Big5 user-defined character")
+        << "\xFA\x40\xFE\xFE 0912345678\n"_ba << u"BIG5"_s << "Big5"_ba;
+    QTest::newRow("Big5 character after the digits")
+        << encoded(u"陳 0912345678號\n"_s, "Big5") << u"BIG5"_s << "Big5"_ba;
+    QTest::newRow("GBK single-byte euro and a lone lead byte")
+        << "\x80" + encoded(u"陈 0912345678\n"_s, "GBK") + "\x81\nBob 0922333444" << u"GB2"_s
+        << "GBK"_ba;
+    // Fields of more bytes than the longest field has characters, and of more characters.
+    QTest::newRow("Big5 name of 2,100 characters") << chen.repeated(2100) + " 0912345678\n"
+                                                   << u"BIG5"_s << "Big5"_ba;
+    QTest::newRow("Big5 name of 4,100 characters")
+        << chen.repeated(4100) + " 0912345678\nAmy 0922333444\n"
+        << u"BIG5"_s << "Big5"_ba;
+    QTest::newRow("UTF-8 name of 1,400 characters")
+        << u"陳"_s.repeated(1400).toUtf8() + " 0912345678\n"
+        << u"BIG5"_s << "UTF-8"_ba;
+}
+
+// The reader splits the bytes of an 8-bit file and decodes only the names; what it gives must be
+// what splitting the decoded text gives, whatever the bytes.
+void ImportReadersTest::bytesReadAsText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, edition);
+    QFETCH(QByteArray, encoding);
+    QStringDecoder decoder(encoding.constData(), QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    QList<Recipient> expected;
+    FieldSplitter splitter;
+    const auto sink = [&](QStringView field) {
+        if (const auto r = recipientOfField(field))
+            expected.append(*r);
+        return true;
+    };
+    splitter.feed(text, sink);
+    splitter.finish(sink);
+
+    const QString file = path(u"bytes.txt"_s);
+    QVERIFY(fixtures::writeFile(file, bytes));
+    ImportError error;
+    const auto rows = TextImport(file, edition).readAll(&error);
+    QVERIFY2(rows, qPrintable(error.message(edition)));
+    QCOMPARE(show(*rows), show(expected));
+    QVERIFY(!rows->isEmpty());
+}
+
+void ImportReadersTest::fieldSplitting_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected"); // fields joined by "|"
+
+    QTest::newRow("CR LF lines") << "Amy 0912345678\r\nBob 0922333444\r\n"_ba
+                                 << u"Amy 0912345678|Bob 0922333444"_s;
+    QTest::newRow("separators in every lane")
+        << "a,bb,ccc,dddd,eeeee,ffffff,ggggggg,hhhhhhhh,iiiiiiiii\n"_ba
+        << u"a|bb|ccc|dddd|eeeee|ffffff|ggggggg|hhhhhhhh|iiiiiiiii"_s;
+    QTest::newRow("empty lines and fields") << "\r\n\n,\r\r\n  ,x\n"_ba << u"||x"_s;
+    QTest::newRow("quoted, then text dropped") << "\"a,b\"zz,c\r\n"_ba << u"a,b|c"_s;
+    QTest::newRow("no line end at the end")
+        << "0123456789abcdefghij"_ba << u"0123456789abcdefghij"_s;
+    QTest::newRow("high bytes") << "\xA4\x40\xA4\x41 0912,\xE9\x99\xB3\r\n"_ba
+                                << u"\u00A4@\u00A4A 0912|\u00E9\u0099\u00B3"_s;
+}
+
+// The splitter of bytes gives the fields of the text, however the bytes come in pieces.
+void ImportReadersTest::fieldSplitting() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QStringList fields;
+    const auto sink = [&](QByteArrayView field) {
+        fields << QString::fromLatin1(field);
+        return true;
+    };
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        fields.clear();
+        ByteFieldSplitter splitter;
+        QVERIFY(splitter.feed(QByteArrayView(bytes).first(cut), sink));
+        QVERIFY(splitter.feed(QByteArrayView(bytes).sliced(cut), sink));
+        QVERIFY(splitter.finish(sink));
+        QCOMPARE(fields.join(u'|'), expected);
+    }
 }
 
 void ImportReadersTest::xlsSheets() {
