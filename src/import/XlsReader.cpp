@@ -27,8 +27,12 @@ void put16(std::string &out, uint16_t value) {
 // Frames gathered and handed on in pieces of about 64 KiB.
 class Out {
 public:
+    // Room for a piece and a frame is taken before freexl runs, so that the frame saying it
+    // ran out of memory still has room.
     explicit Out(const Write &write)
-        : m_write(write) {}
+        : m_write(write) {
+        m_buffer.reserve(80u << 10);
+    }
 
     bool frame(Tag tag, std::string_view payload) {
         m_buffer.push_back(char(tag));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -429,8 +430,14 @@ XlsReaderProgram &readerProgram() {
         _exit(127);
     if (output == STDOUT_FILENO)
         fcntl(STDOUT_FILENO, F_SETFD, 0);
+    // A limit already lower (the user's ulimit) stays.
     const auto limit = [](int resource, rlim_t soft, rlim_t hard) {
-        const rlimit value{soft, hard};
+        rlimit value{};
+        if (getrlimit(resource, &value) != 0)
+            _exit(127);
+        if (value.rlim_max != RLIM_INFINITY)
+            hard = std::min(hard, value.rlim_max);
+        value = {std::min(soft, hard), hard};
         if (setrlimit(resource, &value) != 0)
             _exit(127);
     };
@@ -514,11 +521,15 @@ XlsRunEnd runXlsReaderProcess(const QStringList &arguments,
         close(from);
         return XlsRunEnd::Failed;
     }
+    // The helper's status; -1 (no normal end) when it cannot be had.
     const auto reap = [pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        for (;;) {
+            if (waitpid(pid, &status, 0) == pid)
+                return status;
+            if (errno != EINTR)
+                return -1;
         }
-        return status;
     };
     const auto stop = [&](XlsRunEnd end) {
         kill(pid, SIGKILL);
@@ -555,7 +566,8 @@ XlsRunEnd runXlsReaderProcess(const QStringList &arguments,
     }
     close(from);
     const int status = reap();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? XlsRunEnd::Finished : XlsRunEnd::Failed;
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? XlsRunEnd::Finished
+                                                                         : XlsRunEnd::Failed;
 }
 
 std::unique_ptr<Workbook> openXlsWith(const QString &path, const XlsRunner &runner,

@@ -31,7 +31,7 @@ using XlsRunner = std::function<XlsRunEnd(const QStringList &arguments,
 /// The reader program and how long it may stay silent before it is killed.
 struct XlsReaderProgram {
     QString path;           ///< empty: voka-xls-reader in the program folder
-    int silenceMs = 30'000; ///< no byte for this long: killed
+    int silenceMs = 60'000; ///< no byte for this long: killed
     int cpuSeconds = 30;    ///< CPU time limit
 };
 

@@ -19,9 +19,14 @@
 
 #ifdef VOKA_XLS_READER_ASAN
 // Under AddressSanitizer the address-space limit cannot hold (its shadow memory alone is far
-// larger), so the sanitizer's allocator refuses what the limit would have refused.
+// larger), so the sanitizer's allocator refuses what the limit would have refused: nothing
+// beyond 1 GiB at once, nor beyond 512 MiB resident (shadow and red zones count there). What
+// freexl loses on a damaged file ends with this process.
 extern "C" const char *__asan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=1024:hard_rss_limit_mb=1536";
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024:soft_rss_limit_mb=512";
+}
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfreexl.so\n";
 }
 #endif
 
