@@ -465,6 +465,12 @@ void ImportReadersTest::badFiles_data() {
     QVERIFY(hungry.open(QIODevice::ReadOnly));
     QTest::newRow("xls whose reading asks for gigabytes")
         << u"hungry.xls"_s << hungry.readAll() << int(ImportError::TooLarge);
+    // A strings table that freexl refuses; the fuzz target's memory budget once made freexl
+    // copy into a block it never got.
+    QFile strings(fixtures::dataFile(u"damaged-strings.xls"_s));
+    QVERIFY(strings.open(QIODevice::ReadOnly));
+    QTest::newRow("xls strings table damaged")
+        << u"strings.xls"_s << strings.readAll() << int(ImportError::Damaged);
     QTest::newRow("xls empty") << u"empty.xls"_s << QByteArray() << int(ImportError::NotWorkbook);
     QTest::newRow("xlsx that is not a zip")
         << u"text.xlsx"_s << "Name,Mobile\n"_ba << int(ImportError::NotWorkbook);
