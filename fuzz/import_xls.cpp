@@ -1,16 +1,17 @@
 // Excel 97-2003 workbooks: the program's structure checks, reply checks and sheet tables, with
 // the reading code of voka-xls-reader (freexl) run in-process in place of its own process.
 //
-// The helper runs under an address-space limit of 1 GiB and more; a reading that goes beyond it
-// ends the helper (freexl does not check every allocation), and the program says the file cannot
-// be read. Here the copy of freexl this target links has its allocations, files and converters
-// renamed (fuzz/CMakeLists.txt): freexl alone gets a budget of live bytes, and an allocation
-// beyond it abandons the reading, as the limit stops the helper: an exception unwinds out of
-// freexl, whose half-made state is never touched again (its close is skipped), and everything it
-// held is let go here. So freexl's known hunger on damaged files is not a finding, while a fault
-// in our own code still is. The budget is smaller than the helper's limit because every byte
-// costs several under AddressSanitizer, in time and memory; libFuzzer's -timeout stands in for
-// the helper's CPU limit. The exception never leaves this file's call into the reading code.
+// The helper runs under an address-space limit of 1 GiB and more; a reading that goes beyond it,
+// or a fault inside freexl, ends the helper alone, and the program says the file cannot be read.
+// Here the copy of freexl this target links has its entry points, allocations, files and
+// converters renamed (fuzz/CMakeLists.txt), and two things abandon a reading as the helper would
+// be ended: an allocation beyond freexl's budget of live bytes, and a SIGSEGV or SIGBUS while
+// freexl's own code runs. Either unwinds out of freexl by an exception, its half-made state is
+// never touched again (its close is skipped), and everything it held is let go here. So freexl's
+// known faults on damaged files are not findings, while a fault in our own code still goes to
+// the sanitizer. The budget is smaller than the helper's limit because every byte costs several
+// under AddressSanitizer; libFuzzer's -timeout stands in for the helper's CPU limit. The
+// exceptions never leave this file's call into the reading code.
 #include "FuzzInput.h"
 #include "WorkbookWalk.h"
 #include "XlsReader.h"
@@ -18,6 +19,7 @@
 
 #include <freexl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iconv.h>
@@ -26,10 +28,54 @@
 namespace {
 
 struct BudgetSpent {};
+struct FreexlFault {};
 
 constexpr size_t freexlBudget = size_t(16) << 20;
 size_t freexlLive = 0;
 bool abandoned = false;
+volatile sig_atomic_t inFreexl = 0;
+struct sigaction previousSegv;
+struct sigaction previousBus;
+
+// A fault while freexl's code runs abandons the reading; any other goes on to the handler that
+// was there before (the sanitizer's), as if this one were not.
+void onFault(int signal, siginfo_t *info, void *context) {
+    if (inFreexl) {
+        inFreexl = 0;
+        abandoned = true;
+        throw FreexlFault();
+    }
+    const struct sigaction &previous = signal == SIGSEGV ? previousSegv : previousBus;
+    if (previous.sa_flags & SA_SIGINFO) {
+        previous.sa_sigaction(signal, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signal);
+    } else {
+        sigaction(signal, &previous, nullptr);
+        raise(signal);
+    }
+}
+
+void catchFreexlFaults() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    struct sigaction handler {};
+    handler.sa_sigaction = onFault;
+    handler.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&handler.sa_mask);
+    sigaction(SIGSEGV, &handler, &previousSegv);
+    sigaction(SIGBUS, &handler, &previousBus);
+}
+
+// Runs one of freexl's entry points, marked as freexl's own code.
+template <typename Call> int inside(Call call) {
+    inFreexl = 1;
+    const int result = call();
+    inFreexl = 0;
+    return result;
+}
 
 // A block of freexl's, behind a header that links it into the list of what freexl holds.
 struct alignas(16) Block {
@@ -40,7 +86,7 @@ struct alignas(16) Block {
 
 // What freexl holds: its blocks, its open files and its converters.
 struct Held {
-    Block blocks{&blocks, &blocks, 0};
+    Block blocks = {&blocks, &blocks, 0};
     std::unordered_set<FILE *> files;
     std::unordered_set<iconv_t> converters;
 };
@@ -83,7 +129,9 @@ void *fuzz_freexl_malloc(size_t size) {
         throw BudgetSpent();
     }
     Block &list = held().blocks;
-    *block = {&list, list.next, size};
+    block->previous = &list;
+    block->next = list.next;
+    block->size = size;
     list.next->previous = block;
     list.next = block;
     freexlLive += size;
@@ -125,44 +173,84 @@ int fuzz_freexl_iconv_close(iconv_t converter) {
 }
 
 int fuzz_freexl_close(const void *handle);
+int fuzz_freexl_open(const char *path, const void **handle);
+int fuzz_freexl_get_info(const void *handle, unsigned short what, unsigned int *info);
+int fuzz_freexl_get_worksheet_name(const void *handle, unsigned short index, const char **name);
+int fuzz_freexl_select_active_worksheet(const void *handle, unsigned short index);
+int fuzz_freexl_worksheet_dimensions(const void *handle, unsigned int *rows,
+                                     unsigned short *columns);
+int fuzz_freexl_get_cell_value(const void *handle, unsigned int row, unsigned short column,
+                               FreeXL_CellValue *value);
 
 // The reading code's close: skipped for a reading that was abandoned halfway.
 int freexl_close(const void *handle) {
-    return abandoned ? FREEXL_OK : fuzz_freexl_close(handle);
+    return abandoned ? FREEXL_OK : inside([&] { return fuzz_freexl_close(handle); });
+}
+
+int freexl_open(const char *path, const void **handle) {
+    return inside([&] { return fuzz_freexl_open(path, handle); });
+}
+
+int freexl_get_info(const void *handle, unsigned short what, unsigned int *info) {
+    return inside([&] { return fuzz_freexl_get_info(handle, what, info); });
+}
+
+int freexl_get_worksheet_name(const void *handle, unsigned short index, const char **name) {
+    return inside([&] { return fuzz_freexl_get_worksheet_name(handle, index, name); });
+}
+
+int freexl_select_active_worksheet(const void *handle, unsigned short index) {
+    return inside([&] { return fuzz_freexl_select_active_worksheet(handle, index); });
+}
+
+int freexl_worksheet_dimensions(const void *handle, unsigned int *rows, unsigned short *columns) {
+    return inside([&] { return fuzz_freexl_worksheet_dimensions(handle, rows, columns); });
+}
+
+int freexl_get_cell_value(const void *handle, unsigned int row, unsigned short column,
+                          FreeXL_CellValue *value) {
+    return inside([&] { return fuzz_freexl_get_cell_value(handle, row, column, value); });
 }
 
 } // extern "C"
 
 namespace {
 
-import::XlsRunEnd readInProcess(const QStringList &arguments,
-                                const std::function<bool(QByteArrayView)> &onBytes,
-                                const std::function<bool()> &){
+using import::XlsRunEnd;
+
+XlsRunEnd readInProcess(const QStringList &arguments,
+                        const std::function<bool(QByteArrayView)> &onBytes,
+                        const std::function<bool()> &onWait) {
+    Q_UNUSED(onWait); // libFuzzer's -timeout stands in for the helper's time-outs here
     const QByteArray path = QFile::encodeName(arguments.value(0));
-bool stopped = false;
-const xlsreader::Write write = [&](const char *bytes, size_t size) {
-    stopped = !onBytes(QByteArrayView(bytes, qsizetype(size)));
-    return !stopped;
-};
-bool spent = false;
-try {
-    if (arguments.size() == 1)
-        xlsreader::listSheets(path.constData(), write);
-    else
-        xlsreader::readSheet(path.constData(), arguments.value(1).toUInt(), write);
-} catch (const BudgetSpent &) {
-    spent = true;
+    bool stopped = false;
+    const xlsreader::Write write = [&](const char *bytes, size_t size) {
+        stopped = !onBytes(QByteArrayView(bytes, qsizetype(size)));
+        return !stopped;
+    };
+    bool ended = false; // as the helper stopped by its limit or crashed
+    try {
+        if (arguments.size() == 1)
+            xlsreader::listSheets(path.constData(), write);
+        else
+            xlsreader::readSheet(path.constData(), arguments.value(1).toUInt(), write);
+    } catch (const BudgetSpent &) {
+        ended = true;
+    } catch (const FreexlFault &) {
+        ended = true;
+    }
+    inFreexl = 0;
+    releaseFreexl();
+    if (ended)
+        return XlsRunEnd::Failed;
+    return stopped ? XlsRunEnd::Stopped : XlsRunEnd::Finished;
 }
-releaseFreexl();
-if (spent)
-    return import::XlsRunEnd::Failed; // as the helper stopped by its limit
-return stopped ? import::XlsRunEnd::Stopped : import::XlsRunEnd::Finished;
-} // namespace
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzing::startApplication();
+    catchFreexlFaults();
     const QString path = fuzzing::writeScratch(fuzzing::bytes(data, size), QStringLiteral(".xls"));
     import::ImportError error;
     if (const auto workbook = import::openXlsWith(path, readInProcess, &error))
