@@ -471,6 +471,16 @@ void ImportReadersTest::badFiles_data() {
     QVERIFY(strings.open(QIODevice::ReadOnly));
     QTest::newRow("xls strings table damaged")
         << u"strings.xls"_s << strings.readAll() << int(ImportError::Damaged);
+    // freexl reads out of bounds in this strings table and crashes: the reader program ends.
+    QFile crashing(fixtures::dataFile(u"strings-crash-freexl.xls"_s));
+    QVERIFY(crashing.open(QIODevice::ReadOnly));
+    QTest::newRow("xls strings table that crashes freexl")
+        << u"crashing.xls"_s << crashing.readAll() << int(ImportError::Damaged);
+    // freexl copies a string from beyond the end of its record.
+    QFile pastRecord(fixtures::dataFile(u"string-past-record.xls"_s));
+    QVERIFY(pastRecord.open(QIODevice::ReadOnly));
+    QTest::newRow("xls string read past its record")
+        << u"past.xls"_s << pastRecord.readAll() << int(ImportError::Damaged);
     QTest::newRow("xls empty") << u"empty.xls"_s << QByteArray() << int(ImportError::NotWorkbook);
     QTest::newRow("xlsx that is not a zip")
         << u"text.xlsx"_s << "Name,Mobile\n"_ba << int(ImportError::NotWorkbook);
@@ -559,6 +569,8 @@ void ImportReadersTest::readerOnLibraryFaults_data() {
     QTest::newRow("more than 2 GB asked for") << u"freexl-open-oom.xls"_s << QString() << false;
     QTest::newRow("130 million rows claimed") << u"damaged-row-count.xls"_s << u"2"_s << false;
     QTest::newRow("no directory") << u"no-directory.xls"_s << QString() << false;
+    QTest::newRow("strings table read out of bounds")
+        << u"strings-crash-freexl.xls"_s << QString() << true;
 }
 
 void ImportReadersTest::readerOnLibraryFaults() {
