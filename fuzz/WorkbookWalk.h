@@ -7,13 +7,9 @@
 // the preview and every record of the automatic columns.
 namespace fuzzing {
 
-inline void walkWorkbook(const QString &path, const QString &edition) {
+inline void walkSheets(import::Workbook &workbook) {
     import::ImportError error;
-    const std::unique_ptr<import::Workbook> workbook =
-        import::Workbook::open(path, edition, &error);
-    if (!workbook)
-        return;
-    import::SheetTable table(*workbook);
+    import::SheetTable table(workbook);
     const QStringList texts = {QString(),
                                QString(),
                                QString(),
@@ -29,7 +25,7 @@ inline void walkWorkbook(const QString &path, const QString &edition) {
                                QStringLiteral("手機號碼"),
                                QStringLiteral("電話"),
                                QStringLiteral("名稱")};
-    for (const QString &sheet : workbook->sheetNames()) {
+    for (const QString &sheet : workbook.sheetNames()) {
         const std::optional<import::SheetInfo> info = table.info(sheet, &error);
         if (!info)
             continue;
@@ -39,6 +35,13 @@ inline void walkWorkbook(const QString &path, const QString &edition) {
         table.preview(sheet, columns, &error);
         table.readAll(sheet, columns, &error);
     }
+}
+
+inline void walkWorkbook(const QString &path, const QString &edition) {
+    import::ImportError error;
+    if (const std::unique_ptr<import::Workbook> workbook =
+            import::Workbook::open(path, edition, &error))
+        walkSheets(*workbook);
 }
 
 } // namespace fuzzing

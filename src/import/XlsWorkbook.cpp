@@ -1,10 +1,24 @@
-#include "Numbers.h"
-#include "WorkbookFormats.h"
+#include "XlsWorkbook.h"
 
+#include "Numbers.h"
+#include "ProgramFacts.h"
+#include "WorkbookFormats.h"
+#include "XlsProtocol.h"
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
-#include <freexl.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -136,13 +150,211 @@ bool soundForFreexl(QFile &file) {
     return true;
 }
 
+// Takes a reply of the reader apart as its bytes come in, checking every frame against the
+// protocol before anything of it is used.
+class Reply {
+public:
+    enum class Mode { Sheets, Rows };
+    enum class State { Open, Ended, Refused, Malformed, Stopped };
+
+    explicit Reply(Mode mode)
+        : m_mode(mode) {}
+
+    std::function<bool(const QString &name)> onSheet;
+    std::function<bool(quint32 rows, quint16 columns)> onDimensions;
+    std::function<bool(quint32 row, const QStringList &cells)> onRow;
+
+    State state() const { return m_state; }
+    xlsproto::Reason reason() const { return m_reason; }
+
+    /// Whether the reading goes on: false once the reply is malformed or a handler stopped it.
+    bool feed(QByteArrayView bytes) {
+        if (m_state == State::Malformed || m_state == State::Stopped)
+            return false;
+        m_pending.append(bytes.data(), bytes.size());
+        qsizetype at = 0;
+        while (m_state == State::Open || m_state == State::Ended || m_state == State::Refused) {
+            if (m_pending.size() - at < qsizetype(xlsproto::headerSize))
+                break;
+            const auto tag = quint8(m_pending[at]);
+            const quint32 length = u32At(m_pending, at + 1);
+            if (m_state != State::Open || length > boundOf(tag)) {
+                m_state = State::Malformed;
+                break;
+            }
+            if (m_pending.size() - at - qsizetype(xlsproto::headerSize) < qsizetype(length))
+                break;
+            const QByteArrayView payload(m_pending.constData() + at + xlsproto::headerSize, length);
+            at += qsizetype(xlsproto::headerSize) + length;
+            take(tag, payload);
+        }
+        // Nothing may follow the end.
+        if ((m_state == State::Ended || m_state == State::Refused) && at < m_pending.size())
+            m_state = State::Malformed;
+        m_pending.remove(0, at);
+        return m_state == State::Open || m_state == State::Ended || m_state == State::Refused;
+    }
+
+private:
+    // The largest payload a frame of this tag may have here; 0 for a tag not allowed.
+    quint32 boundOf(quint8 tag) const {
+        switch (tag) {
+        case xlsproto::Failed:
+            return 1;
+        case xlsproto::End:
+            return 0;
+        case xlsproto::SheetName:
+            return m_mode == Mode::Sheets ? xlsproto::maxSheetName : 0;
+        case xlsproto::Dimensions:
+            return m_mode == Mode::Rows ? 6 : 0;
+        case xlsproto::Row:
+            return m_mode == Mode::Rows ? xlsproto::maxRowPayload : 0;
+        default:
+            return 0;
+        }
+    }
+
+    void take(quint8 tag, QByteArrayView payload) {
+        const auto bad = [this] { m_state = State::Malformed; };
+        switch (tag) {
+        case xlsproto::Failed: {
+            const quint8 reason = payload.size() == 1 ? quint8(payload[0]) : 0;
+            if (reason < xlsproto::NotFound || reason > xlsproto::Encrypted)
+                return bad();
+            m_reason = xlsproto::Reason(reason);
+            m_state = State::Refused;
+            return;
+        }
+        case xlsproto::End:
+            if (m_mode == Mode::Rows && !m_sawDimensions)
+                return bad();
+            m_state = State::Ended;
+            return;
+        case xlsproto::SheetName:
+            if (payload.isEmpty() || ++m_count > xlsproto::maxSheets)
+                return bad();
+            if (onSheet && !onSheet(QString::fromUtf8(payload)))
+                m_state = State::Stopped;
+            return;
+        case xlsproto::Dimensions: {
+            if (payload.size() != 6 || m_sawDimensions)
+                return bad();
+            m_rows = u32At(payload, 0);
+            m_columns = quint16(u16At(payload, 4));
+            if (m_rows > xlsproto::maxRows || m_columns > xlsproto::maxColumns)
+                return bad();
+            m_sawDimensions = true;
+            if (onDimensions && !onDimensions(m_rows, m_columns))
+                m_state = State::Stopped;
+            return;
+        }
+        case xlsproto::Row:
+            return takeRow(payload);
+        }
+        bad();
+    }
+
+    void takeRow(QByteArrayView payload) {
+        const auto bad = [this] { m_state = State::Malformed; };
+        if (!m_sawDimensions || m_columns == 0 || payload.size() < 4)
+            return bad();
+        const quint32 row = u32At(payload, 0);
+        if (row >= m_rows || (m_count > 0 && row <= m_lastRow))
+            return bad();
+        m_lastRow = row;
+        ++m_count;
+        m_cells.clear();
+        qsizetype at = 4;
+        const auto have = [&](qsizetype bytes) { return payload.size() - at >= bytes; };
+        for (quint16 column = 0; column < m_columns; ++column) {
+            if (!have(1))
+                return bad();
+            const quint8 kind = quint8(payload[at++]);
+            switch (kind) {
+            case xlsproto::Empty:
+                m_cells.append(QString());
+                break;
+            case xlsproto::Int:
+                if (!have(4))
+                    return bad();
+                m_cells.append(QString::number(qint32(u32At(payload, at))));
+                at += 4;
+                break;
+            case xlsproto::Double: {
+                if (!have(8))
+                    return bad();
+                const quint64 bits = quint64(u32At(payload, at)) | quint64(u32At(payload, at + 4))
+                                                                       << 32;
+                double value = 0;
+                std::memcpy(&value, &bits, sizeof value);
+                m_cells.append(numberCellText(value));
+                at += 8;
+                break;
+            }
+            case xlsproto::Text: {
+                if (!have(4))
+                    return bad();
+                const quint32 length = u32At(payload, at);
+                at += 4;
+                if (length > xlsproto::maxText || !have(length))
+                    return bad();
+                m_cells.append(QString::fromUtf8(payload.sliced(at, length)));
+                at += length;
+                break;
+            }
+            default:
+                return bad();
+            }
+        }
+        if (at != payload.size())
+            return bad();
+        if (onRow && !onRow(row, m_cells))
+            m_state = State::Stopped;
+    }
+
+    static quint32 u32At(QByteArrayView bytes, qsizetype at) {
+        const auto *p = reinterpret_cast<const uchar *>(bytes.data() + at);
+        return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    }
+    static quint16 u16At(QByteArrayView bytes, qsizetype at) {
+        return quint16(uchar(bytes[at]) | uchar(bytes[at + 1]) << 8);
+    }
+
+    Mode m_mode;
+    State m_state = State::Open;
+    xlsproto::Reason m_reason = xlsproto::Damaged;
+    QByteArray m_pending;
+    bool m_sawDimensions = false;
+    quint32 m_rows = 0;
+    quint16 m_columns = 0;
+    quint32 m_count = 0; ///< sheet names or rows so far
+    quint32 m_lastRow = 0;
+    QStringList m_cells;
+};
+
+// What the user is told when a reply did not end well.
+ImportError::Kind kindOf(const Reply &reply, XlsRunEnd end) {
+    if (end == XlsRunEnd::Finished && reply.state() == Reply::State::Refused) {
+        switch (reply.reason()) {
+        case xlsproto::NotFound:
+            return ImportError::Missing;
+        case xlsproto::OutOfMemory:
+            return ImportError::TooLarge;
+        case xlsproto::Encrypted:
+            return ImportError::Encrypted;
+        case xlsproto::Damaged:
+            break;
+        }
+    }
+    return ImportError::Damaged;
+}
+
 class XlsWorkbook final : public Workbook {
 public:
-    XlsWorkbook(const QString &path, const void *handle, QStringList sheets)
+    XlsWorkbook(const QString &path, XlsRunner runner, QStringList sheets)
         : Workbook(path)
-        , m_handle(handle)
+        , m_runner(std::move(runner))
         , m_sheets(std::move(sheets)) {}
-    ~XlsWorkbook() override { freexl_close(m_handle); }
 
     QStringList sheetNames() const override { return m_sheets; }
 
@@ -154,71 +366,212 @@ public:
                 *error = {ImportError::NoSuchSheet, m_path, sheet};
             return false;
         }
-        unsigned int rowCount = 0;
-        unsigned short columnCount = 0;
-        if (freexl_select_active_worksheet(m_handle, (unsigned short)index) != FREEXL_OK ||
-            freexl_worksheet_dimensions(m_handle, &rowCount, &columnCount) != FREEXL_OK) {
-            if (error)
-                *error = {ImportError::Damaged, m_path, {}};
-            return false;
-        }
-        // A sheet of Excel 97-2003 holds at most 65,536 rows and 256 columns; a damaged file can
-        // claim millions of rows, each of which would be walked.
-        if (rowCount > 65536 || columnCount > 256) {
-            if (error)
-                *error = {ImportError::Damaged, m_path, {}};
-            return false;
-        }
-        if (columnCount == 0)
+        Reply reply(Reply::Mode::Rows);
+        quint32 rowCount = 0;
+        int permille = 0;
+        bool cancelled = false;
+        bool sinkStopped = false;
+        reply.onDimensions = [&](quint32 rows, quint16) {
+            rowCount = rows;
             return true;
-        QStringList cells;
-        for (unsigned int row = 0; row < rowCount; ++row) {
-            cells.clear();
-            for (unsigned short column = 0; column < columnCount; ++column) {
-                FreeXL_CellValue value;
-                if (freexl_get_cell_value(m_handle, row, column, &value) != FREEXL_OK) {
-                    if (error)
-                        *error = {ImportError::Damaged, m_path, {}};
-                    return false;
-                }
-                cells.append(textOf(value));
-            }
-            if (!sink(row, cells))
-                return true;
-            if (progress && row % 1024 == 0 && !progress(int(qint64(row) * 1000 / rowCount))) {
-                if (error)
-                    *error = {ImportError::Cancelled, m_path, {}};
+        };
+        reply.onRow = [&](quint32 row, const QStringList &cells) {
+            if (!sink(row, cells)) {
+                sinkStopped = true;
                 return false;
             }
+            if (progress && row % 1024 == 0) {
+                permille = int(qint64(row) * 1000 / rowCount);
+                if (!progress(permille)) {
+                    cancelled = true;
+                    return false;
+                }
+            }
+            return true;
+        };
+        const auto onWait = [&] {
+            if (progress && !progress(permille)) {
+                cancelled = true;
+                return false;
+            }
+            return true;
+        };
+        const XlsRunEnd end = m_runner(
+            {m_path, QString::number(index)},
+            [&](QByteArrayView bytes) { return reply.feed(bytes); }, onWait);
+        if (sinkStopped)
+            return true;
+        if (cancelled) {
+            if (error)
+                *error = {ImportError::Cancelled, m_path, {}};
+            return false;
         }
-        return true;
+        if (end == XlsRunEnd::Finished && reply.state() == Reply::State::Ended)
+            return true;
+        if (error)
+            *error = {kindOf(reply, end), m_path, {}};
+        return false;
     }
 
 private:
-    static QString textOf(const FreeXL_CellValue &value) {
-        switch (value.type) {
-        case FREEXL_CELL_INT:
-            return QString::number(value.value.int_value);
-        case FREEXL_CELL_DOUBLE:
-            return numberCellText(value.value.double_value);
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME:
-            return value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString();
-        default:
-            return {};
-        }
-    }
-
-    const void *m_handle;
+    XlsRunner m_runner;
     QStringList m_sheets;
 };
 
+XlsReaderProgram &readerProgram() {
+    static XlsReaderProgram program;
+    return program;
+}
+
+// The child's side of the start, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void execReader(const char *program, char *const *argv, int input, int output,
+                             rlim_t memory, rlim_t cpuSeconds) {
+    if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0)
+        _exit(127);
+    if (output == STDOUT_FILENO)
+        fcntl(STDOUT_FILENO, F_SETFD, 0);
+    // A limit already lower (the user's ulimit) stays.
+    const auto limit = [](int resource, rlim_t soft, rlim_t hard) {
+        rlimit value{};
+        if (getrlimit(resource, &value) != 0)
+            _exit(127);
+        if (value.rlim_max != RLIM_INFINITY)
+            hard = std::min(hard, value.rlim_max);
+        value = {std::min(soft, hard), hard};
+        if (setrlimit(resource, &value) != 0)
+            _exit(127);
+    };
+    if (memory > 0)
+        limit(RLIMIT_AS, memory, memory);
+    limit(RLIMIT_CPU, cpuSeconds, cpuSeconds + 1);
+    limit(RLIMIT_CORE, 0, 0);
+    limit(RLIMIT_FSIZE, 0, 0);
+    limit(RLIMIT_NOFILE, 32, 32);
+    struct sigaction initial {};
+    initial.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &initial, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Nothing of the program's beyond the two pipe ends and standard error.
+    close_range(3, ~0U, 0);
+    execv(program, argv);
+    _exit(127);
+}
+
+// Whether this build runs under AddressSanitizer, whose shadow memory no address-space limit
+// leaves room for (the reader then limits its allocations itself).
+constexpr bool addressSanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
-std::unique_ptr<Workbook> openXls(const QString &path, ImportError *error) {
+void setXlsReaderProgram(const XlsReaderProgram &program) {
+    readerProgram() = program;
+}
+
+XlsRunEnd runXlsReaderProcess(const QStringList &arguments,
+                              const std::function<bool(QByteArrayView)> &onBytes,
+                              const std::function<bool()> &onWait) {
+    const XlsReaderProgram settings = readerProgram();
+    const QString programPath = settings.path.isEmpty()
+                                    ? ProgramFacts::current().folder + u"/voka-xls-reader"_s
+                                    : settings.path;
+    if (arguments.isEmpty())
+        return XlsRunEnd::Failed;
+    // The address space: 1 GiB, and 8 bytes for every byte of the file (freexl keeps the file
+    // and its cells in memory).
+    const qint64 fileSize = qBound(qint64(0), QFileInfo(arguments.first()).size(), maxXlsFile);
+    const rlim_t memory = addressSanitized() ? 0 : rlim_t((qint64(1) << 30) + 8 * fileSize);
+
+    const QByteArray program = QFile::encodeName(programPath);
+    QList<QByteArray> texts{program};
+    texts.append(QFile::encodeName(QFileInfo(arguments.first()).absoluteFilePath()));
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        texts.append(arguments[i].toUtf8());
+    std::vector<char *> argv;
+    for (QByteArray &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return XlsRunEnd::Failed;
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = input < 0 ? -1 : fork();
+    if (pid == 0)
+        execReader(program.constData(), argv.data(), input, pipeEnds[1], memory,
+                   rlim_t(qMax(1, settings.cpuSeconds)));
+    close(pipeEnds[1]);
+    if (input >= 0)
+        close(input);
+    const int from = pipeEnds[0];
+    if (pid < 0) {
+        close(from);
+        return XlsRunEnd::Failed;
+    }
+    // The helper's status; -1 (no normal end) when it cannot be had.
+    const auto reap = [pid] {
+        int status = 0;
+        for (;;) {
+            if (waitpid(pid, &status, 0) == pid)
+                return status;
+            if (errno != EINTR)
+                return -1;
+        }
+    };
+    const auto stop = [&](XlsRunEnd end) {
+        kill(pid, SIGKILL);
+        close(from);
+        reap();
+        return end;
+    };
+
+    QElapsedTimer silence;
+    silence.start();
+    std::vector<char> buffer(64 << 10);
+    for (;;) {
+        pollfd ready{from, POLLIN, 0};
+        const int polled = poll(&ready, 1, 100);
+        if (polled < 0 && errno != EINTR)
+            return stop(XlsRunEnd::Failed);
+        if (polled <= 0) {
+            if (silence.hasExpired(settings.silenceMs))
+                return stop(XlsRunEnd::Failed);
+            if (!onWait())
+                return stop(XlsRunEnd::Stopped);
+            continue;
+        }
+        const ssize_t got = read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return stop(XlsRunEnd::Failed);
+        if (got == 0)
+            break;
+        silence.restart();
+        if (!onBytes(QByteArrayView(buffer.data(), got)))
+            return stop(XlsRunEnd::Stopped);
+    }
+    close(from);
+    const int status = reap();
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? XlsRunEnd::Finished
+                                                                         : XlsRunEnd::Failed;
+}
+
+std::unique_ptr<Workbook> openXlsWith(const QString &path, const XlsRunner &runner,
+                                      ImportError *error) {
     const auto fail = [&](ImportError::Kind kind) -> std::unique_ptr<Workbook> {
         if (error)
             *error = {kind, path, {}};
@@ -238,36 +591,21 @@ std::unique_ptr<Workbook> openXls(const QString &path, ImportError *error) {
         if (!soundForFreexl(file))
             return fail(ImportError::Damaged);
     }
-    const void *handle = nullptr;
-    const QByteArray local = QFile::encodeName(path);
-    const int opened = freexl_open(local.constData(), &handle);
-    if (opened != FREEXL_OK) {
-        freexl_close(handle);
-        return fail(opened == FREEXL_FILE_NOT_FOUND        ? ImportError::Missing
-                    : opened == FREEXL_INSUFFICIENT_MEMORY ? ImportError::TooLarge
-                                                           : ImportError::Damaged);
-    }
-    unsigned int password = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
-        password == FREEXL_BIFF_OBFUSCATED) {
-        freexl_close(handle);
-        return fail(ImportError::Encrypted);
-    }
-    unsigned int count = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
-        freexl_close(handle);
-        return fail(ImportError::Damaged);
-    }
+    Reply reply(Reply::Mode::Sheets);
     QStringList sheets;
-    for (unsigned int i = 0; i < count; ++i) {
-        const char *name = nullptr;
-        if (freexl_get_worksheet_name(handle, (unsigned short)i, &name) != FREEXL_OK || !name) {
-            freexl_close(handle);
-            return fail(ImportError::Damaged);
-        }
-        sheets.append(QString::fromUtf8(name));
-    }
-    return std::make_unique<XlsWorkbook>(path, handle, std::move(sheets));
+    reply.onSheet = [&](const QString &name) {
+        sheets.append(name);
+        return true;
+    };
+    const XlsRunEnd end = runner(
+        {path}, [&](QByteArrayView bytes) { return reply.feed(bytes); }, [] { return true; });
+    if (end != XlsRunEnd::Finished || reply.state() != Reply::State::Ended)
+        return fail(kindOf(reply, end));
+    return std::make_unique<XlsWorkbook>(path, runner, std::move(sheets));
+}
+
+std::unique_ptr<Workbook> openXls(const QString &path, ImportError *error) {
+    return openXlsWith(path, runXlsReaderProcess, error);
 }
 
 } // namespace import

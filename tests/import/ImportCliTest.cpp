@@ -38,6 +38,7 @@ void ImportCliTest::initTestCase() {
                                 "TEL;TYPE=HOME:0212345678\nEND:VCARD\n"));
     QVERIFY(fixtures::writeFile(path(u"page.xls"_s), "<html></html>"));
     QVERIFY(QFile::copy(fixtures::dataFile(u"damaged-row-count.xls"_s), path(u"rows.xls"_s)));
+    QVERIFY(QFile::copy(fixtures::dataFile(u"freexl-open-oom.xls"_s), path(u"hungry.xls"_s)));
     QStringEncoder gbk("GBK");
     QVERIFY(fixtures::writeFile(path(u"gbk.txt"_s), gbk.encode(u"陈大文 912345678\n"_s)));
     QVERIFY(fixtures::writeFile(path(u"nocolumn.csv"_s), "a,b\n1,2\n"));
@@ -73,6 +74,10 @@ void ImportCliTest::import_data() {
     QTest::newRow("xls sheet claiming millions of rows")
         << QStringList{u"rows.xls"_s, u"--sheet"_s, u"My Sheet"_s} << tw << 1 << QString()
         << u"檔案已損毀或不完整"_s;
+    // Reading it asks for more than 2 GB: the reader program beside voka-cli refuses it.
+    QTest::newRow("xls whose reading asks for gigabytes")
+        << QStringList{u"hungry.xls"_s} << tw << 1 << QString()
+        << u"檔案過大，無法讀取： hungry.xls"_s;
     QTest::newRow("no number column")
         << QStringList{u"nocolumn.csv"_s} << tw << 1 << QString() << u"找不到行動電話欄位"_s;
     QTest::newRow("Simplified edition message")

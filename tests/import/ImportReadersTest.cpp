@@ -1,10 +1,14 @@
 #include "Contacts.h"
 #include "CsvReader.h"
 #include "ImportFixtures.h"
+#include "ProgramFacts.h"
 #include "TextImport.h"
 #include "Workbook.h"
+#include "XlsProtocol.h"
+#include "XlsWorkbook.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -95,6 +99,8 @@ class ImportReadersTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
     void fieldRule_data();
     void fieldRule();
     void textFile_data();
@@ -116,6 +122,11 @@ private Q_SLOTS:
     void csvSplitting();
     void badFiles_data();
     void badFiles();
+    void readerOnLibraryFaults_data();
+    void readerOnLibraryFaults();
+    void readerFaults_data();
+    void readerFaults();
+    void cancelKillsReader();
     void badPackages_data();
     void badPackages();
     void binaryText();
@@ -132,6 +143,15 @@ private:
     QTemporaryDir m_dir;
     QString path(const QString &name) const { return m_dir.filePath(name); }
 };
+
+void ImportReadersTest::initTestCase() {
+    // The .xls reader program is found in the program folder.
+    ProgramFacts::override({QStringLiteral(VOKA_PROGRAM_DIR), u"voka"_s});
+}
+
+void ImportReadersTest::cleanup() {
+    setXlsReaderProgram({});
+}
 
 void ImportReadersTest::fieldRule_data() {
     QTest::addColumn<QString>("field");
@@ -541,6 +561,27 @@ void ImportReadersTest::badFiles_data() {
     QVERIFY(shortFile.open(QIODevice::ReadOnly));
     QTest::newRow("xls of two sectors, a directory name too long")
         << u"short.xls"_s << shortFile.readAll() << int(ImportError::Damaged);
+    // freexl asks for more than 2 GB inside its open; the reader's memory limit refuses it.
+    QFile hungry(fixtures::dataFile(u"freexl-open-oom.xls"_s));
+    QVERIFY(hungry.open(QIODevice::ReadOnly));
+    QTest::newRow("xls whose reading asks for gigabytes")
+        << u"hungry.xls"_s << hungry.readAll() << int(ImportError::TooLarge);
+    // A strings table that freexl refuses; the fuzz target's memory budget once made freexl
+    // copy into a block it never got.
+    QFile strings(fixtures::dataFile(u"damaged-strings.xls"_s));
+    QVERIFY(strings.open(QIODevice::ReadOnly));
+    QTest::newRow("xls strings table damaged")
+        << u"strings.xls"_s << strings.readAll() << int(ImportError::Damaged);
+    // freexl reads out of bounds in this strings table and crashes: the reader program ends.
+    QFile crashing(fixtures::dataFile(u"strings-crash-freexl.xls"_s));
+    QVERIFY(crashing.open(QIODevice::ReadOnly));
+    QTest::newRow("xls strings table that crashes freexl")
+        << u"crashing.xls"_s << crashing.readAll() << int(ImportError::Damaged);
+    // freexl copies a string from beyond the end of its record.
+    QFile pastRecord(fixtures::dataFile(u"string-past-record.xls"_s));
+    QVERIFY(pastRecord.open(QIODevice::ReadOnly));
+    QTest::newRow("xls string read past its record")
+        << u"past.xls"_s << pastRecord.readAll() << int(ImportError::Damaged);
     QTest::newRow("xls empty") << u"empty.xls"_s << QByteArray() << int(ImportError::NotWorkbook);
     QTest::newRow("xlsx that is not a zip")
         << u"text.xlsx"_s << "Name,Mobile\n"_ba << int(ImportError::NotWorkbook);
@@ -576,6 +617,225 @@ void ImportReadersTest::badFiles() {
     QCOMPARE(error.path, file);
     QVERIFY(error.message(u"BIG5"_s).contains(QDir::toNativeSeparators(file)));
     QVERIFY(error.message(u"GB2"_s).contains(QDir::toNativeSeparators(file)));
+}
+
+namespace {
+
+QByteArray le32(quint32 value) {
+    QByteArray out;
+    for (int shift = 0; shift < 32; shift += 8)
+        out.append(char((value >> shift) & 0xFF));
+    return out;
+}
+
+QByteArray frame(char tag, const QByteArray &payload) {
+    return tag + le32(quint32(payload.size())) + payload;
+}
+
+QByteArray textCell(const QByteArray &utf8) {
+    return char(xlsproto::Text) + le32(quint32(utf8.size())) + utf8;
+}
+
+// The reader's reply for a workbook of one sheet "Sheet1" holding "Mobile" over "0912345678".
+const QByteArray goodList = frame('N', "Sheet1") + frame('E', {});
+const QByteArray goodDimensions = frame('D', le32(2) + QByteArray("\x01\x00", 2));
+const QByteArray goodRows = goodDimensions + frame('R', le32(0) + textCell("Mobile")) +
+                            frame('R', le32(1) + textCell("0912345678")) + frame('E', {});
+
+// A stand-in for the reader program: a shell script that answers the listing (one argument) and
+// the rows (two) with the given commands, run in a folder holding list.bin and rows.bin.
+QString writeStandIn(const QString &folder, const QString &listing, const QString &rows,
+                     const QByteArray &listReply, const QByteArray &rowsReply) {
+    const QString script = folder + u"/reader.sh"_s;
+    const QString body =
+        u"#!/bin/sh\ncd \"$(dirname \"$0\")\"\nif [ $# -eq 1 ]; then\n%1\nelse\n%2\nfi\n"_s.arg(
+            listing, rows);
+    if (!fixtures::writeFile(script, body.toUtf8()) ||
+        !fixtures::writeFile(folder + u"/list.bin"_s, listReply) ||
+        !fixtures::writeFile(folder + u"/rows.bin"_s, rowsReply) ||
+        !QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return {};
+    return script;
+}
+
+} // namespace
+
+void ImportReadersTest::readerOnLibraryFaults_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sheet"); // empty: the listing
+    QTest::addColumn<bool>("crashes");  // else freexl refuses the file and the reader says so
+
+    QTest::newRow("sheet size record that breaks freexl")
+        << u"damaged-dimensions.xls"_s << QString() << true;
+    QTest::newRow("more than 2 GB asked for") << u"freexl-open-oom.xls"_s << QString() << false;
+    QTest::newRow("130 million rows claimed") << u"damaged-row-count.xls"_s << u"2"_s << false;
+    QTest::newRow("no directory") << u"no-directory.xls"_s << QString() << false;
+    QTest::newRow("strings table read out of bounds")
+        << u"strings-crash-freexl.xls"_s << QString() << true;
+}
+
+void ImportReadersTest::readerOnLibraryFaults() {
+    // The faults of freexl that the structure checks keep away from it end the reader program
+    // alone, under its limits.
+    QFETCH(QString, file);
+    QFETCH(QString, sheet);
+    QFETCH(bool, crashes);
+    QStringList arguments{fixtures::dataFile(file)};
+    if (!sheet.isEmpty())
+        arguments << sheet;
+    QByteArray reply;
+    const XlsRunEnd end = runXlsReaderProcess(
+        arguments,
+        [&](QByteArrayView bytes) {
+            reply.append(bytes);
+            return true;
+        },
+        [] { return true; });
+    if (crashes) {
+        QCOMPARE(int(end), int(XlsRunEnd::Failed));
+    } else {
+        QCOMPARE(int(end), int(XlsRunEnd::Finished));
+        QVERIFY2(reply.endsWith(frame('F', QByteArray(1, char(xlsproto::Damaged)))) ||
+                     reply.endsWith(frame('F', QByteArray(1, char(xlsproto::OutOfMemory)))),
+                 reply.toHex().constData());
+    }
+}
+
+void ImportReadersTest::readerFaults_data() {
+    QTest::addColumn<QString>("listing"); // shell commands answering the listing
+    QTest::addColumn<QString>("rows");    // ... and the rows of sheet 0
+    QTest::addColumn<QByteArray>("listReply");
+    QTest::addColumn<QByteArray>("rowsReply");
+    QTest::addColumn<bool>("atOpen"); // the fault shows when the workbook is opened
+    QTest::addColumn<int>("kind");
+
+    const QString list = u"cat list.bin"_s;
+    const QString rows = u"cat rows.bin"_s;
+    const auto row = [](quint32 index, const QByteArray &cells) {
+        return frame('R', le32(index) + cells);
+    };
+    QTest::newRow("good reply") << list << rows << goodList << goodRows << false
+                                << int(ImportError::None);
+    QTest::newRow("crash while listing")
+        << u"kill -SEGV $$"_s << rows << goodList << goodRows << true << int(ImportError::Damaged);
+    QTest::newRow("silent while listing")
+        << u"exec sleep 120"_s << rows << goodList << goodRows << true << int(ImportError::Damaged);
+    QTest::newRow("not found") << u"exit 127"_s << rows << goodList << goodRows << true
+                               << int(ImportError::Damaged);
+    QTest::newRow("bytes that are no reply")
+        << list << rows << "not a reply at all"_ba << goodRows << true << int(ImportError::Damaged);
+    QTest::newRow("listing without its end")
+        << list << rows << frame('N', "Sheet1") << goodRows << true << int(ImportError::Damaged);
+    QTest::newRow("bytes after the end")
+        << list << rows << goodList + 'N' << goodRows << true << int(ImportError::Damaged);
+    QTest::newRow("error status after a good reply")
+        << list + u"; exit 3"_s << rows << goodList << goodRows << true
+        << int(ImportError::Damaged);
+    QTest::newRow("sheet name claiming 2 GB")
+        << list << rows << 'N' + le32(0x7FFFFFFF) + "Sheet1"_ba << goodRows << true
+        << int(ImportError::Damaged);
+    QTest::newRow("rows in the listing") << list << rows << goodDimensions + goodList << goodRows
+                                         << true << int(ImportError::Damaged);
+    QTest::newRow("refused as encrypted")
+        << list << rows << frame('F', QByteArray(1, char(xlsproto::Encrypted))) << goodRows << true
+        << int(ImportError::Encrypted);
+    QTest::newRow("crash amid the rows")
+        << list << rows + u"; kill -SEGV $$"_s << goodList << goodRows.chopped(5) << false
+        << int(ImportError::Damaged);
+    QTest::newRow("silent amid the rows")
+        << list << rows + u"; exec sleep 120"_s << goodList << goodRows.chopped(5) << false
+        << int(ImportError::Damaged);
+    QTest::newRow("row beyond the sheet")
+        << list << rows << goodList << goodDimensions + row(2, textCell("x")) + frame('E', {})
+        << false << int(ImportError::Damaged);
+    QTest::newRow("rows out of order")
+        << list << rows << goodList
+        << goodDimensions + row(1, textCell("x")) + row(0, textCell("y")) + frame('E', {}) << false
+        << int(ImportError::Damaged);
+    QTest::newRow("fewer cells than columns")
+        << list << rows << goodList << goodDimensions + row(0, {}) + frame('E', {}) << false
+        << int(ImportError::Damaged);
+    QTest::newRow("more cells than columns")
+        << list << rows << goodList
+        << goodDimensions + row(0, textCell("x") + textCell("y")) + frame('E', {}) << false
+        << int(ImportError::Damaged);
+    QTest::newRow("unknown cell kind")
+        << list << rows << goodList << goodDimensions + row(0, "\x09"_ba) + frame('E', {}) << false
+        << int(ImportError::Damaged);
+    QTest::newRow("text longer than its cell")
+        << list << rows << goodList
+        << goodDimensions + row(0, char(xlsproto::Text) + le32(100) + "short"_ba) + frame('E', {})
+        << false << int(ImportError::Damaged);
+    QTest::newRow("sheet of a million rows")
+        << list << rows << goodList
+        << frame('D', le32(1'000'000) + QByteArray("\x01\x00", 2)) + frame('E', {}) << false
+        << int(ImportError::Damaged);
+    QTest::newRow("rows without dimensions")
+        << list << rows << goodList << row(0, textCell("x")) + frame('E', {}) << false
+        << int(ImportError::Damaged);
+}
+
+void ImportReadersTest::readerFaults() {
+    // Whatever the reader program does, the import says the file is damaged (or what the reader
+    // reported), never crashes or waits for ever.
+    QFETCH(QString, listing);
+    QFETCH(QString, rows);
+    QFETCH(QByteArray, listReply);
+    QFETCH(QByteArray, rowsReply);
+    QFETCH(bool, atOpen);
+    QFETCH(int, kind);
+    QTemporaryDir folder;
+    const QString script = writeStandIn(folder.path(), listing, rows, listReply, rowsReply);
+    QVERIFY(!script.isEmpty());
+    setXlsReaderProgram({script, 500, 5});
+    const QString file = fixtures::dataFile(u"recipients.xls"_s);
+
+    QElapsedTimer timer;
+    timer.start();
+    ImportError error;
+    const auto book = Workbook::open(file, u"BIG5"_s, &error);
+    QCOMPARE(bool(book), !atOpen);
+    if (book) {
+        QCOMPARE(book->sheetNames(), QStringList{u"Sheet1"_s});
+        QList<QStringList> cells;
+        const bool read = book->rows(
+            u"Sheet1"_s,
+            [&](qint64, const QStringList &row) {
+                cells << row;
+                return true;
+            },
+            {}, &error);
+        QCOMPARE(read, kind == ImportError::None);
+        if (read)
+            QCOMPARE(cells, (QList<QStringList>{{u"Mobile"_s}, {u"0912345678"_s}}));
+    }
+    QCOMPARE(int(error.kind), kind);
+    if (error)
+        QVERIFY(error.message(u"BIG5"_s).contains(QDir::toNativeSeparators(file)));
+    // A silent reader is killed after half a second, not left to its two minutes.
+    QVERIFY(timer.elapsed() < 60'000);
+}
+
+void ImportReadersTest::cancelKillsReader() {
+    QTemporaryDir folder;
+    const QString script =
+        writeStandIn(folder.path(), u"cat list.bin"_s, u"cat rows.bin; exec sleep 120"_s, goodList,
+                     goodDimensions);
+    QVERIFY(!script.isEmpty());
+    setXlsReaderProgram({script, 300'000, 5});
+    ImportError error;
+    const auto book = Workbook::open(fixtures::dataFile(u"recipients.xls"_s), u"BIG5"_s, &error);
+    QVERIFY(book);
+    QElapsedTimer timer;
+    timer.start();
+    int asked = 0;
+    const bool read = book->rows(
+        u"Sheet1"_s, [](qint64, const QStringList &) { return true; },
+        [&](int) { return ++asked < 3; }, &error);
+    QVERIFY(!read);
+    QCOMPARE(error.kind, ImportError::Cancelled);
+    QCOMPARE(asked, 3);
+    QVERIFY(timer.elapsed() < 60'000);
 }
 
 void ImportReadersTest::badPackages_data() {
