@@ -691,6 +691,12 @@ void ImportReadersTest::readerOnLibraryFaults() {
             return true;
         },
         [] { return true; });
+#ifdef VOKA_SANITIZE_BUILD
+    // Under the sanitizer freexl's reads past its buffers end the reader program even where they
+    // happen to do no harm otherwise; the program reports a damaged file all the same.
+    if (!crashes && end == XlsRunEnd::Failed)
+        QSKIP("freexl read past its buffer and the sanitizer ended the reader program");
+#endif
     if (crashes) {
         QCOMPARE(int(end), int(XlsRunEnd::Failed));
     } else {

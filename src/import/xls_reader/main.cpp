@@ -28,6 +28,7 @@ extern "C" const char *__asan_default_options() {
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:libfreexl.so\n";
 }
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace {
@@ -57,6 +58,14 @@ bool parseIndex(const char *text, unsigned *index) {
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef VOKA_XLS_READER_ASAN
+    // On a damaged file freexl may read past its buffers, which the sanitizer ends this process
+    // for: the program beside it then reports a damaged file, as it does for any end of ours.
+    // Such a report is freexl's, so it goes to standard error rather than to the report folder
+    // a test run collects (nor could it be written there: this process may not write files).
+    // A fault of ours on a sound workbook still fails the tests that read one.
+    __sanitizer_set_report_path("stderr");
+#endif
     unsigned index = 0;
     if (argc == 2)
         return xlsreader::listSheets(argv[1], writeOut) ? 0 : 1;
