@@ -158,6 +158,11 @@ BatchOutcome SendBatch::run(send::Kind kind, const MessageSource &source,
     QByteArray lastEscaped;
     bool escapedOnce = false;
     bool nextInFlight = false; // the next message was marked in flight with the last one sent
+    // Whether the send host is asked for right before message i: a file batch asks before every
+    // message, a button batch before the 1st, 11th, 21st ...
+    auto asksHostBefore = [kind](std::size_t i) {
+        return kind == send::Kind::FileRow || i % 10 == 0;
+    };
     for (std::size_t i = 0; outcome.status == BatchOutcome::Status::Sent && i < count; ++i) {
         const int seq = seqOf(i);
         auto backToPending = [&] {
@@ -169,8 +174,7 @@ BatchOutcome SendBatch::run(send::Kind kind, const MessageSource &source,
             outcome.status = BatchOutcome::Status::Stopped;
             break;
         }
-        const int counter = int(i) + 1;
-        if (kind == send::Kind::FileRow || counter % 10 == 1) {
+        if (asksHostBefore(i)) {
             const HttpReply host = m_network.smsip(m_channel);
             if (!host.ok) {
                 backToPending();
@@ -212,10 +216,13 @@ BatchOutcome SendBatch::run(send::Kind kind, const MessageSource &source,
         }
         ++outcome.sent;
         balance -= 1;
-        const bool more = i + 1 < count && !m_stopRequested;
+        // The next message goes in flight in the same commit, unless the send host is asked for
+        // first: while that query waits, its request cannot have left, and a crash then must
+        // leave it pending, not in doubt.
+        const bool markNext = i + 1 < count && !m_stopRequested && !asksHostBefore(i + 1);
         if (outbox)
-            journal(outbox->sentThenInFlight(journalId, seq, more ? seqOf(i + 1) : -1));
-        nextInFlight = outbox && more && m_journalOk;
+            journal(outbox->sentThenInFlight(journalId, seq, markNext ? seqOf(i + 1) : -1));
+        nextInFlight = outbox && markNext && m_journalOk;
         Q_EMIT messageSent(seq);
         Q_EMIT balanceChanged(balance);
         Q_EMIT progress(outcome.sent, outcome.total);
