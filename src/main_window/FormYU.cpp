@@ -1368,14 +1368,6 @@ void FormYU::Image12_Click() {
     const bool stopped = outcome.status != BatchOutcome::Status::Sent;
     const bool failed = outcome.status == BatchOutcome::Status::Failed;
     const int inDoubt = outcome.inDoubt ? messageRows[std::size_t(outcome.failedIndex)] : -1;
-    if (stopped && m_outbox && outcome.journalId >= 0) {
-        // The rows not sent stay in the list, the one in doubt unticked and named below: the
-        // list has them back, so the outbox does not keep them too.
-        m_outbox->handBackPending(outcome.journalId);
-        if (outcome.inDoubt)
-            m_outbox->setState(outcome.journalId, outcome.failedIndex, Outbox::State::HandedBack);
-        m_outbox->finishIfDone(outcome.journalId);
-    }
 
     m_labels[14]->setText(u"0"_s);
     showBusyNotice(false);

@@ -6,6 +6,7 @@
 #include "FormYU.h"
 #include "MainWindowHarness.h"
 #include "Message.h"
+#include "Outbox.h"
 #include "ProgramFacts.h"
 #include "RecipientGrid.h"
 #include "RecipientModel.h"
@@ -53,6 +54,27 @@ QStringList numbersIn(const RecipientModel *model) {
     QStringList out;
     for (int row = 0; row <= model->lastRow(); ++row)
         out << model->text(row, RecipientModel::ColNumber);
+    return out;
+}
+
+QStringList repeated(const QString &state, int count) {
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << state;
+    return out;
+}
+
+// The state of every message of the one batch in the outbox, read as another process would; the
+// batch must be closed (nothing left to resume).
+QStringList outboxStates() {
+    Outbox outbox;
+    if (!outbox.open())
+        return {u"no outbox: "_s + outbox.error()};
+    if (!outbox.unfinished().isEmpty())
+        return {u"an unfinished batch"_s};
+    QStringList out;
+    for (const Outbox::Entry &e : outbox.entries(1).value_or(QList<Outbox::Entry>()))
+        out << Outbox::stateName(e.state);
     return out;
 }
 
@@ -440,6 +462,8 @@ void SendWorkflowTest::batchBrokenOffPartWay() {
     const std::vector<int> again = model->markedRowsWithNumber();
     QCOMPARE(again.size(), std::size_t(5));
     QVERIFY(std::find(again.begin(), again.end(), 0) == again.end());
+    // The list has the rest back, the one in doubt included: the outbox keeps none of them.
+    QCOMPARE(outboxStates(), repeated(u"sent"_s, 4) + repeated(u"handed-back"_s, 6));
 }
 
 // The user stops a long batch from its progress window: the rows already sent leave the list,
@@ -482,6 +506,8 @@ void SendWorkflowTest::batchStoppedByTheUser() {
     QCOMPARE(m_h->messages().size(), 1);
     QVERIFY2(m_h->messages().first().contains(u" %1 "_s.arg(sent)),
              qPrintable(m_h->messages().first()));
+    QCOMPARE(outboxStates(),
+             repeated(u"sent"_s, sent) + repeated(u"handed-back"_s, int(rows.size()) - sent));
 }
 
 // The balance, update and page buttons with the service failing: the box that says so takes a
