@@ -1,7 +1,9 @@
 // A batch of 10,000 messages through the send core to the service emulator on loopback, with the
 // outbox journal off and on: messages per second of each, against what `wrk` gets from the same
 // send page over one connection in the same run, and the longest pause of the event loop during
-// each batch (a 5 ms timer notes the gaps between its ticks).
+// each batch (a 5 ms timer notes the gaps between its ticks). The CPU time each message costs
+// this process (the checkpoint thread included) and the emulator is printed too: unlike the rates
+// it hardly depends on what else the machine is doing.
 
 #include "ClientFixture.h"
 #include "NetworkChoice.h"
@@ -12,12 +14,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include "Wrk.h"
 
 #include <algorithm>
 #include <cstdio>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -28,8 +34,44 @@ constexpr int kMessages = 10000;
 struct Run {
     double rate = 0;
     qint64 longestPauseMs = 0;
+    double clientCpuUs = 0;  ///< per message
+    double serviceCpuUs = 0; ///< per message
     bool ok = false;
 };
+
+double microseconds(const timeval &t) {
+    return double(t.tv_sec) * 1e6 + double(t.tv_usec);
+}
+
+// The CPU time of this process, every thread included.
+double clientCpuUs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return microseconds(usage.ru_utime) + microseconds(usage.ru_stime);
+}
+
+// The CPU time of this process's children (the emulator is the only one), from /proc.
+double serviceCpuUs() {
+    QFile children(u"/proc/self/task/%1/children"_s.arg(getpid()));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    double total = 0;
+    for (const QByteArray &pid : children.readAll().split(' ')) {
+        if (pid.trimmed().isEmpty())
+            continue;
+        QFile stat(u"/proc/%1/stat"_s.arg(QString::fromLatin1(pid.trimmed())));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // The fields after the command's name (which may hold blanks): utime and stime are the
+        // 14th and 15th of the line, the 12th and 13th after the name's closing parenthesis.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            total += (fields[11].toDouble() + fields[12].toDouble()) * 1e6 /
+                     double(sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
 
 Run sendBatch(Outbox *outbox, int offset) {
     std::vector<send::Recipient> recipients;
@@ -55,8 +97,12 @@ Run sendBatch(Outbox *outbox, int offset) {
     ticker.start();
     QElapsedTimer clock;
     clock.start();
+    const double clientBefore = clientCpuUs();
+    const double serviceBefore = serviceCpuUs();
     const BatchOutcome outcome = batch.send(send::Kind::Button, messages);
     const qint64 elapsedMs = std::max<qint64>(1, clock.elapsed());
+    run.clientCpuUs = (clientCpuUs() - clientBefore) / kMessages;
+    run.serviceCpuUs = (serviceCpuUs() - serviceBefore) / kMessages;
     ticker.stop();
     if (outcome.sent != kMessages) {
         std::fprintf(stderr, "the batch sent %d of %d: %s\n", outcome.sent, kMessages,
@@ -95,11 +141,14 @@ int main(int argc, char *argv[]) {
     const Run on = sendBatch(&outbox, kMessages);
     if (!off.ok || !on.ok)
         return 1;
-    std::printf("journal off: %d messages, %.0f messages/s, longest pause %lld ms\n", kMessages,
-                off.rate, off.longestPauseMs);
-    std::printf("journal on:  %d messages, %.0f messages/s, longest pause %lld ms\n", kMessages,
-                on.rate, on.longestPauseMs);
-    std::printf("ratio on / off: %.2f\n", on.rate / off.rate);
+    std::printf("journal off: %d messages, %.0f messages/s, longest pause %lld ms; CPU per "
+                "message: client %.1f us, emulator %.1f us\n",
+                kMessages, off.rate, off.longestPauseMs, off.clientCpuUs, off.serviceCpuUs);
+    std::printf("journal on:  %d messages, %.0f messages/s, longest pause %lld ms; CPU per "
+                "message: client %.1f us, emulator %.1f us\n",
+                kMessages, on.rate, on.longestPauseMs, on.clientCpuUs, on.serviceCpuUs);
+    std::printf("ratio on / off: %.2f; client CPU on / off: %.2f\n", on.rate / off.rate,
+                on.clientCpuUs / off.clientCpuUs);
     std::fflush(stdout);
 
     const QByteArray url = "http://" + service.address().toLatin1() +
