@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace codepage {
 
 const char *nameFor(const QString &edition) {
@@ -32,6 +34,10 @@ QStringDecoder &decoderFor(const QString &edition) {
 } // namespace
 
 QByteArray encode(const QString &text, const QString &edition) {
+    // Both code pages carry ASCII as itself; most values of a request are ASCII, and so skip the
+    // converter.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLatin1();
     QStringEncoder &encoder = encoderFor(edition);
     if (!encoder.isValid())
         return text.toLatin1();

@@ -3,6 +3,8 @@
 #include "CodePage.h"
 #include "Text.h"
 
+#include <QHash>
+
 namespace url {
 namespace {
 
@@ -14,16 +16,49 @@ void appendHexByte(QByteArray &out, uint byte) {
     out += hexDigits[byte & 15];
 }
 
+// The code-page bytes of each character met so far, for one edition, kept per thread: a batch
+// escapes the same few characters in message after message, and a lookup costs far less than
+// the converter.
+class CharacterBytes {
+public:
+    explicit CharacterBytes(const QString &edition) {
+        if (m_edition != edition || m_bytes.size() > kMaxCharacters) {
+            m_edition = edition;
+            m_bytes.clear();
+        }
+    }
+    /// code is the character's code point (a lone surrogate: its own code).
+    const QByteArray &of(char32_t code, QStringView character) {
+        auto it = m_bytes.constFind(code);
+        if (it == m_bytes.cend())
+            it = m_bytes.insert(code, codepage::encode(character.toString(), m_edition));
+        return *it;
+    }
+
+private:
+    static constexpr qsizetype kMaxCharacters = 4096;
+    static thread_local QString m_edition;
+    static thread_local QHash<char32_t, QByteArray> m_bytes;
+};
+
+thread_local QString CharacterBytes::m_edition;
+thread_local QHash<char32_t, QByteArray> CharacterBytes::m_bytes;
+
 } // namespace
 
 QByteArray escapeMessage(const QString &text, const QString &edition, BlankAs blank) {
     QByteArray out;
     out.reserve(text.size() * 3);
+    CharacterBytes characters(edition);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        QString character(text.at(i));
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            character += text.at(++i);
-        const char16_t c = character.at(0).unicode();
+        const qsizetype start = i;
+        char32_t code = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            code = QChar::surrogateToUcs4(text.at(start), text.at(i));
+        }
+        const char32_t c = code;
         if (c == u' ' && blank == BlankAs::Plus) {
             out += '+';
             continue;
@@ -36,7 +71,8 @@ QByteArray escapeMessage(const QString &text, const QString &edition, BlankAs bl
             out += char(c);
             continue;
         }
-        const QByteArray bytes = codepage::encode(character, edition);
+        const QByteArray &bytes =
+            characters.of(code, QStringView(text).sliced(start, i - start + 1));
         if (bytes.size() >= 2) {
             appendHexByte(out, uchar(bytes[0]));
             appendHexByte(out, uchar(bytes[1]));

@@ -55,6 +55,10 @@ void UrlTest::escapeMessage_data() {
     QTest::newRow("plus with blanks as %20") << u"BIG5"_s << u"1 + 1"_s << true << "1%20%2B%201"_ba;
     QTest::newRow("Big5 A4 A4") << u"BIG5"_s << big5Zhong << false << "%A4%A4"_ba;
     QTest::newRow("same character in GB edition") << u"GB2"_s << big5Zhong << false << "%D6%D0"_ba;
+    // Characters met once are not converted again: the edition still decides their bytes.
+    QTest::newRow("the character twice in the GB edition")
+        << u"GB2"_s << (big5Zhong + big5Zhong) << false << "%D6%D0%D6%D0"_ba;
+    QTest::newRow("back in the Big5 edition") << u"BIG5"_s << big5Zhong << false << "%A4%A4"_ba;
     QTest::newRow("full-width per-cent in Big5")
         << u"BIG5"_s << u"\uFF05"_s << false << "%A2%48"_ba;
     QTest::newRow("Big5 text with ASCII around")
@@ -85,6 +89,10 @@ void UrlTest::encodeValue_data() {
     QTest::newRow("empty") << u"BIG5"_s << QString() << ""_ba;
     QTest::newRow("Big5 name") << u"BIG5"_s << fromCodePage("Big5", "\xA4\xA4") << "%A4%A4"_ba;
     QTest::newRow("GB name") << u"GB2"_s << fromCodePage("GBK", "\xD6\xD0") << "%D6%D0"_ba;
+    // Beyond ASCII every character goes through the code page, Latin-1 letters too.
+    QTest::newRow("Latin-1 letter in the GB edition")
+        << u"GB2"_s << u"caf\u00E9"_s << "caf%A8%A6"_ba;
+    QTest::newRow("Latin-1 letter outside Big5") << u"BIG5"_s << u"caf\u00E9"_s << "caf%3F"_ba;
     QTest::newRow("line break and tab kept as bytes")
         << u"BIG5"_s << u"a\r\n\tb"_s << "a%0D%0A%09b"_ba;
 }
