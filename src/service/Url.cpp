@@ -10,10 +10,12 @@ namespace {
 
 const char hexDigits[] = "0123456789ABCDEF";
 
-void appendHexByte(QByteArray &out, uint byte) {
-    out += '%';
-    out += hexDigits[(byte >> 4) & 15];
-    out += hexDigits[byte & 15];
+// Writes %XX at out; the place after it.
+char *writeHexByte(char *out, uint byte) {
+    out[0] = '%';
+    out[1] = hexDigits[(byte >> 4) & 15];
+    out[2] = hexDigits[byte & 15];
+    return out + 3;
 }
 
 // The code-page bytes of each character met so far, for one edition, kept per thread: a batch
@@ -47,57 +49,61 @@ thread_local QHash<char32_t, QByteArray> CharacterBytes::m_bytes;
 } // namespace
 
 QByteArray escapeMessage(const QString &text, const QString &edition, BlankAs blank) {
-    QByteArray out;
-    out.reserve(text.size() * 3);
+    // Written straight into a buffer sized for the worst case: a character (one or two UTF-16
+    // units) gives at most two escaped bytes, six characters.
+    QByteArray out(text.size() * 6, Qt::Uninitialized);
+    char *const begin = out.data();
+    char *at = begin;
     CharacterBytes characters(edition);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype start = i;
-        char32_t code = text.at(i).unicode();
+        char32_t c = text.at(i).unicode();
         if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
             text.at(i + 1).isLowSurrogate()) {
             ++i;
-            code = QChar::surrogateToUcs4(text.at(start), text.at(i));
+            c = QChar::surrogateToUcs4(text.at(start), text.at(i));
         }
-        const char32_t c = code;
         if (c == u' ' && blank == BlankAs::Plus) {
-            out += '+';
+            *at++ = '+';
             continue;
         }
         if (c == u'\r') {
-            out += "%0A";
+            at = writeHexByte(at, 0x0A);
             continue;
         }
         if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) {
-            out += char(c);
+            *at++ = char(c);
             continue;
         }
-        const QByteArray &bytes =
-            characters.of(code, QStringView(text).sliced(start, i - start + 1));
+        const QByteArray &bytes = characters.of(c, QStringView(text).sliced(start, i - start + 1));
         if (bytes.size() >= 2) {
-            appendHexByte(out, uchar(bytes[0]));
-            appendHexByte(out, uchar(bytes[1]));
+            at = writeHexByte(at, uchar(bytes[0]));
+            at = writeHexByte(at, uchar(bytes[1]));
         } else if (bytes.size() == 1 && uchar(bytes[0]) >= 16) {
-            appendHexByte(out, uchar(bytes[0]));
+            at = writeHexByte(at, uchar(bytes[0]));
         }
         // codes 0 to 15 (line feed, tab, other controls) are dropped
     }
+    out.truncate(at - begin);
     return out;
 }
 
 QByteArray encodeValue(const QString &value, const QString &edition) {
     const QByteArray bytes = codepage::encode(value, edition);
-    QByteArray out;
-    out.reserve(bytes.size() * 3);
+    QByteArray out(bytes.size() * 3, Qt::Uninitialized);
+    char *const begin = out.data();
+    char *at = begin;
     for (const char ch : bytes) {
         const auto c = uchar(ch);
         const bool unreserved = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
                                 (c >= 'a' && c <= 'z') || c == '-' || c == '.' || c == '_' ||
                                 c == '~';
         if (unreserved)
-            out += ch;
+            *at++ = ch;
         else
-            appendHexByte(out, c);
+            at = writeHexByte(at, c);
     }
+    out.truncate(at - begin);
     return out;
 }
 
