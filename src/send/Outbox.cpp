@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +46,13 @@ const char *const kSchema[] = {
     " sms_auto TEXT NOT NULL, sms_mv TEXT NOT NULL, sms_yu TEXT NOT NULL,"
     " state INTEGER NOT NULL, PRIMARY KEY (batch, seq)) WITHOUT ROWID",
 };
+
+// A message sent and the next in flight, one statement. The two rows are found through the
+// range between them: with "seq IN (...)" alone as the key SQLite first gathers the rows in a
+// temporary table, which cost a fifth of the commit. Bound: seq, batch, the lower and the higher
+// seq of the two, seq, the next.
+const QString kSentThenInFlight = u"UPDATE message SET state = CASE seq WHEN ? THEN 2 ELSE 1 END"
+                                  " WHERE batch = ? AND seq BETWEEN ? AND ? AND seq IN (?, ?)"_s;
 
 QString stamp(const QDateTime &t) {
     return t.toString(u"yyyy-MM-dd HH:mm:ss"_s);
@@ -369,8 +377,7 @@ bool Outbox::prepareStatements() {
             " json_extract(value, '$[4]'), json_extract(value, '$[5]'),"
             " json_extract(value, '$[6]'), json_extract(value, '$[7]'), 0"
             " FROM json_each(?3)"_s) ||
-        !m_sentThenInFlight->prepare(u"UPDATE message SET state = CASE seq WHEN ? THEN 2 ELSE 1 END"
-                                     " WHERE batch = ? AND seq IN (?, ?)"_s)) {
+        !m_sentThenInFlight->prepare(kSentThenInFlight)) {
         m_error = u"outbox: "_s + m_db.lastError().text();
         return false;
     }
@@ -381,10 +388,8 @@ bool Outbox::prepareStatements() {
                             " sms_auto, sms_mv, sms_yu, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?,"
                             " ?, 0)",
                             -1, SQLITE_PREPARE_PERSISTENT, &m_insertRow, nullptr) != SQLITE_OK ||
-         sqlite3_prepare_v3(m_handle,
-                            "UPDATE message SET state = CASE seq WHEN ?1 THEN 2 ELSE 1 END"
-                            " WHERE batch = ?2 AND seq IN (?1, ?3)",
-                            -1, SQLITE_PREPARE_PERSISTENT, &m_sentThenInFlightRow,
+         sqlite3_prepare_v3(m_handle, kSentThenInFlight.toUtf8().constData(), -1,
+                            SQLITE_PREPARE_PERSISTENT, &m_sentThenInFlightRow,
                             nullptr) != SQLITE_OK)) {
         m_error = u"outbox: "_s + QString::fromUtf8(sqlite3_errmsg(m_handle));
         return false;
@@ -519,16 +524,18 @@ bool Outbox::sentThenInFlight(qint64 batch, int seq, int next) {
     if (!m_open)
         return false;
     // One statement, so one commit and no transaction of its own to open and close.
+    const int values[] = {seq, std::min(seq, next), std::max(seq, next), seq, next};
     if (m_sentThenInFlightRow) {
-        sqlite3_bind_int(m_sentThenInFlightRow, 1, seq);
+        sqlite3_bind_int(m_sentThenInFlightRow, 1, values[0]);
         sqlite3_bind_int64(m_sentThenInFlightRow, 2, batch);
-        sqlite3_bind_int(m_sentThenInFlightRow, 3, next);
+        for (int i = 1; i < 5; ++i)
+            sqlite3_bind_int(m_sentThenInFlightRow, i + 2, values[i]);
         return step(m_sentThenInFlightRow);
     }
-    m_sentThenInFlight->bindValue(0, seq);
+    m_sentThenInFlight->bindValue(0, values[0]);
     m_sentThenInFlight->bindValue(1, batch);
-    m_sentThenInFlight->bindValue(2, seq);
-    m_sentThenInFlight->bindValue(3, next);
+    for (int i = 1; i < 5; ++i)
+        m_sentThenInFlight->bindValue(i + 1, values[i]);
     return exec(*m_sentThenInFlight);
 }
 

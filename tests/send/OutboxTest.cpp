@@ -50,6 +50,7 @@ private Q_SLOTS:
     void keepsEverythingASendNeeds();
     void batchMadeOneMessageAtATime();
     void crashLeavesInFlightInDoubt();
+    void sentThenInFlightAcrossOthers();
     void longBatchCountsOnceComplete();
     void batchBeingSentElsewhereStaysInFlight();
     void handBackAndDiscardCloseTheBatch();
@@ -145,6 +146,24 @@ void OutboxTest::crashLeavesInFlightInDoubt() {
     QCOMPARE(list.first().pending, 2);
     QCOMPARE(list.first().inDoubt, 1);
     QCOMPARE(list.first().sent, 1);
+}
+
+// A resumed batch skips the messages that were sent or in doubt: the one sent and the next in
+// flight may lie apart, and the messages between them keep their states.
+void OutboxTest::sentThenInFlightAcrossOthers() {
+    Outbox outbox(path());
+    QVERIFY(outbox.open());
+    const qint64 id = *outbox.addBatch(send::Kind::Button, messages(6));
+    QVERIFY(outbox.setState(id, 1, Outbox::State::InFlight));
+    QVERIFY(outbox.setState(id, 2, Outbox::State::InDoubt));
+    QVERIFY(outbox.setState(id, 3, Outbox::State::Sent));
+    QVERIFY(outbox.sentThenInFlight(id, 1, 4));
+    QCOMPARE(states(outbox, id), (QStringList{u"pending"_s, u"sent"_s, u"in-doubt"_s, u"sent"_s,
+                                              u"in-flight"_s, u"pending"_s}));
+    QVERIFY(outbox.sentThenInFlight(id, 4, 5));
+    QVERIFY(outbox.sentThenInFlight(id, 5, -1));
+    QCOMPARE(states(outbox, id), (QStringList{u"pending"_s, u"sent"_s, u"in-doubt"_s, u"sent"_s,
+                                              u"sent"_s, u"sent"_s}));
 }
 
 void OutboxTest::longBatchCountsOnceComplete() {
