@@ -54,6 +54,9 @@ const char *const kSchema[] = {
 const QString kSentThenInFlight = u"UPDATE message SET state = CASE seq WHEN ? THEN 2 ELSE 1 END"
                                   " WHERE batch = ? AND seq BETWEEN ? AND ? AND seq IN (?, ?)"_s;
 
+// One message's state. Bound: the state, the batch, the seq.
+const QString kSetState = u"UPDATE message SET state = ? WHERE batch = ? AND seq = ?"_s;
+
 QString stamp(const QDateTime &t) {
     return t.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
@@ -179,6 +182,8 @@ void Outbox::closeConnection() {
     m_checkpointer.reset();
     sqlite3_finalize(m_insertRow);
     sqlite3_finalize(m_sentThenInFlightRow);
+    sqlite3_finalize(m_setStateRow);
+    m_setStateRow = nullptr;
     m_insertRow = nullptr;
     m_sentThenInFlightRow = nullptr;
     m_handle = nullptr;
@@ -368,7 +373,7 @@ bool Outbox::prepareStatements() {
     m_setState = std::make_unique<QSqlQuery>(m_db);
     m_sentThenInFlight = std::make_unique<QSqlQuery>(m_db);
     m_insert = std::make_unique<QSqlQuery>(m_db);
-    if (!m_setState->prepare(u"UPDATE message SET state = ? WHERE batch = ? AND seq = ?"_s) ||
+    if (!m_setState->prepare(kSetState) ||
         !m_insert->prepare(
             u"INSERT INTO message (batch, seq, kind, number, name, text, schedule, sms_auto,"
             " sms_mv, sms_yu, state) SELECT ?1, ?2 + key,"
@@ -390,7 +395,9 @@ bool Outbox::prepareStatements() {
                             -1, SQLITE_PREPARE_PERSISTENT, &m_insertRow, nullptr) != SQLITE_OK ||
          sqlite3_prepare_v3(m_handle, kSentThenInFlight.toUtf8().constData(), -1,
                             SQLITE_PREPARE_PERSISTENT, &m_sentThenInFlightRow,
-                            nullptr) != SQLITE_OK)) {
+                            nullptr) != SQLITE_OK ||
+         sqlite3_prepare_v3(m_handle, kSetState.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT,
+                            &m_setStateRow, nullptr) != SQLITE_OK)) {
         m_error = u"outbox: "_s + QString::fromUtf8(sqlite3_errmsg(m_handle));
         return false;
     }
@@ -512,6 +519,12 @@ std::size_t Outbox::insertRowsAsJson(qint64 batch, std::size_t count, const Mess
 bool Outbox::setState(qint64 batch, int seq, State state) {
     if (!m_open)
         return false;
+    if (m_setStateRow) {
+        sqlite3_bind_int(m_setStateRow, 1, int(state));
+        sqlite3_bind_int64(m_setStateRow, 2, batch);
+        sqlite3_bind_int(m_setStateRow, 3, seq);
+        return step(m_setStateRow);
+    }
     m_setState->bindValue(0, int(state));
     m_setState->bindValue(1, batch);
     m_setState->bindValue(2, seq);

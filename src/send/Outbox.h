@@ -142,5 +142,6 @@ private:
     sqlite3 *m_handle = nullptr;
     sqlite3_stmt *m_insertRow = nullptr;
     sqlite3_stmt *m_sentThenInFlightRow = nullptr;
+    sqlite3_stmt *m_setStateRow = nullptr;
     std::unique_ptr<OutboxCheckpointer> m_checkpointer;
 };

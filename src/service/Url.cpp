@@ -108,7 +108,11 @@ QByteArray encodeValue(const QString &value, const QString &edition) {
 }
 
 Query::Query(QString edition)
-    : m_edition(std::move(edition)) {}
+    : m_edition(std::move(edition)) {
+    // Room for a send request's values, so that adding them does not grow the bytes again and
+    // again.
+    m_bytes.reserve(512);
+}
 
 Query &Query::add(const char *name, const QString &value) {
     return addEscaped(name, encodeValue(value, m_edition));
