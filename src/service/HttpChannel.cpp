@@ -6,11 +6,10 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -236,8 +235,6 @@ HttpChannel::~HttpChannel() {
         drop(m_connections.back().get());
     if (m_lookupId >= 0)
         QHostInfo::abortHostLookup(m_lookupId);
-    if (m_turnTimer >= 0)
-        ::close(m_turnTimer);
 }
 
 HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
@@ -308,14 +305,16 @@ void HttpChannel::lookUp() {
         connectNext();
         return;
     }
-    m_lookupId =
-        QHostInfo::lookupHost(QString::fromLatin1(host), this, [this](const QHostInfo &info) {
-            m_lookupId = -1;
-            if (!m_current || !m_exchange)
+    m_lookupId = QHostInfo::lookupHost(
+        QString::fromLatin1(host), this, [this, attempt = m_attempts](const QHostInfo &info) {
+            // An answer that comes after its request has ended belongs to no request.
+            if (attempt != m_attempts || !m_current || !m_exchange)
                 return;
+            m_lookupId = -1;
             m_addresses = info.addresses();
             if (info.error() != QHostInfo::NoError || m_addresses.isEmpty()) {
                 m_error = EHOSTUNREACH;
+                m_errorText = info.errorString();
                 m_done = true;
                 return;
             }
@@ -378,6 +377,13 @@ void HttpChannel::onWritable(Connection *connection) {
         m_connected = true;
         m_connecting.stop();
         connection->reader->setEnabled(true);
+        // From now on the socket blocks only where a call asks it to (waitDirectly), and
+        // then for at most the event loop's time between turns.
+        const int flags = ::fcntl(connection->fd, F_GETFL);
+        const timeval turn{0, suseconds_t(loopTurnNs / 1000)};
+        if (flags >= 0 &&
+            ::setsockopt(connection->fd, SOL_SOCKET, SO_RCVTIMEO, &turn, sizeof turn) == 0)
+            ::fcntl(connection->fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     writeRequest();
 }
@@ -388,7 +394,7 @@ void HttpChannel::writeRequest() {
     Connection *c = m_current;
     while (m_sent < m_request->size()) {
         const ssize_t n = ::send(c->fd, m_request->constData() + m_sent,
-                                 size_t(m_request->size() - m_sent), MSG_NOSIGNAL);
+                                 size_t(m_request->size() - m_sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             m_sent += n;
             continue;
@@ -417,68 +423,49 @@ void HttpChannel::onReadable(Connection *connection) {
     readReply();
 }
 
-// Reads what the running request's connection holds into the reply.
+// Reads what the running request's connection holds into the reply, without waiting.
 void HttpChannel::readReply() {
-    const int fd = m_current->fd;
     for (;;) {
-        const ssize_t n = ::read(fd, m_read, sizeof m_read);
-        if (n > 0) {
-            m_exchange->feed(QByteArrayView(m_read, n));
-            if (m_exchange->complete() || m_exchange->failed()) {
-                m_done = true;
-                return;
-            }
-            if (size_t(n) < sizeof m_read)
-                return;
+        const ssize_t n = ::recv(m_current->fd, m_read, sizeof m_read, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
             continue;
-        }
-        if (n == 0) {
-            // The server closed the connection: a body without a length ends here.
-            m_exchange->closedByServer();
-            m_error = -1;
-            m_done = true;
+        if (!take(n) || size_t(n) < sizeof m_read)
             return;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            m_error = errno;
-            m_done = true;
-        }
-        return;
     }
 }
 
-// Waits for the reply on its connection alone, while the event loop has time to spare before
-// its next turn; whatever is left is waited for in the event loop. The end of that time is a
-// system timer set once per turn of the event loop, not a time-out of each wait: on a virtual
-// machine, setting and cancelling a timer per request costs more than the event loop's pass.
+// One read's result: bytes of the reply, the server's close or a failure. False once the
+// request is done or nothing more is there to read.
+bool HttpChannel::take(qint64 n) {
+    if (n > 0) {
+        m_exchange->feed(QByteArrayView(m_read, n));
+        m_done = m_exchange->complete() || m_exchange->failed();
+        return !m_done;
+    }
+    if (n == 0) {
+        // The server closed the connection: a body without a length ends here.
+        m_exchange->closedByServer();
+        m_error = -1;
+        m_done = true;
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        m_error = errno;
+        m_done = true;
+    }
+    return false;
+}
+
+// Waits for the reply on its connection alone while the event loop has time to spare before
+// its next turn; whatever is left is waited for in the event loop. The connection's socket
+// blocks on a receive for at most loopTurnNs (see onWritable), so a reply that comes at once
+// costs one call to the system, and no timer is set per request: on a virtual machine, setting
+// and cancelling a precise timer costs more than the event loop's pass.
 void HttpChannel::waitDirectly() {
-    if (m_turnTimer < 0 || m_loopTurn.hasExpired() || m_deadline < m_loopTurn)
-        return;
-    pollfd p[2] = {{m_current->fd, POLLIN, 0}, {m_turnTimer, POLLIN, 0}};
-    while (!m_done) {
-        const int ready = ::poll(p, 2, -1);
-        if (ready < 0 && errno == EINTR)
+    while (!m_done && !m_loopTurn.hasExpired() && !(m_deadline < m_loopTurn)) {
+        const ssize_t n = ::recv(m_current->fd, m_read, sizeof m_read, 0);
+        if (n < 0 && errno == EINTR)
             continue;
-        if (ready <= 0 || p[1].revents != 0)
-            return;
-        readReply();
-    }
-}
-
-// The event loop has had its turn: the next one is due loopTurnNs from now.
-void HttpChannel::startTurnTimer() {
-    if (m_turnTimer < 0)
-        m_turnTimer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (m_turnTimer < 0)
-        return;
-    m_loopTurn.setPreciseRemainingTime(0, loopTurnNs, Qt::PreciseTimer);
-    const itimerspec turn{{0, 0},
-                          {time_t(loopTurnNs / 1'000'000'000), long(loopTurnNs % 1'000'000'000)}};
-    if (::timerfd_settime(m_turnTimer, 0, &turn, nullptr) < 0) {
-        ::close(m_turnTimer);
-        m_turnTimer = -1;
+        if (!take(n) && !m_done)
+            return; // the time ran out: the event loop's turn
     }
 }
 
@@ -507,6 +494,8 @@ HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArr
     m_timedOut = false;
     m_connectTimedOut = false;
     m_error = 0;
+    m_errorText.clear();
+    ++m_attempts;
     m_connected = reuse;
     m_addresses.clear();
 
@@ -526,7 +515,7 @@ HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArr
         }
         while (!m_done)
             m_loop.processEvents(QEventLoop::WaitForMoreEvents);
-        startTurnTimer();
+        m_loopTurn.setPreciseRemainingTime(0, loopTurnNs, Qt::PreciseTimer);
     }
     m_connecting.stop();
     if (m_lookupId >= 0) {
@@ -551,8 +540,10 @@ HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArr
             r = failure(TimedOut,
                         u"The server %1 did not answer in time."_s.arg(QString::fromLatin1(host)));
         } else if (!m_connected && m_error > 0) {
-            r = failure(CannotConnect, u"The server %1 cannot be reached: %2"_s.arg(
-                                           QString::fromLatin1(host), systemError(m_error)));
+            r = failure(CannotConnect,
+                        u"The server %1 cannot be reached: %2"_s.arg(
+                            QString::fromLatin1(host),
+                            m_errorText.isEmpty() ? systemError(m_error) : m_errorText));
         } else {
             r = failure(ConnectionAborted,
                         u"The server closed the connection without answering."_s);

@@ -95,7 +95,7 @@ private:
     void readReply();
     void finish(int error);
     void waitDirectly();
-    void startTurnTimer();
+    bool take(qint64 n);
 
     std::vector<std::unique_ptr<Connection>> m_connections; ///< kept-alive, one per server
     bool m_busy = false;
@@ -111,6 +111,8 @@ private:
     bool m_timedOut = false;
     bool m_connectTimedOut = false;
     int m_error = 0;          ///< errno of a failed connection; -1 closed by the server; 0 none
+    QString m_errorText;      ///< why the host could not be looked up
+    quint64 m_attempts = 0;   ///< requests begun, so that a late lookup answer is known as such
     bool m_connected = false; ///< the running request's connection is open
     QList<QHostAddress> m_addresses; ///< left to try for a new connection
     int m_lookupId = -1;             ///< running host lookup; -1 none
@@ -121,6 +123,5 @@ private:
     QDeadlineTimer m_armedFor; ///< the deadline m_total was last started for
     QTimer m_connecting;       ///< opening the connection
     QDeadlineTimer m_loopTurn; ///< when the event loop must next have a turn
-    int m_turnTimer = -1;      ///< a system timer that expires at m_loopTurn; -1 none yet
     char m_read[16 * 1024];    ///< every read of a reply lands here first
 };
