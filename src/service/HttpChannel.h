@@ -34,10 +34,11 @@ struct HttpTimeouts {
 
 /// The request channel of a window: one HTTP/1.1 GET at a time, the connection to a host kept
 /// alive between requests. A request waits for its reply in a local event loop, so windows keep
-/// painting; the caller keeps its own actions blocked meanwhile (see BusyGuard). The event loop
-/// gets a turn at least every few milliseconds: a request made sooner after the last turn waits
-/// on its connection alone for what is left of that time, so a batch on a fast server does not
-/// pay for a pass of the event loop per request. A kept-alive connection that the server closes,
+/// painting; the caller keeps its own actions blocked meanwhile (see BusyGuard). Requests that
+/// follow each other within loopTurnNs of the event loop's last turn first wait on their
+/// connection alone, each for at most loopTurnNs (rounded up to the system's clock tick), so a
+/// batch on a fast server does not pay for a pass of the event loop per request while windows
+/// still get a turn every few milliseconds. A kept-alive connection that the server closes,
 /// or that receives bytes while it stands idle, is dropped and never used again.
 ///
 /// Replies are read strictly: a damaged status line, length or chunk fails the request with
@@ -52,7 +53,7 @@ public:
     using Timeouts = HttpTimeouts;
     static constexpr Timeouts probeTimeouts{2000, 4000};
     static constexpr qint64 maxReplyBytes = 1024 * 1024;
-    /// Longest time the event loop waits for its turn while requests follow each other.
+    /// How long after the event loop's last turn a request may wait for its reply without it.
     static constexpr qint64 loopTurnNs = 2'000'000;
 
     /// Error numbers of failed requests, in the range users know from other programs' network

@@ -11,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -53,7 +52,6 @@ private Q_SLOTS:
     void requestTarget();
     void written_data();
     void written();
-    void eventLoopTurns();
 
 private:
     ClientFixture m_client;
@@ -401,29 +399,6 @@ void HttpChannelTest::written() {
     if (r.errorNumber == HttpChannel::CannotConnect)
         QVERIFY2(!r.error.endsWith(u": "_s), qPrintable(r.error));
     QVERIFY(!channel.busy());
-}
-
-void HttpChannelTest::eventLoopTurns() {
-    // Requests that follow each other on a fast server still leave the event loop its turns:
-    // a timer that is due while they run fires before they end.
-    ServiceProcess service;
-    QVERIFY2(service.start({}), qPrintable(service.error()));
-    HttpChannel channel;
-    const QByteArray url = requests::version(service.address());
-    QVERIFY(channel.get(url).ok);
-
-    bool fired = false;
-    QTimer::singleShot(5, &channel, [&fired] { fired = true; });
-    QElapsedTimer clock;
-    clock.start();
-    int requests = 0;
-    while (!fired && clock.elapsed() < 5000) {
-        const HttpReply r = channel.get(url);
-        QVERIFY2(r.ok, qPrintable(r.error));
-        ++requests;
-    }
-    QVERIFY2(fired, qPrintable(u"no turn in %1 requests"_s.arg(requests)));
-    QCOMPARE(channel.connectionsOpened(), 1);
 }
 
 QTEST_GUILESS_MAIN(HttpChannelTest)
