@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -71,9 +72,10 @@ ChannelRun runChannel(HttpChannel &channel, const QByteArray &target, bool sendP
 }
 
 // The longest time the event loop went without a turn while the channel sent requests for two
-// seconds: a 1 ms timer notes the gaps between its firings. Run apart from the rounds, whose CPU
-// figures the timer would change.
-qint64 longestPauseUs(HttpChannel &channel, const QByteArray &target) {
+// seconds (with no channel: while the event loop only waited), as the gaps between the firings
+// of a 1 ms timer. The second shows what the machine's load alone does to the first. Run apart
+// from the rounds, whose CPU figures the timer would change.
+qint64 longestPauseUs(HttpChannel *channel, const QByteArray &target) {
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
@@ -86,8 +88,13 @@ qint64 longestPauseUs(HttpChannel &channel, const QByteArray &target) {
         last = now;
     });
     tick.start(1);
-    while (clock.nsecsElapsed() < 2'000'000'000)
-        channel.get(target);
+    QEventLoop loop;
+    while (clock.nsecsElapsed() < 2'000'000'000) {
+        if (channel)
+            channel->get(target);
+        else
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
     longest = std::max(longest, clock.nsecsElapsed() - last);
     return longest / 1000;
 }
@@ -212,10 +219,13 @@ int main(int argc, char *argv[]) {
                     label, median(channelRates) / median(wrkRates),
                     median(channelCpus) / median(wrkCpus), median(cpuRatios),
                     loadAverage().constData());
-        std::printf("%s, longest event-loop pause while requests follow each other for 2 s: "
-                    "%.1f ms (a turn is due every %.1f ms); load %s\n",
-                    label, double(longestPauseUs(channel, target)) / 1000,
-                    double(HttpChannel::loopTurnNs) / 1e6, loadAverage().constData());
+        const qint64 pause = longestPauseUs(&channel, target);
+        const qint64 idlePause = longestPauseUs(nullptr, target);
+        std::printf("%s, longest event-loop pause over 2 s: %.1f ms while requests follow each "
+                    "other (a turn is due every %.1f ms), %.1f ms while the loop only waits; "
+                    "load %s\n",
+                    label, double(pause) / 1000, double(HttpChannel::loopTurnNs) / 1e6,
+                    double(idlePause) / 1000, loadAverage().constData());
     }
     return failedTotal == 0 ? 0 : 1;
 }
