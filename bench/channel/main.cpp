@@ -5,7 +5,8 @@
 // then the channel again as long: a machine whose load drifts weighs on both clients alike. The
 // medians of three rounds are printed with the load average. Requests per second depend on the
 // emulator and the machine's load; CPU time per request (each client's own process time, user
-// and system) is the figure whose ratio holds on a loaded machine.
+// and system) is the figure whose ratio holds on a loaded machine. Last, the longest pause of the
+// event loop while requests follow each other shows that windows still get their turns.
 
 #include "HttpChannel.h"
 #include "Requests.h"
@@ -15,8 +16,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "Wrk.h"
 
@@ -66,6 +69,34 @@ ChannelRun runChannel(HttpChannel &channel, const QByteArray &target, bool sendP
     run.cpu = processCpu() - cpuBefore;
     run.ns = clock.nsecsElapsed();
     return run;
+}
+
+// The longest time the event loop went without a turn while the channel sent requests for two
+// seconds (with no channel: while the event loop only waited), as the gaps between the firings
+// of a 1 ms timer. The second shows what the machine's load alone does to the first. Run apart
+// from the rounds, whose CPU figures the timer would change.
+qint64 longestPauseUs(HttpChannel *channel, const QByteArray &target) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start(1);
+    QEventLoop loop;
+    while (clock.nsecsElapsed() < 2'000'000'000) {
+        if (channel)
+            channel->get(target);
+        else
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return longest / 1000;
 }
 
 struct Round {
@@ -188,6 +219,13 @@ int main(int argc, char *argv[]) {
                     label, median(channelRates) / median(wrkRates),
                     median(channelCpus) / median(wrkCpus), median(cpuRatios),
                     loadAverage().constData());
+        const qint64 pause = longestPauseUs(&channel, target);
+        const qint64 idlePause = longestPauseUs(nullptr, target);
+        std::printf("%s, longest event-loop pause over 2 s: %.1f ms while requests follow each "
+                    "other (a turn is due every %.1f ms), %.1f ms while the loop only waits; "
+                    "load %s\n",
+                    label, double(pause) / 1000, double(HttpChannel::loopTurnNs) / 1e6,
+                    double(idlePause) / 1000, loadAverage().constData());
     }
     return failedTotal == 0 ? 0 : 1;
 }

@@ -2,7 +2,15 @@
 
 #include "HttpReplyParser.h"
 
-#include <QTcpSocket>
+#include <QHostInfo>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -142,19 +150,74 @@ HttpTimeouts capped(HttpTimeouts timeouts) {
     return timeouts;
 }
 
+// A socket for address, non-blocking, with the request's bytes sent without delay; -1 with errno
+// when the system gives none.
+int newSocket(const QHostAddress &address) {
+    const int family = address.protocol() == QAbstractSocket::IPv6Protocol ? AF_INET6 : AF_INET;
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    return fd;
+}
+
+// Starts connecting fd to address and port: 0 when connected or under way, else errno.
+int startConnect(int fd, const QHostAddress &address, quint16 port) {
+    sockaddr_storage storage{};
+    socklen_t size = 0;
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto *in6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
+        in6->sin6_scope_id = address.scopeId().toUInt();
+        size = sizeof *in6;
+    } else {
+        auto *in4 = reinterpret_cast<sockaddr_in *>(&storage);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(port);
+        in4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        size = sizeof *in4;
+    }
+    int result;
+    do {
+        result = ::connect(fd, reinterpret_cast<const sockaddr *>(&storage), size);
+    } while (result < 0 && errno == EINTR);
+    return result == 0 || errno == EINPROGRESS ? 0 : errno;
+}
+
+QString systemError(int error) {
+    return qt_error_string(error);
+}
+
 } // namespace
+
+// A kept-alive connection: its socket and the notices of its socket, which stay on for the
+// connection's life (the reading one) or while the system has bytes of the request to take or
+// the connection is being opened (the writing one).
+struct HttpChannel::Connection {
+    QByteArray host;
+    quint16 port = 0;
+    int fd = -1;
+    QSocketNotifier *reader = nullptr;
+    QSocketNotifier *writer = nullptr;
+};
 
 HttpChannel::HttpChannel(QObject *parent)
     : QObject(parent) {
-    // The total timer is left running after a request: a batch's next request, whose deadline
-    // is later, only re-arms it when it fires early (see armTotal).
+    // The total timer is armed only when a request waits in the event loop and then left
+    // running: a batch's next request, whose deadline is later, only re-arms it when it fires
+    // early.
     m_total.setSingleShot(true);
     m_total.setTimerType(Qt::PreciseTimer);
     connect(&m_total, &QTimer::timeout, this, [this] {
         if (!m_exchange)
             return;
         if (!m_deadline.hasExpired()) {
-            armTotal();
+            m_armedFor = m_deadline;
+            m_total.start(int(qMax<qint64>(m_deadline.remainingTime(), 0)));
             return;
         }
         m_timedOut = true;
@@ -167,7 +230,12 @@ HttpChannel::HttpChannel(QObject *parent)
     });
 }
 
-HttpChannel::~HttpChannel() = default;
+HttpChannel::~HttpChannel() {
+    while (!m_connections.empty())
+        drop(m_connections.back().get());
+    if (m_lookupId >= 0)
+        QHostInfo::abortHostLookup(m_lookupId);
+}
 
 HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
     if (m_busy)
@@ -192,126 +260,274 @@ HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
     return reply;
 }
 
-void HttpChannel::armTotal() {
-    m_armedFor = m_deadline;
-    m_total.start(int(qMax<qint64>(m_deadline.remainingTime(), 0)));
-}
-
-QTcpSocket *HttpChannel::openSocket(QByteArrayView host, quint16 port) {
-    if (m_sockets.size() >= 8) {
-        const QList<Connection> all = m_sockets;
-        for (const Connection &c : all)
-            dropSocket(c.socket);
+HttpChannel::Connection *HttpChannel::open(QByteArrayView host, quint16 port) {
+    if (m_connections.size() >= 8) {
+        while (!m_connections.empty())
+            drop(m_connections.back().get());
     }
-    auto *socket = new QTcpSocket(this);
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    // Connected once for the socket's life: during a request they drive it, between requests
-    // they notice the server closing the connection or writing to it unasked.
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onClosed(socket); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { onClosed(socket); });
-    connect(socket, &QTcpSocket::connected, this, [this, socket] { onConnected(socket); });
-    m_sockets.append({host.toByteArray(), port, socket});
+    auto connection = std::make_unique<Connection>();
+    connection->host = host.toByteArray();
+    connection->port = port;
+    m_connections.push_back(std::move(connection));
     ++m_connectionsOpened;
-    return socket;
+    return m_connections.back().get();
 }
 
-void HttpChannel::dropSocket(QTcpSocket *socket) {
-    m_sockets.removeIf([socket](const Connection &c) { return c.socket == socket; });
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+void HttpChannel::drop(Connection *connection) {
+    if (connection->fd >= 0) {
+        // Off before the socket closes: the number may soon name another socket. A notice may
+        // be on its way to the notifier itself, so it goes once that has been handled.
+        for (QSocketNotifier *notifier : {connection->reader, connection->writer}) {
+            if (notifier) {
+                notifier->setEnabled(false);
+                notifier->disconnect(this);
+                notifier->deleteLater();
+            }
+        }
+        ::close(connection->fd);
+    }
+    if (connection == m_current)
+        m_current = nullptr;
+    std::erase_if(m_connections, [connection](const std::unique_ptr<Connection> &c) {
+        return c.get() == connection;
+    });
 }
 
-void HttpChannel::onReadyRead(QTcpSocket *socket) {
-    if (socket != m_socket || !m_exchange) {
-        // Nothing was asked on this connection: whatever it brings cannot be a reply.
-        dropSocket(socket);
+// The addresses of the running request's host, then its connection opened to the first that
+// answers; an address given as such needs no lookup.
+void HttpChannel::lookUp() {
+    QByteArrayView host = m_current->host;
+    if (host.size() > 2 && host.startsWith('[') && host.endsWith(']'))
+        host = host.sliced(1, host.size() - 2);
+    QHostAddress literal;
+    if (literal.setAddress(QString::fromLatin1(host))) {
+        m_addresses = {literal};
+        connectNext();
         return;
     }
-    const bool open =
-        m_exchange->readFrom(socket) >= 0 && socket->state() == QAbstractSocket::ConnectedState;
-    if (!open || m_exchange->complete() || m_exchange->failed())
-        m_done = true;
+    m_lookupId = QHostInfo::lookupHost(
+        QString::fromLatin1(host), this, [this, attempt = m_attempts](const QHostInfo &info) {
+            // An answer that comes after its request has ended belongs to no request.
+            if (attempt != m_attempts || !m_current || !m_exchange)
+                return;
+            m_lookupId = -1;
+            m_addresses = info.addresses();
+            if (info.error() != QHostInfo::NoError || m_addresses.isEmpty()) {
+                m_error = EHOSTUNREACH;
+                m_errorText = info.errorString();
+                m_done = true;
+                return;
+            }
+            connectNext();
+        });
 }
 
-void HttpChannel::onClosed(QTcpSocket *socket) {
-    if (socket != m_socket || !m_exchange) {
-        dropSocket(socket);
+// Tries the next address of the host; with none left, the request fails with the last error.
+void HttpChannel::connectNext() {
+    Connection *c = m_current;
+    while (!m_addresses.isEmpty()) {
+        const QHostAddress address = m_addresses.takeFirst();
+        const int fd = newSocket(address);
+        if (fd < 0) {
+            m_error = errno;
+            continue;
+        }
+        const int error = startConnect(fd, address, c->port);
+        if (error != 0) {
+            m_error = error;
+            ::close(fd);
+            continue;
+        }
+        c->fd = fd;
+        c->reader = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        c->writer = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, this);
+        connect(c->reader, &QSocketNotifier::activated, this, [this, c] { onReadable(c); });
+        connect(c->writer, &QSocketNotifier::activated, this, [this, c] { onWritable(c); });
+        // The writing notice says when the connection is open (or failed).
+        c->reader->setEnabled(false);
         return;
     }
+    if (m_error == 0)
+        m_error = EHOSTUNREACH;
     m_done = true;
 }
 
-void HttpChannel::onConnected(QTcpSocket *socket) {
-    if (socket != m_socket || !m_exchange)
+void HttpChannel::onWritable(Connection *connection) {
+    if (connection != m_current || !m_exchange) {
+        connection->writer->setEnabled(false);
         return;
-    m_connecting.stop();
+    }
+    if (!m_connected) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(connection->fd, SOL_SOCKET, SO_ERROR, &error, &size) < 0)
+            error = errno;
+        if (error != 0) {
+            // This address refused: the next one, on a socket of its own.
+            connection->writer->setEnabled(false);
+            connection->writer->deleteLater();
+            connection->reader->deleteLater();
+            connection->writer = connection->reader = nullptr;
+            ::close(connection->fd);
+            connection->fd = -1;
+            m_error = error;
+            connectNext();
+            return;
+        }
+        m_connected = true;
+        m_connecting.stop();
+        connection->reader->setEnabled(true);
+        // From now on the socket blocks only where a call asks it to (waitDirectly), and
+        // then for at most the event loop's time between turns.
+        const int flags = ::fcntl(connection->fd, F_GETFL);
+        const timeval turn{0, suseconds_t(loopTurnNs / 1000)};
+        if (flags >= 0 &&
+            ::setsockopt(connection->fd, SOL_SOCKET, SO_RCVTIMEO, &turn, sizeof turn) == 0)
+            ::fcntl(connection->fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
     writeRequest();
 }
 
+// Hands the system what it takes of the request at once; the rest, if any, when the socket is
+// writable again.
 void HttpChannel::writeRequest() {
-    // The socket is unbuffered: the request goes to the system at once, not on the event loop's
-    // next pass (only a part the system cannot take yet waits for the socket to be writable).
-    m_written = true;
-    m_socket->write(*m_request);
+    Connection *c = m_current;
+    while (m_sent < m_request->size()) {
+        const ssize_t n = ::send(c->fd, m_request->constData() + m_sent,
+                                 size_t(m_request->size() - m_sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            m_sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            c->writer->setEnabled(true);
+            return;
+        }
+        m_error = n < 0 ? errno : EPIPE;
+        m_done = true;
+        return;
+    }
+    if (c->writer->isEnabled())
+        c->writer->setEnabled(false);
+}
+
+void HttpChannel::onReadable(Connection *connection) {
+    if (connection != m_current || !m_exchange) {
+        // Nothing was asked on this connection: whatever it brings cannot be a reply, and a
+        // close ends it.
+        drop(connection);
+        return;
+    }
+    readReply();
+}
+
+// Reads what the running request's connection holds into the reply, without waiting.
+void HttpChannel::readReply() {
+    for (;;) {
+        const ssize_t n = ::recv(m_current->fd, m_read, sizeof m_read, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (!take(n) || size_t(n) < sizeof m_read)
+            return;
+    }
+}
+
+// One read's result: bytes of the reply, the server's close or a failure. False once the
+// request is done or nothing more is there to read.
+bool HttpChannel::take(qint64 n) {
+    if (n > 0) {
+        m_exchange->feed(QByteArrayView(m_read, n));
+        m_done = m_exchange->complete() || m_exchange->failed();
+        return !m_done;
+    }
+    if (n == 0) {
+        // The server closed the connection: a body without a length ends here.
+        m_exchange->closedByServer();
+        m_error = -1;
+        m_done = true;
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        m_error = errno;
+        m_done = true;
+    }
+    return false;
+}
+
+// Waits for the reply on its connection alone while the event loop has time to spare before
+// its next turn; whatever is left is waited for in the event loop. The connection's socket
+// blocks on a receive for at most loopTurnNs (see onWritable), so a reply that comes at once
+// costs one call to the system, and no timer is set per request: on a virtual machine, setting
+// and cancelling a precise timer costs more than the event loop's pass.
+void HttpChannel::waitDirectly() {
+    while (!m_done && !m_loopTurn.hasExpired() && !(m_deadline < m_loopTurn)) {
+        const ssize_t n = ::recv(m_current->fd, m_read, sizeof m_read, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (!take(n) && !m_done)
+            return; // the time ran out: the event loop's turn
+    }
 }
 
 HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArray &request,
                                Timeouts timeouts) {
     // One kept-alive connection per server: a batch that alternates between the web server and
     // the send host does not reconnect each time. An idle connection that the server closed or
-    // wrote to was dropped when its signal arrived (onReadyRead, onClosed).
-    QTcpSocket *socket = nullptr;
-    for (const Connection &c : std::as_const(m_sockets)) {
-        if (c.port == port && c.host == host) {
-            socket = c.socket;
+    // wrote to was dropped when its notice arrived (onReadable).
+    Connection *c = nullptr;
+    for (const std::unique_ptr<Connection> &k : m_connections) {
+        if (k->port == port && k->host == host) {
+            c = k.get();
             break;
         }
     }
-    const bool reuse = socket && socket->state() == QAbstractSocket::ConnectedState;
-    if (!reuse) {
-        if (socket)
-            dropSocket(socket);
-        socket = openSocket(host, port);
-    }
+    const bool reuse = c != nullptr;
+    if (!reuse)
+        c = open(host, port);
 
     HttpReplyParser exchange;
-    m_socket = socket;
+    m_current = c;
     m_exchange = &exchange;
     m_request = &request;
+    m_sent = 0;
     m_done = false;
     m_timedOut = false;
     m_connectTimedOut = false;
-    m_written = false;
+    m_error = 0;
+    m_errorText.clear();
+    ++m_attempts;
+    m_connected = reuse;
+    m_addresses.clear();
 
     m_deadline = QDeadlineTimer(timeouts.totalMs, Qt::PreciseTimer);
-    if (!m_total.isActive() || m_deadline < m_armedFor)
-        armTotal();
     if (reuse) {
         writeRequest();
+        if (!m_done && m_sent == request.size())
+            waitDirectly();
     } else {
         m_connecting.start(timeouts.connectMs);
-        // Unbuffered: a request is written straight to the system and a reply read straight
-        // into the exchange, with no copy and no notifier switched on and off per request.
-        socket->connectToHost(QString::fromLatin1(host), port,
-                              QIODevice::ReadWrite | QIODevice::Unbuffered);
+        lookUp();
     }
-    while (!m_done)
-        m_loop.processEvents(QEventLoop::WaitForMoreEvents);
+    if (!m_done) {
+        if (!m_total.isActive() || m_deadline < m_armedFor) {
+            m_armedFor = m_deadline;
+            m_total.start(int(qMax<qint64>(m_deadline.remainingTime(), 0)));
+        }
+        while (!m_done)
+            m_loop.processEvents(QEventLoop::WaitForMoreEvents);
+        m_loopTurn.setPreciseRemainingTime(0, loopTurnNs, Qt::PreciseTimer);
+    }
     m_connecting.stop();
-
-    if (m_socket && !exchange.complete() && !exchange.failed()) {
-        if (m_socket->state() == QAbstractSocket::ConnectedState)
-            exchange.readFrom(m_socket);
-        // The server closed without a length: the body ends with the connection.
-        if (m_socket->state() != QAbstractSocket::ConnectedState && !m_timedOut)
-            exchange.closedByServer();
+    if (m_lookupId >= 0) {
+        QHostInfo::abortHostLookup(m_lookupId);
+        m_lookupId = -1;
     }
-    const QPointer<QTcpSocket> used = m_socket;
-    m_socket = nullptr;
+
+    Connection *used = m_current;
+    m_current = nullptr;
     m_exchange = nullptr;
     m_request = nullptr;
+    const bool written = m_sent > 0;
 
     if (!exchange.complete()) {
         HttpReply r;
@@ -323,22 +539,24 @@ HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArr
         } else if (m_timedOut) {
             r = failure(TimedOut,
                         u"The server %1 did not answer in time."_s.arg(QString::fromLatin1(host)));
-        } else if (used && used->error() != QAbstractSocket::UnknownSocketError &&
-                   used->error() != QAbstractSocket::RemoteHostClosedError) {
-            r = failure(CannotConnect, u"The server %1 cannot be reached: %2"_s.arg(
-                                           QString::fromLatin1(host), used->errorString()));
+        } else if (!m_connected && m_error > 0) {
+            r = failure(CannotConnect,
+                        u"The server %1 cannot be reached: %2"_s.arg(
+                            QString::fromLatin1(host),
+                            m_errorText.isEmpty() ? systemError(m_error) : m_errorText));
         } else {
             r = failure(ConnectionAborted,
                         u"The server closed the connection without answering."_s);
         }
         if (used)
-            dropSocket(used);
-        r.written = m_written;
+            drop(used);
+        r.written = written;
         return r;
     }
 
-    if (exchange.closeAfter && used)
-        dropSocket(used);
+    // m_error < 0: the server closed the connection, which ended the body.
+    if ((exchange.closeAfter || m_error != 0) && used)
+        drop(used);
     HttpReply r;
     r.written = true;
     r.status = exchange.status;
@@ -349,6 +567,6 @@ HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArr
         return r;
     }
     r.ok = true;
-    r.body = exchange.body;
+    r.body = std::move(exchange.body);
     return r;
 }

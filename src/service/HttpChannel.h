@@ -3,15 +3,15 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
-class QTcpSocket;
 struct HttpReplyParser;
 
 /// The result of one GET: the reply body, or an error that says why there is none.
@@ -34,9 +34,12 @@ struct HttpTimeouts {
 
 /// The request channel of a window: one HTTP/1.1 GET at a time, the connection to a host kept
 /// alive between requests. A request waits for its reply in a local event loop, so windows keep
-/// painting; the caller keeps its own actions blocked meanwhile (see BusyGuard). A kept-alive
-/// connection that the server closes, or that receives bytes while it stands idle, is dropped
-/// and never used again.
+/// painting; the caller keeps its own actions blocked meanwhile (see BusyGuard). Requests that
+/// follow each other within loopTurnNs of the event loop's last turn first wait on their
+/// connection alone, each for at most loopTurnNs (rounded up to the system's clock tick), so a
+/// batch on a fast server does not pay for a pass of the event loop per request while windows
+/// still get a turn every few milliseconds. A kept-alive connection that the server closes,
+/// or that receives bytes while it stands idle, is dropped and never used again.
 ///
 /// Replies are read strictly: a damaged status line, length or chunk fails the request with
 /// BadReply as soon as it arrives, a body over maxReplyBytes with TooLarge.
@@ -50,6 +53,8 @@ public:
     using Timeouts = HttpTimeouts;
     static constexpr Timeouts probeTimeouts{2000, 4000};
     static constexpr qint64 maxReplyBytes = 1024 * 1024;
+    /// How long after the event loop's last turn a request may wait for its reply without it.
+    static constexpr qint64 loopTurnNs = 2'000'000;
 
     /// Error numbers of failed requests, in the range users know from other programs' network
     /// messages; an HTTP error status is reported with the status itself.
@@ -77,38 +82,47 @@ public:
     int connectionsOpened() const { return m_connectionsOpened; }
 
 private:
+    struct Connection;
+
     HttpReply attempt(QByteArrayView host, quint16 port, const QByteArray &request,
                       Timeouts timeouts);
-    QTcpSocket *openSocket(QByteArrayView host, quint16 port);
-    void armTotal();
-    void dropSocket(QTcpSocket *socket);
-    void onReadyRead(QTcpSocket *socket);
-    void onClosed(QTcpSocket *socket);
-    void onConnected(QTcpSocket *socket);
+    Connection *open(QByteArrayView host, quint16 port);
+    void drop(Connection *connection);
+    void lookUp();
+    void connectNext();
+    void onWritable(Connection *connection);
+    void onReadable(Connection *connection);
     void writeRequest();
+    void readReply();
+    void finish(int error);
+    void waitDirectly();
+    bool take(qint64 n);
 
-    struct Connection {
-        QByteArray host;
-        quint16 port = 0;
-        QTcpSocket *socket = nullptr;
-    };
-    QList<Connection> m_sockets; ///< kept-alive connections, one per server
+    std::vector<std::unique_ptr<Connection>> m_connections; ///< kept-alive, one per server
     bool m_busy = false;
     int m_connectionsOpened = 0;
 
-    // The running request; none between requests, when every signal of a socket is news about
-    // an idle connection.
-    QPointer<QTcpSocket> m_socket;
+    // The running request; none between requests, when every notice about a connection is news
+    // about an idle one.
+    Connection *m_current = nullptr;
     HttpReplyParser *m_exchange = nullptr;
     const QByteArray *m_request = nullptr;
+    qsizetype m_sent = 0; ///< bytes of the running request the system has taken
     bool m_done = false;
     bool m_timedOut = false;
     bool m_connectTimedOut = false;
-    bool m_written = false; ///< the running request went to the socket
+    int m_error = 0;          ///< errno of a failed connection; -1 closed by the server; 0 none
+    QString m_errorText;      ///< why the host could not be looked up
+    quint64 m_attempts = 0;   ///< requests begun, so that a late lookup answer is known as such
+    bool m_connected = false; ///< the running request's connection is open
+    QList<QHostAddress> m_addresses; ///< left to try for a new connection
+    int m_lookupId = -1;             ///< running host lookup; -1 none
 
     QEventLoop m_loop;         ///< waits for the running request
     QDeadlineTimer m_deadline; ///< when the running request has taken too long
     QTimer m_total;            ///< fires at m_armedFor, at the latest at the deadline
     QDeadlineTimer m_armedFor; ///< the deadline m_total was last started for
     QTimer m_connecting;       ///< opening the connection
+    QDeadlineTimer m_loopTurn; ///< when the event loop must next have a turn
+    char m_read[16 * 1024];    ///< every read of a reply lands here first
 };

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QIODevice>
 #include <QString>
 
 #include <cstring>
@@ -44,22 +43,6 @@ struct HttpReplyParser {
     }
     void damaged() { fail(BadReply, QStringLiteral("The server's reply is damaged.")); }
     void tooLarge() { fail(TooLarge, QStringLiteral("The server's reply is larger than 1 MiB.")); }
-
-    /// Reads what the device holds straight into the buffer and consumes it; the device's
-    /// read() result (-1 when the connection has ended).
-    qint64 readFrom(QIODevice *device) {
-        if (failed() || complete())
-            return 0;
-        // Read on the stack, then kept at its size: a short reply costs one small allocation,
-        // not a read buffer's worth given back afterwards.
-        char chunk[16 * 1024];
-        const qint64 n = device->read(chunk, sizeof chunk);
-        if (n > 0) {
-            buffer.append(chunk, qsizetype(n));
-            consume();
-        }
-        return n;
-    }
 
     /// Consumes bytes that arrived.
     void feed(QByteArrayView data) {

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void idleConnection();
     void requestTarget_data();
     void requestTarget();
+    void written_data();
+    void written();
 
 private:
     ClientFixture m_client;
@@ -346,6 +348,57 @@ void HttpChannelTest::idleConnection() {
     QCOMPARE(channel.connectionsOpened(), fresh ? 2 : 1);
     QCOMPARE(server.connections(), fresh ? 2 : 1);
     QCOMPARE(server.targets(), (QList<QByteArray>{"/first", "/second"}));
+}
+
+void HttpChannelTest::written_data() {
+    QTest::addColumn<QByteArray>("host"); // "" the raw server; else this name with its port
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QByteArray>("reply"); // the raw server's answer to /page
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<QList<int>>("errorNumbers"); // any of these; 0 the reply is taken
+    QTest::addColumn<bool>("written");            // the request reached the system
+
+    const int cannotConnect = HttpChannel::CannotConnect;
+    QTest::newRow("nothing listening")
+        << QByteArray() << false << QByteArray() << false << QList<int>{cannotConnect} << false;
+    QTest::newRow("closed without an answer") << QByteArray() << true << QByteArray() << true
+                                              << QList<int>{HttpChannel::ConnectionAborted} << true;
+    QTest::newRow("no answer in time") << QByteArray() << true << lengthHead("10") << false
+                                       << QList<int>{HttpChannel::TimedOut} << true;
+    QTest::newRow("host by name") << "localhost"_ba << true << RawHttpServer::okReply("/page")
+                                  << false << QList<int>{0} << true;
+    QTest::newRow("host name that is not known")
+        << "no-such-host.invalid"_ba << true << QByteArray() << false
+        << QList<int>{cannotConnect, HttpChannel::TimedOut} << false;
+}
+
+void HttpChannelTest::written() {
+    QFETCH(QByteArray, host);
+    QFETCH(bool, listening);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, close);
+    QFETCH(QList<int>, errorNumbers);
+    QFETCH(bool, written);
+
+    RawHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler([&](const QByteArray &) { return RawHttpServer::Answer{reply, close}; });
+    QByteArray url = rawUrl(server, "/page");
+    if (!listening)
+        url = "http://" + ClientFixture::deadAddress().toLatin1() + "/page";
+    if (!host.isEmpty())
+        url.replace("127.0.0.1", host);
+
+    HttpChannel channel;
+    const HttpReply r = channel.get(url, rawTimeouts);
+    QVERIFY2(errorNumbers.contains(r.errorNumber), qPrintable(r.error));
+    QCOMPARE(r.ok, r.errorNumber == 0);
+    QCOMPARE(r.written, written);
+    // A failure says what went wrong, and a connection that could not be opened names why.
+    QCOMPARE(r.error.isEmpty(), r.ok);
+    if (r.errorNumber == HttpChannel::CannotConnect)
+        QVERIFY2(!r.error.endsWith(u": "_s), qPrintable(r.error));
+    QVERIFY(!channel.busy());
 }
 
 QTEST_GUILESS_MAIN(HttpChannelTest)
