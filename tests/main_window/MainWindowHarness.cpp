@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTcpServer>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -127,6 +128,10 @@ FormYU *MainWindowHarness::load() {
     m_window.reset();
     m_window = std::make_unique<FormYU>();
     m_window->Form_Load();
+    // The load ends after the window's first paint (the outbox and its question, the basic data
+    // window): a test begins once it has.
+    if (!QTest::qWaitFor([this] { return m_window->loadFinished(); }, 30000))
+        qWarning("the main window's load did not end");
     return m_window.get();
 }
 
