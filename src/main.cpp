@@ -1,3 +1,4 @@
+#include "FontWarmUp.h"
 #include "Form1.h"
 
 #include <QApplication>
@@ -32,6 +33,8 @@ int main(int argc, char *argv[]) {
                    stderr);
         return 1;
     }
+    // The font configuration is read beside the connection to the display and the start-up.
+    fontwarmup::start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("voka"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")

@@ -10,6 +10,7 @@
 #include "Dialogs.h"
 #include "ExchangeFiles.h"
 #include "FileBatch.h"
+#include "FontWarmUp.h"
 #include "LanguageFile.h"
 #include "MainLayout.h"
 #include "MessageCounter.h"
@@ -165,6 +166,7 @@ r2yx *FormYU::profileWindow() const {
 }
 
 void FormYU::createControls() {
+    fontwarmup::wait();
     const QString family =
         shared().gEdition == u"GB2" ? u"Noto Sans CJK SC"_s : u"Noto Sans CJK TC"_s;
     QFont base(family);

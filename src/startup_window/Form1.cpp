@@ -4,6 +4,7 @@
 #include "Codecs.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
+#include "FontWarmUp.h"
 #include "FormYU.h"
 #include "InstanceLock.h"
 #include "LanguageFile.h"
@@ -92,6 +93,7 @@ void Form1::createControls() {
     // never shows, and its controls (and their style sheets) would only slow the start.
     if (Label1)
         return;
+    fontwarmup::wait();
     Label1 = new QLabel(this);
     Label1->setGeometry(150, 120, 320, 24);
     Label1->setAlignment(Qt::AlignCenter);
