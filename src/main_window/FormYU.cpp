@@ -490,6 +490,7 @@ void FormYU::Form_Load() {
     m_loaded = true;
     m_askProfile = askProfile;
     if (closeIfPending()) {
+        m_finishStarted = true;
         m_loadFinished = true;
         Q_EMIT loadCompleted();
         return;

@@ -50,6 +50,10 @@ public:
     void Form_Load();
     /// Whether the whole load, the part after the first paint included, has run.
     bool loadFinished() const { return m_loadFinished; }
+    /// The rest of the load: the outbox, its question about unfinished batches, then the basic
+    /// data window when the profile lacks a name or address. It runs by itself once the window
+    /// has been painted; a call before that runs it at once, and it runs only once.
+    void finishLoad();
 
     /// The append operation other windows use to add a recipient to the list.
     void appendRecipient(const QString &number, const QString &name);
@@ -210,9 +214,6 @@ private:
                           const std::function<BatchOutcome(SendBatch &)> &start);
     void showBusyNotice(bool busy);
 
-    /// The rest of the load, once the window has been painted: the outbox, its question about
-    /// unfinished batches, then the basic data window when the profile lacks a name or address.
-    void finishLoad();
     /// Runs finishLoad once the first paint is through (or soon after the show, when no paint
     /// comes, as for a window that opens covered).
     void finishLoadAfterPaint();

@@ -128,8 +128,16 @@ FormYU *MainWindowHarness::load() {
     m_window.reset();
     m_window = std::make_unique<FormYU>();
     m_window->Form_Load();
-    // The load ends after the window's first paint (the outbox and its question, the basic data
-    // window): a test begins once it has.
+    // The rest of the load, which the program runs after the first paint, at once: the test
+    // begins with the whole load done and no window event handled yet.
+    m_window->finishLoad();
+    return m_window.get();
+}
+
+FormYU *MainWindowHarness::loadAsProgram() {
+    m_window.reset();
+    m_window = std::make_unique<FormYU>();
+    m_window->Form_Load();
     if (!QTest::qWaitFor([this] { return m_window->loadFinished(); }, 30000))
         qWarning("the main window's load did not end");
     return m_window.get();

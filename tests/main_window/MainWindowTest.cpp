@@ -38,6 +38,7 @@ private Q_SLOTS:
     void sigtermStoresMessageAndBalance();
     void sigtermDuringAFileBatch();
     void sigkillDuringAFileBatch();
+    void outboxOpensAfterTheFirstPaint();
     void unfinishedBatchesAtOpen_data();
     void unfinishedBatchesAtOpen();
     void basicDataWindowOnFirstStart_data();
@@ -270,6 +271,21 @@ void MainWindowTest::sigkillDuringAFileBatch() {
     QCOMPARE(outbox.unfinished().first().inDoubt, 1);
 }
 
+// Nothing the first paint shows needs the outbox: it is opened (its file made on a first start)
+// once the window has been painted.
+void MainWindowTest::outboxOpensAfterTheFirstPaint() {
+    QVERIFY(begin());
+    const QString path = Outbox::defaultPath();
+    QVERIFY(!QFile::exists(path));
+    FormYU window;
+    window.Form_Load();
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.loadFinished());
+    QVERIFY(!QFile::exists(path));
+    QTRY_VERIFY(window.loadFinished());
+    QVERIFY(QFile::exists(path));
+}
+
 void MainWindowTest::unfinishedBatchesAtOpen_data() {
     QTest::addColumn<int>("button");     // key of the send section
     QTest::addColumn<bool>("fileBatch"); // a batch file waits in the exchange folder
@@ -335,7 +351,7 @@ void MainWindowTest::unfinishedBatchesAtOpen() {
         }
     };
     const qsizetype first = m_h->requestCount();
-    FormYU *window = m_h->load();
+    FormYU *window = m_h->loadAsProgram();
     QCOMPARE(questions, 1);
     QCOMPARE(windowShownWhenAsked, !fileBatch);
     QVERIFY(!profileOpenWhenAsked);
@@ -374,7 +390,7 @@ void MainWindowTest::basicDataWindowOnFirstStart() {
     QVERIFY(begin(setup));
     shared().gUserName = name;
     shared().gUserAdd = address;
-    FormYU *window = m_h->load();
+    FormYU *window = m_h->loadAsProgram();
     QCOMPARE(window->profileWindow() != nullptr && window->profileWindow()->isVisible(), opens);
     // The basic data button asks to be pressed while something is missing.
     const bool missing = name.isEmpty() || address.isEmpty();
