@@ -1,3 +1,4 @@
+#include "FontWarmUp.h"
 #include "Form1.h"
 
 #include <QApplication>
@@ -32,11 +33,17 @@ int main(int argc, char *argv[]) {
                    stderr);
         return 1;
     }
+    // The fonts are looked up beside the connection to the display and the start-up.
+    fontwarmup::start();
     QApplication app(argc, argv);
+    fontwarmup::applicationMade();
     QApplication::setApplicationName(QStringLiteral("voka"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
                                             .arg(VOKA_VERSION_MAJOR)
                                             .arg(VOKA_VERSION_MINOR)
                                             .arg(VOKA_VERSION_PATCH));
-    return Form1::start(app);
+    const int code = Form1::start(app);
+    // Done before the application object goes: a start that ended early may have left it busy.
+    fontwarmup::wait();
+    return code;
 }

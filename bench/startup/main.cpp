@@ -5,7 +5,10 @@
 // the main window opens at once; its skin cache is filled by a first run, whose time is printed
 // on its own. The runs of both programs alternate, so a load on the machine falls on both.
 // Measured on the offscreen platform and on xcb under Xvfb (when Xvfb is installed), each with
-// Qt's glib event dispatcher and with its own (QT_NO_GLIB=1). Run by hand (not a test):
+// Qt's glib event dispatcher and with its own (QT_NO_GLIB=1). Beside the times, the processor
+// time each program reports for its start to the first paint (the whole process's, and its
+// event loop's thread's, which is what nothing runs beside), whose ratio holds on a loaded
+// machine. Run by hand (not a test):
 // bench/run-startup.sh [runs [program]], where program is another build of voka to time in its
 // place (an older one, to compare).
 
@@ -38,8 +41,17 @@ double median(QList<double> values) {
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-// Milliseconds from start to the "first paint" line; nothing when the program did not print it.
-std::optional<double> timeToFirstPaint(const QString &program, const QProcessEnvironment &env) {
+// One start: milliseconds from start to the "first paint" line, and the processor time the
+// program reports on that line (its whole process's and its event loop's thread's; 0 when it
+// reports none, as an older build).
+struct Start {
+    double wall = 0;
+    double cpu = 0;
+    double mainThread = 0;
+};
+
+// Nothing when the program did not print the line.
+std::optional<Start> timeToFirstPaint(const QString &program, const QProcessEnvironment &env) {
     QProcess process;
     process.setProgram(program);
     process.setProcessEnvironment(env);
@@ -49,11 +61,16 @@ std::optional<double> timeToFirstPaint(const QString &program, const QProcessEnv
     timer.start();
     process.start();
     QByteArray out;
-    std::optional<double> ms;
+    std::optional<Start> start;
     while (process.waitForReadyRead(10000)) {
         out += process.readAllStandardOutput();
-        if (out.contains("first paint\n")) {
-            ms = double(timer.nsecsElapsed()) / 1e6;
+        const qsizetype at = out.indexOf("first paint");
+        if (at >= 0 && out.indexOf('\n', at) >= 0) {
+            start = Start{double(timer.nsecsElapsed()) / 1e6};
+            const QList<QByteArray> fields =
+                out.mid(at, out.indexOf('\n', at) - at).simplified().split(' ');
+            start->cpu = fields.value(2).toDouble();
+            start->mainThread = fields.value(3).toDouble();
             break;
         }
     }
@@ -61,9 +78,31 @@ std::optional<double> timeToFirstPaint(const QString &program, const QProcessEnv
         process.kill();
         process.waitForFinished();
     }
-    if (!ms)
+    if (!start)
         std::fprintf(stderr, "%s did not report its first paint\n", qPrintable(program));
-    return ms;
+    return start;
+}
+
+// Medians of the starts of one program.
+struct Medians {
+    explicit Medians(const QList<Start> &starts) {
+        QList<double> walls, cpus, mains;
+        for (const Start &s : starts) {
+            walls << s.wall;
+            cpus << s.cpu;
+            mains << s.mainThread;
+        }
+        wall = median(walls);
+        cpu = median(cpus);
+        mainThread = median(mains);
+    }
+    double wall = 0;
+    double cpu = 0;
+    double mainThread = 0;
+};
+
+double ratio(double a, double b) {
+    return b > 0 ? a / b : 0.0;
 }
 
 // An X server of its own for the xcb runs.
@@ -200,29 +239,35 @@ int main(int argc, char *argv[]) {
         const QProcessEnvironment programEnv = withSetup(vokaEnv);
         const QProcessEnvironment bareEnv = withSetup(base);
         // A warm-up run of each; the program's first one also draws and keeps its skin.
-        const std::optional<double> cold = timeToFirstPaint(voka, programEnv);
+        const std::optional<Start> cold = timeToFirstPaint(voka, programEnv);
         if (first && cold)
             std::printf("first start, skin not yet kept (%s): %.1f\n", qPrintable(setup.platform),
-                        *cold);
+                        cold->wall);
         first = false;
         (void)timeToFirstPaint(bare, bareEnv);
-        QList<double> programTimes;
-        QList<double> bareTimes;
+        QList<Start> programStarts;
+        QList<Start> bareStarts;
         for (int i = 0; i < runs; ++i) {
-            if (const auto ms = timeToFirstPaint(voka, programEnv))
-                programTimes.append(*ms);
+            if (const auto start = timeToFirstPaint(voka, programEnv))
+                programStarts.append(*start);
             else
                 ++failures;
-            if (const auto ms = timeToFirstPaint(bare, bareEnv))
-                bareTimes.append(*ms);
+            if (const auto start = timeToFirstPaint(bare, bareEnv))
+                bareStarts.append(*start);
             else
                 ++failures;
         }
-        const double p = median(programTimes);
-        const double b = median(bareTimes);
+        const Medians p(programStarts);
+        const Medians b(bareStarts);
         std::printf("%-9s %-13s voka %6.1f  bare window %6.1f  ratio %.2f  (load %s)\n",
-                    qPrintable(setup.platform), setup.noGlib ? "QT_NO_GLIB=1" : "glib", p, b,
-                    b > 0 ? p / b : 0.0, loadAverage().constData());
+                    qPrintable(setup.platform), setup.noGlib ? "QT_NO_GLIB=1" : "glib", p.wall,
+                    b.wall, ratio(p.wall, b.wall), loadAverage().constData());
+        // Processor time to the first paint hardly depends on the machine's load: the event
+        // loop's thread's is the part of the start-up that nothing runs beside.
+        std::printf("%-9s %-13s   processor time: voka %.1f (event loop's thread %.1f)  bare "
+                    "window %.1f (%.1f)  ratio %.2f (event loop's thread %.2f)\n",
+                    "", "", p.cpu, p.mainThread, b.cpu, b.mainThread, ratio(p.cpu, b.cpu),
+                    ratio(p.mainThread, b.mainThread));
         std::fflush(stdout);
     }
     return failures == 0 ? 0 : 1;

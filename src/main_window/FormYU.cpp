@@ -10,6 +10,7 @@
 #include "Dialogs.h"
 #include "ExchangeFiles.h"
 #include "FileBatch.h"
+#include "FontWarmUp.h"
 #include "LanguageFile.h"
 #include "MainLayout.h"
 #include "MessageCounter.h"
@@ -84,6 +85,9 @@ constexpr int kSendTexts = 23;
 // Long work on the event loop's thread (reading a long list) gives the loop a turn this often, so
 // the window keeps painting.
 constexpr qint64 kYieldAfterMs = 8;
+// The rest of the load follows the first paint, or this long after the window is shown when no
+// paint comes.
+constexpr int kFinishWithoutPaintMs = 250;
 
 // A tool tip followed by the keys that do the same.
 QString withShortcut(const QString &tip, const QString &keys) {
@@ -162,6 +166,7 @@ r2yx *FormYU::profileWindow() const {
 }
 
 void FormYU::createControls() {
+    fontwarmup::wait();
     const QString family =
         shared().gEdition == u"GB2" ? u"Noto Sans CJK SC"_s : u"Noto Sans CJK TC"_s;
     QFont base(family);
@@ -465,8 +470,14 @@ void FormYU::Form_Load() {
     rebuildSignatures();
     TGRSB();
 
-    openOutbox();
-    offerUnfinished();
+    // A batch file in the exchange folder goes out before the window shows, and batches that a
+    // crash left unfinished are asked about before it. Without one, the outbox waits until the
+    // window has been painted.
+    if (QFileInfo::exists(exchange::pathOf(u"FLE.TXT"_s)) ||
+        QFileInfo::exists(exchange::pathOf(u"FLE_EXCEL.TXT"_s))) {
+        openOutbox();
+        offerUnfinished();
+    }
     readBatch(u"FLE.TXT"_s, u' ');
     readBatch(u"FLE_EXCEL.TXT"_s, u'\t');
     centreOnScreen();
@@ -477,10 +488,52 @@ void FormYU::Form_Load() {
 
     Grid1->focusInputRow();
     m_loaded = true;
-    if (closeIfPending())
+    m_askProfile = askProfile;
+    if (closeIfPending()) {
+        m_finishStarted = true;
+        m_loadFinished = true;
+        Q_EMIT loadCompleted();
         return;
-    if (askProfile)
+    }
+    finishLoadAfterPaint();
+}
+
+void FormYU::finishLoadAfterPaint() {
+    if (m_painted) {
+        // Painted already, while a request of the load waited for its answer.
+        QTimer::singleShot(0, this, &FormYU::finishLoad);
+        return;
+    }
+    m_finishScheduled = true;
+    // A window that opens covered or minimised may not be painted for a while.
+    QTimer::singleShot(kFinishWithoutPaintMs, this, &FormYU::finishLoad);
+}
+
+void FormYU::paintEvent(QPaintEvent *event) {
+    SkinnedWindow::paintEvent(event);
+    m_painted = true;
+    if (m_finishScheduled) {
+        m_finishScheduled = false;
+        // The controls are painted and the window flushed in this same pass; the rest of the
+        // load follows it.
+        QTimer::singleShot(0, this, &FormYU::finishLoad);
+    }
+}
+
+void FormYU::finishLoad() {
+    if (m_finishStarted)
+        return;
+    m_finishStarted = true;
+    m_finishScheduled = false;
+    if (!m_closing && !m_closePending) {
+        openOutbox();
+        offerUnfinished();
+    }
+    // The basic data window opens on top of the main window, once it is on screen.
+    if (!m_closing && !closeIfPending() && m_askProfile)
         clickImage(1);
+    m_loadFinished = true;
+    Q_EMIT loadCompleted();
 }
 
 void FormYU::Form_Activate() {
@@ -1449,6 +1502,8 @@ std::vector<send::OutgoingMessage> FormYU::batchMessages(std::vector<int> *messa
 
 BatchOutcome FormYU::runBatch(QProgressDialog &progress,
                               const std::function<BatchOutcome(SendBatch &)> &start) {
+    // A send that comes before the load has opened the outbox opens it here.
+    openOutbox();
     SendBatch batch(Inet1, m_network, m_outbox.get());
     batch.setDc2a(shared().gDriveSerial);
     m_batch = &batch;
@@ -1507,6 +1562,8 @@ void FormYU::CBR1YX() {
 }
 
 void FormYU::openOutbox() {
+    if (m_outbox)
+        return;
     m_outbox = std::make_unique<Outbox>();
     // Without a journal sending goes on as before; the reason is told once.
     if (!m_outbox->open())
@@ -1516,8 +1573,10 @@ void FormYU::openOutbox() {
 }
 
 void FormYU::offerUnfinished() {
-    if (!m_outbox || !m_outbox->isOpen() || m_closing || m_closePending)
+    // Asked once a run, whichever of the load's paths comes to it first.
+    if (m_unfinishedOffered || !m_outbox || !m_outbox->isOpen() || m_closing || m_closePending)
         return;
+    m_unfinishedOffered = true;
     const QList<Outbox::BatchSummary> batches = m_outbox->unfinished();
     if (batches.isEmpty())
         return;

@@ -44,8 +44,16 @@ public:
     ~FormYU() override;
 
     /// The load handler: network choice, texts, skin, stored state, exchange files. Shows the
-    /// window part-way, as the exchange files want.
+    /// window part-way, as the exchange files want. What the first paint does not need (the
+    /// outbox and its question about unfinished batches, the basic data window) follows once the
+    /// window has been painted; loadFinished() tells when.
     void Form_Load();
+    /// Whether the whole load, the part after the first paint included, has run.
+    bool loadFinished() const { return m_loadFinished; }
+    /// The rest of the load: the outbox, its question about unfinished batches, then the basic
+    /// data window when the profile lacks a name or address. It runs by itself once the window
+    /// has been painted; a call before that runs it at once, and it runs only once.
+    void finishLoad();
 
     /// The append operation other windows use to add a recipient to the list.
     void appendRecipient(const QString &number, const QString &name);
@@ -79,10 +87,13 @@ public:
 Q_SIGNALS:
     /// A batch send ended (tests wait for it): how many messages went out.
     void batchFinished(int sent);
+    /// The part of the load after the first paint has run.
+    void loadCompleted();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     /// Shift+Tab from the control after the character-set options brings them up first, so the
@@ -203,8 +214,12 @@ private:
                           const std::function<BatchOutcome(SendBatch &)> &start);
     void showBusyNotice(bool busy);
 
+    /// Runs finishLoad once the first paint is through (or soon after the show, when no paint
+    /// comes, as for a window that opens covered).
+    void finishLoadAfterPaint();
+
     // Exchange files.
-    /// Opens the outbox journal of every batch.
+    /// Opens the outbox journal of every batch, unless it is open already.
     void openOutbox();
     /// Batches left unfinished by a crash: one question with the counts and the messages in
     /// doubt; send the pending ones, keep them for later or discard them.
@@ -288,6 +303,12 @@ private:
     int m_recipientCount = 0;
     bool m_recountPending = false; ///< a count of the ticked numbers is due after this burst
     bool m_loaded = false;
+    bool m_painted = false;         ///< painted at least once
+    bool m_finishScheduled = false; ///< finishLoad waits for the first paint
+    bool m_finishStarted = false;
+    bool m_loadFinished = false;
+    bool m_unfinishedOffered = false; ///< the question about unfinished batches came
+    bool m_askProfile = false;        ///< the basic data window opens as the load ends
     bool m_noticeStarted = false;
     int m_running = 0;           ///< actions with a request running (Busy)
     bool m_closePending = false; ///< a close came while a request ran

@@ -4,6 +4,7 @@
 #include "Codecs.h"
 #include "Dialogs.h"
 #include "Endpoints.h"
+#include "FontWarmUp.h"
 #include "FormYU.h"
 #include "InstanceLock.h"
 #include "LanguageFile.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using text::trimBlanks;
@@ -92,6 +94,7 @@ void Form1::createControls() {
     // never shows, and its controls (and their style sheets) would only slow the start.
     if (Label1)
         return;
+    fontwarmup::wait();
     Label1 = new QLabel(this);
     Label1->setGeometry(150, 120, 320, 24);
     Label1->setAlignment(Qt::AlignCenter);
@@ -172,8 +175,20 @@ bool Form1::Form_Load(const QString &commandLine, int systemLcid) {
 
 namespace {
 
+// Milliseconds of processor time of a clock (the process's, or the calling thread's).
+double cpuMs([[maybe_unused]] clockid_t clock) {
+#ifdef Q_OS_UNIX
+    timespec t{};
+    if (clock_gettime(clock, &t) == 0)
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+#endif
+    return 0;
+}
+
 // With VOKA_QUIT_AT_FIRST_PAINT set, the program prints "first paint" once the main window has
 // been painted for the first time and ends there: the start-up benchmark times the start-up by it.
+// The processor time spent until then follows on the line, the whole process's and the event
+// loop's thread's, in milliseconds: figures that a load on the machine hardly changes.
 class FirstPaintProbe final : public QObject {
 public:
     using QObject::QObject;
@@ -185,7 +200,8 @@ protected:
             // The rest of the window is painted and flushed in the same pass; the marker waits
             // for it.
             QTimer::singleShot(0, qApp, [] {
-                std::fputs("first paint\n", stdout);
+                std::printf("first paint %.2f %.2f\n", cpuMs(CLOCK_PROCESS_CPUTIME_ID),
+                            cpuMs(CLOCK_THREAD_CPUTIME_ID));
                 std::fflush(stdout);
                 QApplication::quit();
             });

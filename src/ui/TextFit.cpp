@@ -21,9 +21,13 @@ QString padPastWidth(const QString &text, const QFontMetrics &metrics, int width
     qsizetype low = 0;                        // fits
     qsizetype high = maxLength - text.size(); // does not fit
     auto probe = [&](qsizetype blanks) { (fits(blanks) ? low : high) = blanks; };
-    // A guess from the width of one blank; the answer is usually next to it.
-    const int blank = std::max(1, metrics.horizontalAdvance(u' '));
-    const qsizetype guess = std::clamp<qsizetype>((width - have) / blank + 1, 1, high);
+    // A guess from the width of a blank, taken to a 64th of a pixel from a run of them: the answer
+    // is next to it, so a long notice is measured two or three times instead of a dozen.
+    constexpr int kRun = 64;
+    const double blank =
+        std::max(1.0, double(metrics.horizontalAdvance(QString(kRun, u' ')))) / kRun;
+    const qsizetype guess =
+        std::clamp<qsizetype>(qsizetype(double(width - have) / blank) + 1, 1, high);
     probe(guess);
     if (high - low > 1)
         probe(low == guess ? guess + 1 : guess - 1);

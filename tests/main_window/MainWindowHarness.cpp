@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTcpServer>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -127,6 +128,18 @@ FormYU *MainWindowHarness::load() {
     m_window.reset();
     m_window = std::make_unique<FormYU>();
     m_window->Form_Load();
+    // The rest of the load, which the program runs after the first paint, at once: the test
+    // begins with the whole load done and no window event handled yet.
+    m_window->finishLoad();
+    return m_window.get();
+}
+
+FormYU *MainWindowHarness::loadAsProgram() {
+    m_window.reset();
+    m_window = std::make_unique<FormYU>();
+    m_window->Form_Load();
+    if (!QTest::qWaitFor([this] { return m_window->loadFinished(); }, 30000))
+        qWarning("the main window's load did not end");
     return m_window.get();
 }
 

@@ -43,6 +43,9 @@ public:
 
     /// A new main window, loaded. The harness owns it until the next load or its end.
     FormYU *load();
+    /// The same, with the rest of the load left to run after the window's first paint as in the
+    /// program; returns once it has.
+    FormYU *loadAsProgram();
     FormYU *window() const { return m_window.get(); }
     /// Destroys the window without the close handler.
     void dropWindow();

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void sigtermStoresMessageAndBalance();
     void sigtermDuringAFileBatch();
     void sigkillDuringAFileBatch();
+    void outboxOpensAfterTheFirstPaint();
     void unfinishedBatchesAtOpen_data();
     void unfinishedBatchesAtOpen();
     void basicDataWindowOnFirstStart_data();
@@ -270,23 +271,52 @@ void MainWindowTest::sigkillDuringAFileBatch() {
     QCOMPARE(outbox.unfinished().first().inDoubt, 1);
 }
 
+// Nothing the first paint shows needs the outbox: it is opened (its file made on a first start)
+// once the window has been painted.
+void MainWindowTest::outboxOpensAfterTheFirstPaint() {
+    QVERIFY(begin());
+    const QString path = Outbox::defaultPath();
+    QVERIFY(!QFile::exists(path));
+    FormYU window;
+    window.Form_Load();
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.loadFinished());
+    QVERIFY(!QFile::exists(path));
+    QTRY_VERIFY(window.loadFinished());
+    QVERIFY(QFile::exists(path));
+}
+
 void MainWindowTest::unfinishedBatchesAtOpen_data() {
-    QTest::addColumn<int>("button"); // key of the send section
+    QTest::addColumn<int>("button");     // key of the send section
+    QTest::addColumn<bool>("fileBatch"); // a batch file waits in the exchange folder
     QTest::addColumn<QStringList>("sentAtOpen");
     QTest::addColumn<int>("unfinishedAfter");
     QTest::newRow("send the pending ones")
-        << 18 << QStringList{u"0912000003"_s, u"0912000004"_s} << 1;
-    QTest::newRow("keep them for later") << 19 << QStringList{} << 1;
-    QTest::newRow("discard") << 20 << QStringList{} << 0;
+        << 18 << false << QStringList{u"0912000003"_s, u"0912000004"_s} << 1;
+    QTest::newRow("keep them for later") << 19 << false << QStringList{} << 1;
+    QTest::newRow("discard") << 20 << false << QStringList{} << 0;
+    // The file's batch goes out before the window shows; the question comes before it.
+    QTest::newRow("send the pending ones, then the file")
+        << 18 << true << QStringList{u"0912000003"_s, u"0912000004"_s, u"0912000009"_s} << 1;
+    QTest::newRow("keep them, the file goes out")
+        << 19 << true << QStringList{u"0912000009"_s} << 1;
 }
 
 // A batch left by a crash: one sent, one in flight, two never tried. The window asks once as it
-// opens, names the one in doubt, and does as the user chose.
+// opens (on screen already, unless a batch file goes out first), names the one in doubt, and does
+// as the user chose; the basic data window, when due, opens after the answer.
 void MainWindowTest::unfinishedBatchesAtOpen() {
     QFETCH(int, button);
+    QFETCH(bool, fileBatch);
     QFETCH(QStringList, sentAtOpen);
     QFETCH(int, unfinishedAfter);
-    QVERIFY(begin());
+    MainWindowHarness::Setup setup;
+    setup.profile = false;
+    QVERIFY(begin(setup));
+    if (fileBatch) {
+        QVERIFY(m_h->writeExchangeFile(u"FLE.TXT"_s,
+                                       u"客戶9 0912000009 2026/12/24 09:30:00 第9則\r\n"_s));
+    }
     std::vector<send::OutgoingMessage> messages;
     for (int i = 1; i <= 4; ++i) {
         send::OutgoingMessage m;
@@ -306,15 +336,26 @@ void MainWindowTest::unfinishedBatchesAtOpen() {
     }
     QString asked;
     QString listed;
+    int questions = 0;
+    bool windowShownWhenAsked = false;
+    bool profileOpenWhenAsked = true;
     m_h->realBoxes().buttonText = m_h->textSEND(button);
     m_h->onBox = [&](QMessageBox *box) {
         if (box->objectName() == u"outboxQuestion"_s) {
+            ++questions;
             asked = box->text();
             listed = box->informativeText();
+            auto *window = qobject_cast<FormYU *>(box->parentWidget());
+            windowShownWhenAsked = window && window->isVisible();
+            profileOpenWhenAsked = window && window->profileWindow();
         }
     };
     const qsizetype first = m_h->requestCount();
-    m_h->load();
+    FormYU *window = m_h->loadAsProgram();
+    QCOMPARE(questions, 1);
+    QCOMPARE(windowShownWhenAsked, !fileBatch);
+    QVERIFY(!profileOpenWhenAsked);
+    QVERIFY(window->profileWindow() && window->profileWindow()->isVisible());
     QCOMPARE(asked, m_h->textSEND(16).arg(2).arg(1));
     QVERIFY2(listed.startsWith(m_h->textSEND(17)), qPrintable(listed));
     QVERIFY2(listed.contains(u"0912000002  客戶2  第2則 通知"_s), qPrintable(listed));
@@ -327,7 +368,7 @@ void MainWindowTest::unfinishedBatchesAtOpen() {
     QVERIFY(outbox.open());
     QCOMPARE(outbox.unfinished().size(), unfinishedAfter);
     if (unfinishedAfter > 0)
-        QCOMPARE(outbox.unfinished().first().pending, sentAtOpen.isEmpty() ? 2 : 0);
+        QCOMPARE(outbox.unfinished().first().pending, button == 18 ? 0 : 2);
 }
 
 void MainWindowTest::basicDataWindowOnFirstStart_data() {
@@ -349,7 +390,7 @@ void MainWindowTest::basicDataWindowOnFirstStart() {
     QVERIFY(begin(setup));
     shared().gUserName = name;
     shared().gUserAdd = address;
-    FormYU *window = m_h->load();
+    FormYU *window = m_h->loadAsProgram();
     QCOMPARE(window->profileWindow() != nullptr && window->profileWindow()->isVisible(), opens);
     // The basic data button asks to be pressed while something is missing.
     const bool missing = name.isEmpty() || address.isEmpty();

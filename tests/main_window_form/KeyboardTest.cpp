@@ -175,6 +175,8 @@ void KeyboardTest::cleanup() {
 std::unique_ptr<FormYU> KeyboardTest::load() {
     auto form = std::make_unique<FormYU>();
     form->Form_Load();
+    if (!QTest::qWaitFor([&form] { return form->loadFinished(); }))
+        qWarning("the main window's load did not end");
     form->activateWindow();
     if (!QTest::qWaitForWindowActive(form.get()))
         qWarning("the main window did not become active");
@@ -394,6 +396,8 @@ void KeyboardTest::typedNumbersReachTheListAfterTheBasicDataWindow() {
     shared().gUserAdd.clear();
     auto form = std::make_unique<FormYU>();
     form->Form_Load();
+    // It opens once the main window has been painted, as the load ends.
+    QVERIFY(QTest::qWaitFor([&form] { return form->loadFinished(); }));
     QPointer<r2yx> profile = form->profileWindow();
     QVERIFY(profile);
     QVERIFY(QTest::qWaitForWindowActive(profile));
