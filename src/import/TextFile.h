@@ -37,6 +37,13 @@ public:
     /// Bytes of a piece from nextBytes() that hold whole characters, as text.
     QString decode(QByteArrayView bytes);
 
+    /// How decode() reads bytes above 127 now: not known yet (it decides on its first call), as
+    /// UTF-8, through the code page's table of pairs (pairs(); a byte the table does not know
+    /// goes through the converter), or some other way.
+    enum class HighBytes { Undecided, Utf8, Pairs, Other };
+    HighBytes highBytes() const;
+    const CodePagePairs *pairs() const { return m_pairs; }
+
     ImportError error() const { return m_error; }
     qint64 size() const { return m_file.size(); }
     qint64 position() const { return m_file.pos(); }

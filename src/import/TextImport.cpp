@@ -1,7 +1,14 @@
 #include "TextImport.h"
 
+#include "CodePagePairs.h"
 #include "Numbers.h"
 #include "TextFile.h"
+
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -82,13 +89,255 @@ std::optional<Recipient> recipientOfBytes(QByteArrayView field, TextFile &file) 
     return Recipient{std::move(number), blank < 0 ? QString() : file.decode(trimmed.first(blank))};
 }
 
+// The recipients of an 8-bit file's bytes straight into a RecipientRows. Plain fields that lie
+// whole in a piece of the file are read here: found sixteen bytes at a time, their number widened
+// and their name decoded in place. Everything else (a quoted field, a field cut by the end of a
+// piece, a very long field, a number with characters above 127, a name the fast decoders do not
+// take) goes the way of recipientOfBytes, so the rows are the same either way.
+class RowFiller {
+public:
+    RowFiller(TextFile &file, RecipientRows &rows)
+        : m_file(file)
+        , m_rows(rows)
+        , m_splitter(maxFieldBytes) {}
+
+    /// The fields of the next piece; false when stopped.
+    bool feed(QByteArrayView piece) {
+        const char *p = piece.data();
+        const char *const end = p + piece.size();
+        m_end = end;
+        if (m_splitter.inField()) {
+            const qsizetype used = m_splitter.feedField(piece, m_sink);
+            if (used < 0)
+                return false;
+            p += used;
+        }
+        while (p < end) {
+            const char c = *p;
+            if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n') {
+                ++p; // blanks before a field, or the end of an empty one (no recipient)
+                continue;
+            }
+            const Scan scan = c == '"' ? Scan{end, nullptr, false} : scanField(p, end);
+            if (scan.end == end) {
+                // A quoted field, or one that goes on in the next piece: the splitter's.
+                const qsizetype used = m_splitter.feedField(QByteArrayView(p, end), m_sink);
+                if (used < 0)
+                    return false;
+                p += used;
+                continue;
+            }
+            plainField(p, scan);
+            p = scan.end + 1;
+        }
+        return true;
+    }
+
+    bool finish() { return m_splitter.finish(m_sink); }
+
+private:
+    // What the scan of a plain field found: its separator (or the end of the piece), its first
+    // blank, and whether a byte above 127 stands before the separator.
+    struct Scan {
+        const char *end;
+        const char *blank;
+        bool high;
+    };
+
+    static Scan scanField(const char *p, const char *const end) {
+        const char *blank = nullptr;
+        bool high = false;
+#if defined(__SSE2__)
+        const __m128i comma = _mm_set1_epi8(',');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i space = _mm_set1_epi8(' ');
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const auto ends = unsigned(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, cr)),
+                             _mm_cmpeq_epi8(v, lf))));
+            const unsigned before = ends ? (ends & (0u - ends)) - 1 : 0xFFFFu;
+            const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & before;
+            if (!blank && blanks)
+                blank = p + std::countr_zero(blanks);
+            high = high || (unsigned(_mm_movemask_epi8(v)) & before) != 0;
+            if (ends)
+                return {p + std::countr_zero(ends), blank, high};
+        }
+#endif
+        for (; p < end; ++p) {
+            const char c = *p;
+            if (c == ',' || c == '\r' || c == '\n')
+                break;
+            if (c == ' ' && !blank)
+                blank = p;
+            high = high || uchar(c) >= 0x80;
+        }
+        return {p, blank, high};
+    }
+
+    // ASCII bytes [p, e) as UTF-16 at out; the end of what was written. May write up to 16 units
+    // past it (room() is asked for that much more).
+    char16_t *widen(const char *p, const char *const e, char16_t *out) const {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; m_end - p >= 16; p += 16, out += 16) {
+            if (p >= e)
+                return out - (p - e);
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(v, zero));
+        }
+        if (p >= e)
+            return out - (p - e);
+#endif
+        for (; p < e; ++p)
+            *out++ = char16_t(uchar(*p));
+        return out;
+    }
+
+    // UTF-8 of ordinary characters written to out; -1 for anything else (an invalid or cut
+    // sequence, a surrogate, a noncharacter, a byte-order mark), which is left to Qt's decoder.
+    static qsizetype utf8Into(const uchar *p, const uchar *const end, char16_t *out) {
+        const char16_t *const start = out;
+        const auto follows = [](uchar c) { return (c & 0xC0) == 0x80; };
+        while (p < end) {
+            const uchar c = *p;
+            if (c < 0x80) {
+                *out++ = c;
+                ++p;
+            } else if (c >= 0xC2 && c <= 0xDF) {
+                if (end - p < 2 || !follows(p[1]))
+                    return -1;
+                *out++ = char16_t((c & 0x1F) << 6 | (p[1] & 0x3F));
+                p += 2;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                if (end - p < 3 || !follows(p[1]) || !follows(p[2]))
+                    return -1;
+                const char32_t u =
+                    char32_t(c & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | char32_t(p[2] & 0x3F);
+                if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) || (u >= 0xFDD0 && u <= 0xFDEF) ||
+                    u == 0xFEFF || u >= 0xFFFE)
+                    return -1;
+                *out++ = char16_t(u);
+                p += 3;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                if (end - p < 4 || !follows(p[1]) || !follows(p[2]) || !follows(p[3]))
+                    return -1;
+                const char32_t u = char32_t(c & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
+                                   char32_t(p[2] & 0x3F) << 6 | char32_t(p[3] & 0x3F);
+                if (u < 0x10000 || u > 0x10FFFF || (u & 0xFFFE) == 0xFFFE)
+                    return -1;
+                *out++ = QChar::highSurrogate(u);
+                *out++ = QChar::lowSurrogate(u);
+                p += 4;
+            } else {
+                return -1;
+            }
+        }
+        return out - start;
+    }
+
+    // The name's bytes as text at out (room for as many units as bytes): the units written, or
+    // -1 when only TextFile::decode can say.
+    qsizetype nameInto(const char *p, const char *e, bool ascii, char16_t *out) const {
+        if (ascii)
+            return widen(p, e, out) - out;
+        switch (m_file.highBytes()) {
+        case TextFile::HighBytes::Utf8:
+            return utf8Into(reinterpret_cast<const uchar *>(p), reinterpret_cast<const uchar *>(e),
+                            out);
+        case TextFile::HighBytes::Pairs:
+            return m_file.pairs()->decodeInto(QByteArrayView(p, e), out);
+        default:
+            return -1;
+        }
+    }
+
+    void plainField(const char *p, const Scan &scan) {
+        // A field longer than the splitter passes on holds no recipient.
+        if (scan.end - p > maxFieldBytes)
+            return;
+        const char *e = scan.end;
+        while (e[-1] == ' ') // p is no blank, so this stops at it
+            --e;
+        if (e - p > 4096) {
+            m_sink(QByteArrayView(p, scan.end));
+            return;
+        }
+        const char *const blank = scan.blank && scan.blank < e ? scan.blank : nullptr;
+        const char *digits = blank ? blank + 1 : p;
+        // The number rule of recipientOfBytes: a value that is not 0, digits of ASCII, more than
+        // 8 characters with the 0 put in front of a 9.
+        if (!(*digits >= '1' && *digits <= '9') && !hasNonZeroValue(QByteArrayView(digits, e)))
+            return;
+        while (*digits == ' ') // a digit other than 0 follows
+            ++digits;
+        if (scan.high) {
+            for (const char *d = digits; d < e; ++d) {
+                if (uchar(*d) >= 0x80) {
+                    m_sink(QByteArrayView(p, scan.end));
+                    return;
+                }
+            }
+        }
+        const qsizetype zeroInFront = *digits == '9' ? 1 : 0;
+        if (e - digits + zeroInFront <= 8)
+            return;
+        char16_t *const out = m_rows.room(e - p + 32);
+        char16_t *o = out;
+        if (zeroInFront)
+            *o++ = u'0'; // a number that lost its leading 0 in a spreadsheet gets it back
+        o = widen(digits, e, o);
+        const qsizetype numberSize = o - out;
+        qsizetype nameSize = 0;
+        if (blank) {
+            const bool ascii = !scan.high; // the digits are ASCII, so any high byte is the name's
+            nameSize = nameInto(p, blank, ascii, o);
+            if (nameSize < 0) {
+                const QString name = m_file.decode(QByteArrayView(p, blank));
+                char16_t *const again = m_rows.room(numberSize + name.size());
+                std::memcpy(again + numberSize, name.utf16(), size_t(name.size()) * 2);
+                nameSize = name.size();
+            }
+        }
+        m_rows.commit(numberSize, nameSize);
+    }
+
+    TextFile &m_file;
+    RecipientRows &m_rows;
+    ByteFieldSplitter m_splitter;
+    const char *m_end = nullptr; // of the piece: widen reads ahead no further
+    std::function<bool(QByteArrayView)> m_sink = [this](QByteArrayView field) {
+        if (const auto r = recipientOfBytes(field, m_file))
+            m_rows.append(*r);
+        return true;
+    };
+};
+
 enum class Walk { Done, Stopped, Failed };
 
-// Every field of the file in order: an 8-bit file is split as bytes and onBytes decodes what it
-// keeps; a UTF-16 file is decoded first and its fields go to onText. Progress after each piece.
-template <typename OnBytes, typename OnText>
-Walk walkFields(TextFile &file, const OnBytes &onBytes, const OnText &onText,
-                const Progress &progress, ImportError *error) {
+// The fields of an 8-bit file's bytes, split by the splitter, to onBytes.
+template <typename OnBytes> class SplitBytes {
+public:
+    explicit SplitBytes(const OnBytes &onBytes)
+        : m_onBytes(onBytes)
+        , m_splitter(maxFieldBytes) {}
+    bool feed(QByteArrayView piece) { return m_splitter.feed(piece, m_onBytes); }
+    bool finish() { return m_splitter.finish(m_onBytes); }
+
+private:
+    const OnBytes &m_onBytes;
+    ByteFieldSplitter m_splitter;
+};
+
+// Every field of the file in order: an 8-bit file's bytes go to bytes (feed and finish), which
+// splits them and decodes what it keeps; a UTF-16 file is decoded first and its fields go to
+// onText. Progress after each piece.
+template <typename Bytes, typename OnText>
+Walk walkFields(TextFile &file, Bytes &bytes, const OnText &onText, const Progress &progress,
+                ImportError *error) {
     const qint64 size = std::max<qint64>(1, file.size());
     const auto cancelled = [&] {
         if (progress && !progress(int(file.position() * 1000 / size))) {
@@ -117,16 +366,15 @@ Walk walkFields(TextFile &file, const OnBytes &onBytes, const OnText &onText,
             return Walk::Failed;
         return splitter.finish(onText) ? Walk::Done : Walk::Stopped;
     }
-    ByteFieldSplitter splitter(maxFieldBytes);
     while (const std::optional<QByteArrayView> piece = file.nextBytes()) {
-        if (!splitter.feed(*piece, onBytes))
+        if (!bytes.feed(*piece))
             return Walk::Stopped;
         if (cancelled())
             return Walk::Failed;
     }
     if (failed())
         return Walk::Failed;
-    return splitter.finish(onBytes) ? Walk::Done : Walk::Stopped;
+    return bytes.finish() ? Walk::Done : Walk::Stopped;
 }
 
 // Every recipient of the file to keep(Recipient &&).
@@ -146,7 +394,8 @@ bool takeRecipients(const QString &path, const QString &edition, const Keep &kee
             keep(std::move(*r));
         return true;
     };
-    return walkFields(file, onBytes, onText, progress, error) != Walk::Failed;
+    SplitBytes bytes(onBytes);
+    return walkFields(file, bytes, onText, progress, error) != Walk::Failed;
 }
 
 } // namespace
@@ -177,7 +426,8 @@ std::optional<TextPreview> TextImport::preview(ImportError *error) const {
             preview.rows.append(*r);
         return true;
     };
-    if (walkFields(file, onBytes, onText, {}, error) == Walk::Failed)
+    SplitBytes bytes(onBytes);
+    if (walkFields(file, bytes, onText, {}, error) == Walk::Failed)
         return std::nullopt;
     return preview;
 }
@@ -194,23 +444,34 @@ bool TextImport::take(const std::function<void(Recipient &&)> &sink, const Progr
         m_path, m_edition, [&](Recipient &&r) { sink(std::move(r)); }, progress, error);
 }
 
-std::optional<QList<Recipient>> TextImport::readAll(ImportError *error,
-                                                    const Progress &progress) const {
-    QList<Recipient> rows;
-    const auto keep = [&rows](Recipient &&r) { rows.emplace_back(std::move(r)); };
-    // Once the first piece is read, room for as many rows again in the rest of the file (and a
-    // tenth more), so a long list is not copied as it grows.
-    bool reserved = false;
-    const Progress reserving = [&](int permille) {
-        if (!reserved && permille > 0) {
-            reserved = true;
-            rows.reserve(qsizetype(rows.size() * 1100 / permille) + 1);
-        }
-        return !progress || progress(permille);
+std::optional<RecipientRows> TextImport::readRows(ImportError *error,
+                                                  const Progress &progress) const {
+    TextFile file(m_path, m_edition);
+    if (!file.open(error))
+        return std::nullopt;
+    RecipientRows rows;
+    // A recipient takes more than 8 bytes of the file and no more units of text than bytes, so
+    // this is room for all of them (up to a bound: a larger file makes more room as it goes).
+    const qint64 size = file.size();
+    rows.reserve(qsizetype(std::min<qint64>(size / 8 + 1, 1 << 22)),
+                 qsizetype(std::min<qint64>(size + 64, 1 << 26)));
+    const auto onText = [&](QStringView field) {
+        if (const auto r = recipientOfField(field))
+            rows.append(*r);
+        return true;
     };
-    if (!takeRecipients(m_path, m_edition, keep, reserving, error))
+    RowFiller filler(file, rows);
+    if (walkFields(file, filler, onText, progress, error) == Walk::Failed)
         return std::nullopt;
     return rows;
+}
+
+std::optional<QList<Recipient>> TextImport::readAll(ImportError *error,
+                                                    const Progress &progress) const {
+    std::optional<RecipientRows> rows = readRows(error, progress);
+    if (!rows)
+        return std::nullopt;
+    return rows->toList();
 }
 
 } // namespace import
