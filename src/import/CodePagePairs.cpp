@@ -31,29 +31,6 @@ const CodePagePairs &CodePagePairs::of(const char *codePage) {
     return big5;
 }
 
-qsizetype CodePagePairs::decodeInto(QByteArrayView bytes, char16_t *out) const {
-    if (m_units.empty())
-        return -1;
-    const char16_t *const start = out;
-    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-    const auto *const end = p + bytes.size();
-    const char16_t *const units = m_units.data();
-    while (p < end) {
-        if (*p < 0x80) {
-            *out++ = *p++;
-            continue;
-        }
-        if (end - p < 2)
-            return -1;
-        const char16_t unit = units[size_t(*p) << 8 | p[1]];
-        if (!unit)
-            return -1;
-        *out++ = unit;
-        p += 2;
-    }
-    return out - start;
-}
-
 std::optional<QString> CodePagePairs::decode(QByteArrayView bytes) const {
     QString text(bytes.size(), Qt::Uninitialized);
     const qsizetype n = decodeInto(bytes, reinterpret_cast<char16_t *>(text.data()));

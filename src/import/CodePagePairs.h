@@ -27,7 +27,28 @@ public:
     std::optional<QString> decode(QByteArrayView bytes) const;
     /// The same written to out (room for bytes.size() units); the units written, or -1 (out then
     /// holds garbage) when a byte is neither ASCII nor part of a pair of the table.
-    qsizetype decodeInto(QByteArrayView bytes, char16_t *out) const;
+    qsizetype decodeInto(QByteArrayView bytes, char16_t *out) const {
+        const char16_t *const units = m_units.data();
+        if (!units)
+            return -1;
+        const char16_t *const start = out;
+        const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+        const auto *const end = p + bytes.size();
+        while (p < end) {
+            if (*p < 0x80) {
+                *out++ = *p++;
+                continue;
+            }
+            if (end - p < 2)
+                return -1;
+            const char16_t unit = units[size_t(*p) << 8 | p[1]];
+            if (!unit)
+                return -1;
+            *out++ = unit;
+            p += 2;
+        }
+        return out - start;
+    }
 
 private:
     std::vector<char16_t> m_units;

@@ -5,33 +5,61 @@
 
 namespace import {
 
-void RecipientRows::append(QStringView number, QStringView name) {
+bool RecipientRows::append(QStringView number, QStringView name) {
+    if (number.size() > maxPart || name.size() > maxPart)
+        return false;
     char16_t *out = room(number.size() + name.size());
     std::memcpy(out, number.utf16(), size_t(number.size()) * sizeof(char16_t));
     std::memcpy(out + number.size(), name.utf16(), size_t(name.size()) * sizeof(char16_t));
     commit(number.size(), name.size());
+    return true;
 }
 
-char16_t *RecipientRows::room(qsizetype units) {
-    if (m_text.size() - m_used < units) {
-        // Grows by half again at least, so appending row by row stays linear; the buffer's new
-        // part is not written until rows fill it.
-        const qsizetype wanted = std::max(m_used + units, m_text.size() + m_text.size() / 2 + 64);
-        m_text.resize(wanted);
-    }
-    return reinterpret_cast<char16_t *>(m_text.data()) + m_used;
+void RecipientRows::append(RecipientRows &&other) {
+    if (other.isEmpty())
+        return;
+    const auto take = [this](Part &&part) {
+        if (part.rows.empty())
+            return;
+        part.first = size();
+        if (m_part.rows.empty()) {
+            m_part = std::move(part);
+            return;
+        }
+        m_first += qsizetype(m_part.rows.size());
+        m_earlier.push_back(std::move(m_part));
+        m_part = std::move(part);
+    };
+    for (Part &part : other.m_earlier)
+        take(std::move(part));
+    take(std::move(other.m_part));
+    other.clear();
+}
+
+std::pair<const RecipientRows::Part *, quint64> RecipientRows::findEarlier(qsizetype i) const {
+    const auto after = std::upper_bound(m_earlier.begin(), m_earlier.end(), i,
+                                        [](qsizetype i, const Part &p) { return i < p.first; });
+    const Part &part = *(after - 1);
+    return {&part, part.rows[size_t(i - part.first)]};
+}
+
+void RecipientRows::grow(qsizetype units) {
+    // By half again at least, so appending row by row stays linear; the new room is not written
+    // until rows fill it.
+    const qsizetype have = m_part.text.size();
+    m_part.text.resize(std::max(m_part.used + units, have + have / 2 + 64));
 }
 
 void RecipientRows::reserve(qsizetype rows, qsizetype units) {
-    m_rows.reserve(size_t(rows));
-    if (m_text.size() - m_used < units)
-        m_text.resize(m_used + units);
+    m_part.rows.reserve(m_part.rows.size() + size_t(rows));
+    if (m_part.text.size() - m_part.used < units)
+        m_part.text.resize(m_part.used + units);
 }
 
 void RecipientRows::clear() {
-    m_text = QString();
-    m_used = 0;
-    m_rows = {};
+    m_earlier = {};
+    m_first = 0;
+    m_part = Part();
 }
 
 QList<Recipient> RecipientRows::recipients(qsizetype from, qsizetype count) const {

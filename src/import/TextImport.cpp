@@ -106,6 +106,7 @@ public:
         const char *p = piece.data();
         const char *const end = p + piece.size();
         m_end = end;
+        m_highBytes = m_file.highBytes(); // decided as the piece was read
         if (m_splitter.inField()) {
             const qsizetype used = m_splitter.feedField(piece, m_sink);
             if (used < 0)
@@ -244,7 +245,7 @@ private:
     qsizetype nameInto(const char *p, const char *e, bool ascii, char16_t *out) const {
         if (ascii)
             return widen(p, e, out) - out;
-        switch (m_file.highBytes()) {
+        switch (m_highBytes) {
         case TextFile::HighBytes::Utf8:
             return utf8Into(reinterpret_cast<const uchar *>(p), reinterpret_cast<const uchar *>(e),
                             out);
@@ -270,7 +271,11 @@ private:
         const char *digits = blank ? blank + 1 : p;
         // The number rule of recipientOfBytes: a value that is not 0, digits of ASCII, more than
         // 8 characters with the 0 put in front of a 9.
-        if (!(*digits >= '1' && *digits <= '9') && !hasNonZeroValue(QByteArrayView(digits, e)))
+        const char *firstDigit = digits; // the common case first: zeros, then another digit
+        while (firstDigit < e && *firstDigit == '0')
+            ++firstDigit;
+        if (!(firstDigit < e && *firstDigit >= '1' && *firstDigit <= '9') &&
+            !hasNonZeroValue(QByteArrayView(digits, e)))
             return;
         while (*digits == ' ') // a digit other than 0 follows
             ++digits;
@@ -297,6 +302,7 @@ private:
             nameSize = nameInto(p, blank, ascii, o);
             if (nameSize < 0) {
                 const QString name = m_file.decode(QByteArrayView(p, blank));
+                m_highBytes = m_file.highBytes(); // decode may have decided it
                 char16_t *const again = m_rows.room(numberSize + name.size());
                 std::memcpy(again + numberSize, name.utf16(), size_t(name.size()) * 2);
                 nameSize = name.size();
@@ -309,9 +315,11 @@ private:
     RecipientRows &m_rows;
     ByteFieldSplitter m_splitter;
     const char *m_end = nullptr; // of the piece: widen reads ahead no further
+    TextFile::HighBytes m_highBytes = TextFile::HighBytes::Undecided;
     std::function<bool(QByteArrayView)> m_sink = [this](QByteArrayView field) {
         if (const auto r = recipientOfBytes(field, m_file))
-            m_rows.append(*r);
+            m_rows.append(*r); // a field's parts are far shorter than a row can hold
+        m_highBytes = m_file.highBytes();
         return true;
     };
 };
