@@ -67,7 +67,10 @@ bool TextFile::open(ImportError *error) {
 }
 
 void TextFile::decideOn(const QByteArray &bytes) {
-    const bool utf8 = withoutCutSequence(bytes).isValidUtf8();
+    decide(withoutCutSequence(bytes).isValidUtf8());
+}
+
+void TextFile::decide(bool utf8) {
     m_encoding = utf8 ? u"UTF-8"_s : QString::fromLatin1(codepage::nameFor(m_edition));
     m_decoder = QStringDecoder(utf8 ? "UTF-8" : codepage::nameFor(m_edition));
     m_utf8 = utf8;
@@ -77,6 +80,17 @@ void TextFile::decideOn(const QByteArray &bytes) {
         m_pairs = &CodePagePairs::of(codepage::nameFor(m_edition));
     }
     m_decided = true;
+}
+
+bool TextFile::seek(qint64 offset, const Decision &at) {
+    m_first = false;
+    m_pending = at.pending;
+    if (at.decided)
+        decide(at.utf8);
+    if (m_file.seek(offset))
+        return true;
+    m_error.kind = ImportError::Unreadable;
+    return false;
 }
 
 TextFile::HighBytes TextFile::highBytes() const {

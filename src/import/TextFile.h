@@ -44,6 +44,18 @@ public:
     HighBytes highBytes() const;
     const CodePagePairs *pairs() const { return m_pairs; }
 
+    /// Where the finding of the encoding stands between two pieces: all a reader that starts
+    /// further on needs to read as this one would.
+    struct Decision {
+        bool decided = false;
+        bool utf8 = false;
+        QByteArray pending; ///< bytes held back for the next piece while not decided
+    };
+    Decision decision() const { return {m_decided, m_utf8, m_pending}; }
+    /// Goes on at offset, a multiple of chunkSize, as a reader that read the file up to there
+    /// and stood at `at` would; for nextBytes().
+    bool seek(qint64 offset, const Decision &at);
+
     ImportError error() const { return m_error; }
     qint64 size() const { return m_file.size(); }
     qint64 position() const { return m_file.pos(); }
@@ -54,6 +66,7 @@ public:
 
 private:
     void decideOn(const QByteArray &bytes);
+    void decide(bool utf8);
 
     QFile m_file;
     QString m_edition;

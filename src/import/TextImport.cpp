@@ -4,7 +4,11 @@
 #include "Numbers.h"
 #include "TextFile.h"
 
+#include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -119,7 +123,7 @@ public:
                 ++p; // blanks before a field, or the end of an empty one (no recipient)
                 continue;
             }
-            const Scan scan = c == '"' ? Scan{end, nullptr, false} : scanField(p, end);
+            const Scan scan = c == '"' ? Scan{end, nullptr, nullptr} : scanField(p, end);
             if (scan.end == end) {
                 // A quoted field, or one that goes on in the next piece: the splitter's.
                 const qsizetype used = m_splitter.feedField(QByteArrayView(p, end), m_sink);
@@ -135,19 +139,21 @@ public:
     }
 
     bool finish() { return m_splitter.finish(m_sink); }
+    /// Whether a field goes on past what was fed.
+    bool inField() const { return m_splitter.inField(); }
 
 private:
     // What the scan of a plain field found: its separator (or the end of the piece), its first
-    // blank, and whether a byte above 127 stands before the separator.
+    // blank, and the last byte above 127 before the separator (null when there is none).
     struct Scan {
         const char *end;
         const char *blank;
-        bool high;
+        const char *high;
     };
 
     static Scan scanField(const char *p, const char *const end) {
         const char *blank = nullptr;
-        bool high = false;
+        const char *high = nullptr;
 #if defined(__SSE2__)
         const __m128i comma = _mm_set1_epi8(',');
         const __m128i cr = _mm_set1_epi8('\r');
@@ -162,7 +168,9 @@ private:
             const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & before;
             if (!blank && blanks)
                 blank = p + std::countr_zero(blanks);
-            high = high || (unsigned(_mm_movemask_epi8(v)) & before) != 0;
+            const unsigned highs = unsigned(_mm_movemask_epi8(v)) & before;
+            if (highs)
+                high = p + (31 - std::countl_zero(highs));
             if (ends)
                 return {p + std::countr_zero(ends), blank, high};
         }
@@ -173,7 +181,8 @@ private:
                 break;
             if (c == ' ' && !blank)
                 blank = p;
-            high = high || uchar(c) >= 0x80;
+            if (uchar(c) >= 0x80)
+                high = p;
         }
         return {p, blank, high};
     }
@@ -279,13 +288,9 @@ private:
             return;
         while (*digits == ' ') // a digit other than 0 follows
             ++digits;
-        if (scan.high) {
-            for (const char *d = digits; d < e; ++d) {
-                if (uchar(*d) >= 0x80) {
-                    m_sink(QByteArrayView(p, scan.end));
-                    return;
-                }
-            }
+        if (scan.high >= digits) { // the number holds characters above 127
+            m_sink(QByteArrayView(p, scan.end));
+            return;
         }
         const qsizetype zeroInFront = *digits == '9' ? 1 : 0;
         if (e - digits + zeroInFront <= 8)
@@ -298,7 +303,7 @@ private:
         const qsizetype numberSize = o - out;
         qsizetype nameSize = 0;
         if (blank) {
-            const bool ascii = !scan.high; // the digits are ASCII, so any high byte is the name's
+            const bool ascii = !scan.high; // the digits are ASCII: any high byte is the name's
             nameSize = nameInto(p, blank, ascii, o);
             if (nameSize < 0) {
                 const QString name = m_file.decode(QByteArrayView(p, blank));
@@ -452,25 +457,216 @@ bool TextImport::take(const std::function<void(Recipient &&)> &sink, const Progr
         m_path, m_edition, [&](Recipient &&r) { sink(std::move(r)); }, progress, error);
 }
 
+namespace {
+
+// Room for every recipient of so many bytes of a file: a recipient takes more than 8 bytes and no
+// more units of text than bytes (up to a bound: a larger file makes more room as it goes).
+void reserveFor(RecipientRows &rows, qint64 bytes) {
+    rows.reserve(qsizetype(std::min<qint64>(bytes / 8 + 1, 1 << 22)),
+                 qsizetype(std::min<qint64>(bytes + 64, 1 << 26)));
+}
+
+// A file of this many bytes or more is read by two threads, a half each.
+constexpr qint64 twoThreadsFrom = 2 * TextFile::chunkSize;
+
+// What the reader of the first half tells the reader of the second, and back.
+struct Halves {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<TextFile::Decision> decision; // the first reader's, once it is final
+    std::optional<qint64> split;                // where the second half starts; -1: no split
+    std::atomic<bool> stop = false;             // the first reader needs no more
+    bool done = false;                          // the second reader ended
+    std::atomic<qint64> secondRead = 0;         // bytes the second reader has gone through
+
+    template <typename T> void tell(std::optional<T> &what, T value) {
+        {
+            const std::lock_guard lock(mutex);
+            what = value;
+        }
+        changed.notify_all();
+    }
+    void end() {
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+            if (!split)
+                split = -1;
+        }
+        changed.notify_all();
+    }
+};
+
+// The second half of the file from the first line end after `from` (a piece boundary), read as
+// the whole file's reader would read it there; its rows to rows, its failure to error.
+void readSecondHalf(const QString &path, const QString &edition, qint64 from, Halves &halves,
+                    RecipientRows &rows, ImportError &error) {
+    TextFile file(path, edition);
+    if (!file.open(&error)) {
+        halves.end();
+        return;
+    }
+    TextFile::Decision decision;
+    {
+        std::unique_lock lock(halves.mutex);
+        halves.changed.wait(lock, [&] { return halves.decision || halves.stop; });
+        if (halves.stop) {
+            lock.unlock();
+            halves.end();
+            return;
+        }
+        decision = *halves.decision;
+    }
+    std::optional<QByteArrayView> piece;
+    if (file.seek(from, decision))
+        piece = file.nextBytes();
+    const qsizetype lineEnd = piece ? piece->indexOf('\n') : -1;
+    if (lineEnd < 0) { // the first reader reads on alone
+        halves.end();
+        return;
+    }
+    halves.tell(halves.split, qint64(from + lineEnd + 1));
+    reserveFor(rows, file.size() - from);
+    RowFiller filler(file, rows);
+    filler.feed(piece->sliced(lineEnd + 1));
+    while (!halves.stop && (piece = file.nextBytes())) {
+        filler.feed(*piece);
+        halves.secondRead = file.position() - from;
+    }
+    if (file.error())
+        error = file.error();
+    else
+        filler.finish();
+    halves.end();
+}
+
+} // namespace
+
 std::optional<RecipientRows> TextImport::readRows(ImportError *error,
                                                   const Progress &progress) const {
     TextFile file(m_path, m_edition);
     if (!file.open(error))
         return std::nullopt;
-    RecipientRows rows;
-    // A recipient takes more than 8 bytes of the file and no more units of text than bytes, so
-    // this is room for all of them (up to a bound: a larger file makes more room as it goes).
     const qint64 size = file.size();
-    rows.reserve(qsizetype(std::min<qint64>(size / 8 + 1, 1 << 22)),
-                 qsizetype(std::min<qint64>(size + 64, 1 << 26)));
-    const auto onText = [&](QStringView field) {
-        if (const auto r = recipientOfField(field))
-            rows.append(*r);
-        return true;
+    RecipientRows rows;
+    if (file.sixteenBit() || size < twoThreadsFrom) {
+        reserveFor(rows, size);
+        const auto onText = [&](QStringView field) {
+            if (const auto r = recipientOfField(field))
+                rows.append(*r); // a field's parts are far shorter than a row can hold
+            return true;
+        };
+        RowFiller filler(file, rows);
+        if (walkFields(file, filler, onText, progress, error) == Walk::Failed)
+            return std::nullopt;
+        return rows;
+    }
+
+    // Two halves side by side: the second from the first line end after the middle's piece
+    // boundary. A field ends at a line end unless it is quoted, so the second half starts on a
+    // field of its own unless a quoted field goes on past that line end; then the first reader
+    // reads on alone. The second reader takes the first one's finding of the encoding, so both
+    // read each byte alike.
+    const qint64 middle = size / 2 / TextFile::chunkSize * TextFile::chunkSize;
+    Halves halves;
+    RecipientRows second;
+    ImportError secondError;
+    secondError.path = m_path;
+    std::thread secondReader(readSecondHalf, m_path, m_edition, middle, std::ref(halves),
+                             std::ref(second), std::ref(secondError));
+    bool joined = false;
+    const auto join = [&] {
+        if (joined)
+            return;
+        {
+            const std::lock_guard lock(halves.mutex);
+            halves.stop = true;
+        }
+        halves.changed.notify_all();
+        secondReader.join();
+        joined = true;
     };
-    RowFiller filler(file, rows);
-    if (walkFields(file, filler, onText, progress, error) == Walk::Failed)
+    const auto fail = [&](const ImportError &why) {
+        join();
+        if (error)
+            *error = why;
         return std::nullopt;
+    };
+    const auto cancelled = [&] {
+        const qint64 at = std::min(size, file.position() + halves.secondRead);
+        return progress && !progress(int(at * 1000 / size));
+    };
+    const ImportError cancel{ImportError::Cancelled, m_path, {}};
+
+    reserveFor(rows, middle + TextFile::chunkSize);
+    RowFiller filler(file, rows);
+    bool told = false;
+    const auto tellDecision = [&] {
+        if (!told &&
+            (file.highBytes() != TextFile::HighBytes::Undecided || file.position() >= middle)) {
+            told = true;
+            halves.tell(halves.decision, file.decision());
+        }
+    };
+    tellDecision();
+    std::optional<QByteArrayView> piece;
+    while (file.position() < middle && (piece = file.nextBytes())) {
+        tellDecision();
+        filler.feed(*piece);
+        if (cancelled())
+            return fail(cancel);
+    }
+    if (file.error())
+        return fail(file.error());
+    if (!told) { // the file ended before the middle (it shrank): the second reader finds nothing
+        told = true;
+        halves.tell(halves.decision, file.decision());
+    }
+    qint64 split = -1;
+    {
+        std::unique_lock lock(halves.mutex);
+        halves.changed.wait(lock, [&] { return halves.split.has_value(); });
+        split = *halves.split;
+    }
+    if (split >= 0) {
+        piece = file.nextBytes();
+        if (!piece)
+            return fail(file.error());
+        if (split - middle > piece->size()) // the file changed under the readers
+            split = middle;
+        filler.feed(piece->first(split - middle));
+        if (split > middle && !filler.inField()) {
+            // The second half is the rest of the file: wait for it, the window painting.
+            for (;;) {
+                std::unique_lock lock(halves.mutex);
+                if (halves.changed.wait_for(lock, std::chrono::milliseconds(20),
+                                            [&] { return halves.done; }))
+                    break;
+                lock.unlock();
+                if (cancelled())
+                    return fail(cancel);
+            }
+            join();
+            if (secondError)
+                return fail(secondError);
+            if (cancelled())
+                return fail(cancel);
+            rows.append(std::move(second));
+            return rows;
+        }
+        join();
+        filler.feed(piece->sliced(split - middle));
+    } else {
+        join();
+    }
+    while ((piece = file.nextBytes())) {
+        filler.feed(*piece);
+        if (cancelled())
+            return fail(cancel);
+    }
+    if (file.error())
+        return fail(file.error());
+    filler.finish();
     return rows;
 }
 

@@ -98,6 +98,8 @@ private Q_SLOTS:
     void rowStore();
     void sameRowsAsFieldByField_data();
     void sameRowsAsFieldByField();
+    void cancelled_data();
+    void cancelled();
 
 private:
     QTemporaryDir m_dir;
@@ -229,6 +231,37 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
         << u"BIG5"_s;
     QTest::newRow("ASCII first, UTF-8 in the third piece")
         << fillTo(2 * piece + 7) + u"陳大文 0912345678\n"_s.toUtf8() << u"GB2"_s;
+    // Files of three pieces and more are read in two halves side by side, the second from the
+    // first line end after the first piece.
+    const auto threePieces = [](const QByteArray &start) -> QByteArray {
+        return start + fillTo(3 * piece - start.size()) + "Last 0999888777";
+    };
+    QTest::newRow("halves") << threePieces(big5Name + " 0912345678\n") << u"BIG5"_s;
+    QTest::newRow("halves, a quoted field over the middle line end")
+        << threePieces(fillTo(piece - 3) + "\"Le\r\n\r\nAmy 0912345678\"x,Bob 0922333444\n")
+        << u"BIG5"_s;
+    QTest::newRow("halves, a quoted field before the middle")
+        << threePieces(fillTo(piece - 10) + "\"Lee\"0912345678\nAmy 0912345678\n") << u"BIG5"_s;
+    QTest::newRow("halves, read as Big5 though the second is UTF-8")
+        << threePieces(big5Name + " 0912345678\n" + fillTo(2 * piece) +
+                       u"陳大文 0912345678\n"_s.toUtf8())
+        << u"BIG5"_s;
+    QTest::newRow("halves, Big5 first seen after the middle")
+        << threePieces(fillTo(piece + 100) + big5Name + " 0912345678\n") << u"BIG5"_s;
+    QTest::newRow("halves, UTF-8 first seen after the middle")
+        << threePieces(fillTo(2 * piece + 100) + u"陳大文 0912345678\n"_s.toUtf8()) << u"BIG5"_s;
+    QTest::newRow("halves, UTF-8 cut at the middle")
+        << threePieces(fillTo(piece - 2) + u"陳大文 0912345678\n"_s.toUtf8()) << u"BIG5"_s;
+    QTest::newRow("halves, Big5 cut at the middle")
+        << threePieces(fillTo(piece - 1) + big5Name + " 0912345678\n") << u"BIG5"_s;
+    QTest::newRow("halves, a byte-order mark")
+        << threePieces("\xEF\xBB\xBF" + u"陳大文 0912345678\n"_s.toUtf8()) << u"GB2"_s;
+    QTest::newRow("halves, no line end after the middle")
+        << fillTo(piece - 5) + QByteArray("Amy 0912345678,").repeated(150000) << u"BIG5"_s;
+    QTest::newRow("halves, binary in the second")
+        << threePieces(fillTo(2 * piece) + "Amy \x00 0912345678\n") << u"BIG5"_s;
+    QTest::newRow("halves, binary in the first")
+        << threePieces(fillTo(piece / 2) + "Amy \x00 0912345678\n") << u"BIG5"_s;
     QTest::newRow("binary") << "Amy 0912345678\n\x01\x02\x00\x03"_ba << u"BIG5"_s;
     QTest::newRow("empty") << QByteArray() << u"BIG5"_s;
     for (quint32 seed = 1; seed <= 24; ++seed) {
@@ -270,6 +303,38 @@ void TextRowsTest::sameRowsAsFieldByField() {
             QCOMPARE(rows->name(i).toString(), expected[i].name);
         }
     }
+}
+
+void TextRowsTest::cancelled_data() {
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<int>("reports"); // the progress reports before the user stops the read
+    QTest::newRow("one piece, at once") << piece / 2 << 0;
+    QTest::newRow("halves, at once") << 3 * piece << 0;
+    QTest::newRow("halves, at the last report") << 3 * piece << -1;
+}
+
+// A read the user stops gives no rows and says so, whether one thread reads or two.
+void TextRowsTest::cancelled() {
+    QFETCH(qsizetype, size);
+    QFETCH(int, reports);
+    const QString path = m_dir.filePath(u"cancel.txt"_s);
+    QVERIFY(fixtures::writeFile(path, fillTo(size)));
+    const TextImport file(path, u"BIG5"_s);
+    if (reports < 0) { // as many as a whole read makes
+        reports = 0;
+        QVERIFY(file.readRows(nullptr, [&](int) { return ++reports > 0; }));
+        QVERIFY(reports > 0);
+        --reports;
+    }
+    int calls = 0;
+    ImportError error;
+    const auto rows = file.readRows(&error, [&](int permille) {
+        [&] { QVERIFY(permille >= 0 && permille <= 1000); }();
+        return calls++ < reports;
+    });
+    QVERIFY(!rows);
+    QCOMPARE(error.kind, ImportError::Cancelled);
+    QCOMPARE(error.path, path);
 }
 
 QTEST_GUILESS_MAIN(TextRowsTest)
