@@ -52,8 +52,9 @@ public:
         QByteArray pending; ///< bytes held back for the next piece while not decided
     };
     Decision decision() const { return {m_decided, m_utf8, m_pending}; }
-    /// Goes on at offset, a multiple of chunkSize, as a reader that read the file up to there
-    /// and stood at `at` would; for nextBytes().
+    /// Goes on at offset as a reader that read the file up to there and stood at `at` would;
+    /// for nextBytes(). While the encoding is not decided, offset must be a multiple of
+    /// chunkSize (the finding goes piece by piece).
     bool seek(qint64 offset, const Decision &at);
 
     ImportError error() const { return m_error; }

@@ -471,13 +471,17 @@ constexpr qint64 twoThreadsFrom = 2 * TextFile::chunkSize;
 
 // What the reader of the first half tells the reader of the second, and back.
 struct Halves {
+    struct Start {
+        TextFile::Decision decision; // the first reader's, at `at` or final
+        qint64 at = 0;               // the middle
+    };
     std::mutex mutex;
     std::condition_variable changed;
-    std::optional<TextFile::Decision> decision; // the first reader's, once it is final
-    std::optional<qint64> split;                // where the second half starts; -1: no split
-    std::atomic<bool> stop = false;             // the first reader needs no more
-    bool done = false;                          // the second reader ended
-    std::atomic<qint64> secondRead = 0;         // bytes the second reader has gone through
+    std::optional<Start> start;         // where the second reader looks for its first line end
+    std::optional<qint64> split;        // where the second half starts; -1: no split
+    std::atomic<bool> stop = false;     // the first reader needs no more
+    bool done = false;                  // the second reader ended
+    std::atomic<qint64> secondRead = 0; // bytes the second reader has gone through
 
     template <typename T> void tell(std::optional<T> &what, T value) {
         {
@@ -497,34 +501,35 @@ struct Halves {
     }
 };
 
-// The second half of the file from the first line end after `from` (a piece boundary), read as
-// the whole file's reader would read it there; its rows to rows, its failure to error.
-void readSecondHalf(const QString &path, const QString &edition, qint64 from, Halves &halves,
+// The second half of the file from the first line end after the middle the first reader tells,
+// read as the whole file's reader would read it there; its rows to rows, its failure to error.
+void readSecondHalf(const QString &path, const QString &edition, Halves &halves,
                     RecipientRows &rows, ImportError &error) {
     TextFile file(path, edition);
     if (!file.open(&error)) {
         halves.end();
         return;
     }
-    TextFile::Decision decision;
+    Halves::Start start;
     {
         std::unique_lock lock(halves.mutex);
-        halves.changed.wait(lock, [&] { return halves.decision || halves.stop; });
+        halves.changed.wait(lock, [&] { return halves.start || halves.stop; });
         if (halves.stop) {
             lock.unlock();
             halves.end();
             return;
         }
-        decision = *halves.decision;
+        start = *halves.start;
     }
     std::optional<QByteArrayView> piece;
-    if (file.seek(from, decision))
+    if (start.at < file.size() && file.seek(start.at, start.decision))
         piece = file.nextBytes();
     const qsizetype lineEnd = piece ? piece->indexOf('\n') : -1;
     if (lineEnd < 0) { // the first reader reads on alone
         halves.end();
         return;
     }
+    const qint64 from = start.at;
     halves.tell(halves.split, qint64(from + lineEnd + 1));
     reserveFor(rows, file.size() - from);
     RowFiller filler(file, rows);
@@ -562,18 +567,18 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error,
         return rows;
     }
 
-    // Two halves side by side: the second from the first line end after the middle's piece
-    // boundary. A field ends at a line end unless it is quoted, so the second half starts on a
-    // field of its own unless a quoted field goes on past that line end; then the first reader
-    // reads on alone. The second reader takes the first one's finding of the encoding, so both
-    // read each byte alike.
-    const qint64 middle = size / 2 / TextFile::chunkSize * TextFile::chunkSize;
+    // Two halves side by side: the second from the first line end after the middle. A field
+    // ends at a line end unless it is quoted, so the second half starts on a field of its own
+    // unless a quoted field goes on past that line end; then the first reader reads on alone.
+    // The second reader takes the first one's finding of the encoding, so both read each byte
+    // alike: once the encoding is known the middle is the middle byte; while it is not, it is the
+    // piece boundary nearest below, where the second reader takes over the unfinished finding.
     Halves halves;
     RecipientRows second;
     ImportError secondError;
     secondError.path = m_path;
-    std::thread secondReader(readSecondHalf, m_path, m_edition, middle, std::ref(halves),
-                             std::ref(second), std::ref(secondError));
+    std::thread secondReader(readSecondHalf, m_path, m_edition, std::ref(halves), std::ref(second),
+                             std::ref(secondError));
     bool joined = false;
     const auto join = [&] {
         if (joined)
@@ -598,29 +603,45 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error,
     };
     const ImportError cancel{ImportError::Cancelled, m_path, {}};
 
-    reserveFor(rows, middle + TextFile::chunkSize);
-    RowFiller filler(file, rows);
-    bool told = false;
-    const auto tellDecision = [&] {
-        if (!told &&
-            (file.highBytes() != TextFile::HighBytes::Undecided || file.position() >= middle)) {
-            told = true;
-            halves.tell(halves.decision, file.decision());
+    const qint64 pieceMiddle = size / 2 / TextFile::chunkSize * TextFile::chunkSize;
+    qint64 middle = -1; // once told
+    const auto tellMiddle = [&] {
+        if (middle >= 0)
+            return;
+        const bool decided = file.highBytes() != TextFile::HighBytes::Undecided;
+        if (decided || file.position() >= pieceMiddle) {
+            middle = decided ? size / 2 : pieceMiddle;
+            halves.tell(halves.start, Halves::Start{file.decision(), middle});
         }
     };
-    tellDecision();
+    reserveFor(rows, size / 2 + TextFile::chunkSize);
+    RowFiller filler(file, rows);
+    tellMiddle();
+    // The pieces before the middle, whole; then the one that holds it, up to it.
     std::optional<QByteArrayView> piece;
-    while (file.position() < middle && (piece = file.nextBytes())) {
-        tellDecision();
+    qint64 pieceStart = 0;
+    for (;;) {
+        piece = file.nextBytes();
+        if (!piece)
+            break;
+        tellMiddle();
+        pieceStart = file.position() - piece->size();
+        if (middle >= 0 && file.position() > middle) {
+            filler.feed(piece->first(middle - pieceStart));
+            break;
+        }
         filler.feed(*piece);
         if (cancelled())
             return fail(cancel);
     }
     if (file.error())
         return fail(file.error());
-    if (!told) { // the file ended before the middle (it shrank): the second reader finds nothing
-        told = true;
-        halves.tell(halves.decision, file.decision());
+    if (!piece) { // the file ended before the middle (it shrank): the second reader finds nothing
+        if (middle < 0)
+            halves.tell(halves.start, Halves::Start{file.decision(), size});
+        join();
+        filler.finish();
+        return rows;
     }
     qint64 split = -1;
     {
@@ -628,37 +649,45 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error,
         halves.changed.wait(lock, [&] { return halves.split.has_value(); });
         split = *halves.split;
     }
-    if (split >= 0) {
+    // From the middle to the split, across pieces if need be.
+    qint64 fed = middle;
+    while (split > fed) {
+        const qint64 upTo = std::min(split, file.position());
+        filler.feed(piece->sliced(fed - pieceStart, upTo - fed));
+        fed = upTo;
+        if (fed == split)
+            break;
         piece = file.nextBytes();
-        if (!piece)
-            return fail(file.error());
-        if (split - middle > piece->size()) // the file changed under the readers
-            split = middle;
-        filler.feed(piece->first(split - middle));
-        if (split > middle && !filler.inField()) {
-            // The second half is the rest of the file: wait for it, the window painting.
-            for (;;) {
-                std::unique_lock lock(halves.mutex);
-                if (halves.changed.wait_for(lock, std::chrono::milliseconds(20),
-                                            [&] { return halves.done; }))
-                    break;
-                lock.unlock();
-                if (cancelled())
-                    return fail(cancel);
-            }
-            join();
-            if (secondError)
-                return fail(secondError);
+        if (!piece) {
+            if (file.error())
+                return fail(file.error());
+            break; // the file changed under the readers
+        }
+        pieceStart = file.position() - piece->size();
+    }
+    if (split > middle && fed == split && !filler.inField()) {
+        // The second half is the rest of the file: wait for it, the window painting.
+        for (;;) {
+            std::unique_lock lock(halves.mutex);
+            if (halves.changed.wait_for(lock, std::chrono::milliseconds(20),
+                                        [&] { return halves.done; }))
+                break;
+            lock.unlock();
             if (cancelled())
                 return fail(cancel);
-            rows.append(std::move(second));
-            return rows;
         }
         join();
-        filler.feed(piece->sliced(split - middle));
-    } else {
-        join();
+        if (secondError)
+            return fail(secondError);
+        if (cancelled())
+            return fail(cancel);
+        rows.append(std::move(second));
+        return rows;
     }
+    // Read on alone: the rest of this piece, then the pieces after it.
+    join();
+    if (piece)
+        filler.feed(piece->sliced(fed - pieceStart));
     while ((piece = file.nextBytes())) {
         filler.feed(*piece);
         if (cancelled())

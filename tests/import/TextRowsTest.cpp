@@ -256,6 +256,24 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
         << threePieces(fillTo(piece - 1) + big5Name + " 0912345678\n") << u"BIG5"_s;
     QTest::newRow("halves, a byte-order mark")
         << threePieces("\xEF\xBB\xBF" + u"陳大文 0912345678\n"_s.toUtf8()) << u"GB2"_s;
+    // Once the encoding is known (here from the first line) the halves meet at the middle byte.
+    const auto atMiddle = [&](const QByteArray &snippet, qsizetype offset) -> QByteArray {
+        const qsizetype total = 3 * piece;
+        const QByteArray start = big5Name + " 0912345678\n";
+        QByteArray bytes = start + fillTo(total / 2 + offset - start.size()) + snippet;
+        return bytes + fillTo(total - bytes.size());
+    };
+    QTest::newRow("middle, a quoted field over the line end")
+        << atMiddle("\"Le\r\n\r\nAmy 0912345678\"x,Bob 0922333444\n", -3) << u"BIG5"_s;
+    QTest::newRow("middle, a quoted field after it")
+        << atMiddle("Amy 0912345678\n\"Lee\r\nBob 0922333444\"\n", 2) << u"BIG5"_s;
+    QTest::newRow("middle, a line end just before it")
+        << atMiddle("Amy 0912345678\nBob 0922333444\n", -15) << u"BIG5"_s;
+    QTest::newRow("middle, a Big5 pair cut by it")
+        << atMiddle(big5Name + " 0912345678\n", -1) << u"BIG5"_s;
+    QTest::newRow("middle, a long line over it")
+        << atMiddle(QByteArray(2 * piece / 3, 'x') + " 0912345678\nAmy 0922333444\n", -100)
+        << u"BIG5"_s;
     QTest::newRow("halves, no line end after the middle")
         << fillTo(piece - 5) + QByteArray("Amy 0912345678,").repeated(150000) << u"BIG5"_s;
     QTest::newRow("halves, binary in the second")
