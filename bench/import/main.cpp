@@ -46,9 +46,9 @@ constexpr int kTextLines = 1000000;
 constexpr int kSheetRows = 100000;
 constexpr int kRounds = 3;
 
-double cpuMs() {
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
@@ -62,21 +62,25 @@ QByteArray loadAverage() {
 struct Times {
     std::vector<double> wall;
     std::vector<double> cpu;
+    std::vector<double> threadCpu; // of the calling thread alone
     static double median(std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0 : v[v.size() / 2];
     }
     double wallMs() const { return median(wall); }
     double cpuMs() const { return median(cpu); }
+    double threadCpuMs() const { return median(threadCpu); }
 };
 
 void timeOnce(Times &times, const std::function<void()> &work) {
     QElapsedTimer t;
     const double cpu = cpuMs();
+    const double threadCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     t.start();
     work();
     times.wall.push_back(t.nsecsElapsed() / 1e6);
     times.cpu.push_back(::cpuMs() - cpu);
+    times.threadCpu.push_back(::cpuMs(CLOCK_THREAD_CPUTIME_ID) - threadCpu);
 }
 
 // One timed operation, and what is done untimed after it (dropping the rows it kept: the rows are
@@ -244,6 +248,17 @@ bool benchText(const QTemporaryDir &dir, const QString &edition) {
                     loadAverage().constData(), kRounds);
         reportBare("bare line count (wc -l)", times[0], bytes.size());
         report("import, rows kept", times[0], times[1], bytes.size());
+        // The reader works in two threads, a half of the file each, while the calling thread
+        // waits: on an idle machine its wall time is about half the readers' CPU time (a busy
+        // machine makes it longer). The first round meets memory new to the process.
+        const double callingCpu = times[1].threadCpuMs();
+        const double readersCpu = times[1].cpuMs() - callingCpu;
+        std::printf("  %-28s %8.1f ms calling thread, %.1f ms the readers in all; ratio %.2f by "
+                    "half of that\n",
+                    "  cpu per thread", callingCpu, readersCpu,
+                    times[0].cpuMs() / std::max(callingCpu, readersCpu / 2));
+        std::printf("  %-28s %8.1f ms (cpu %8.1f)\n", "  first round", times[1].wall.front(),
+                    times[1].cpu.front());
         report("rows one by one (take)", times[0], times[2], bytes.size());
         report("rows as a list (readAll)", times[0], times[3], bytes.size());
         report("whole-file decode (no rows)", times[0], times[4], bytes.size());

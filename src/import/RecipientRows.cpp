@@ -46,18 +46,26 @@ std::pair<const RecipientRows::Part *, quint64> RecipientRows::findEarlier(qsize
 void RecipientRows::grow(qsizetype units) {
     // By half again at least, so appending row by row stays linear; the new room is not written
     // until rows fill it.
-    const qsizetype have = m_part.text.size();
-    m_part.text.resize(std::max(m_part.used + units, have + have / 2 + 64));
+    const qsizetype have = m_part.capacity;
+    resize(std::max(m_part.used + units, have + have / 2 + 64));
+}
+
+void RecipientRows::resize(qsizetype capacity) {
+    void *grown = std::realloc(m_part.text.get(), size_t(capacity) * sizeof(char16_t));
+    Q_CHECK_PTR(grown);
+    (void)m_part.text.release();
+    m_part.text.reset(static_cast<char16_t *>(grown));
+    m_part.capacity = capacity;
 }
 
 void RecipientRows::reserve(qsizetype rows, qsizetype units) {
     m_part.rows.reserve(m_part.rows.size() + size_t(rows));
-    if (m_part.text.size() - m_part.used < units)
-        m_part.text.resize(m_part.used + units);
+    if (m_part.capacity - m_part.used < units)
+        resize(m_part.used + units);
 }
 
 void RecipientRows::clear() {
-    m_earlier = {};
+    m_earlier = std::vector<Part>();
     m_first = 0;
     m_part = Part();
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace import {
@@ -23,13 +25,17 @@ public:
     qsizetype size() const { return m_first + qsizetype(m_part.rows.size()); }
     bool isEmpty() const { return size() == 0; }
 
+    RecipientRows() = default;
+    RecipientRows(RecipientRows &&) = default;
+    RecipientRows &operator=(RecipientRows &&) = default;
+
     QStringView number(qsizetype i) const {
         const auto [part, row] = find(i);
-        return QStringView(part->text.constData() + start(row), numberSize(row));
+        return QStringView(part->text.get() + start(row), numberSize(row));
     }
     QStringView name(qsizetype i) const {
         const auto [part, row] = find(i);
-        return QStringView(part->text.constData() + start(row) + numberSize(row), nameSize(row));
+        return QStringView(part->text.get() + start(row) + numberSize(row), nameSize(row));
     }
     Recipient at(qsizetype i) const { return {number(i).toString(), name(i).toString()}; }
 
@@ -51,9 +57,9 @@ public:
     /// with the number and then the name, and made a row by commit() (each part at most maxPart
     /// units). Valid until the next call that changes the rows.
     char16_t *room(qsizetype units) {
-        if (m_part.text.size() - m_part.used < units)
+        if (m_part.capacity - m_part.used < units)
             grow(units);
-        return reinterpret_cast<char16_t *>(m_part.text.data()) + m_part.used;
+        return m_part.text.get() + m_part.used;
     }
     void commit(qsizetype numberSize, qsizetype nameSize) {
         m_part.rows.push_back(quint64(m_part.used) << 26 | quint64(numberSize) << 13 |
@@ -66,9 +72,14 @@ public:
 private:
     // A buffer and its rows; a row is its start in the buffer (38 bits), the size of its number
     // and of its name (13 bits each).
+    struct Free {
+        void operator()(char16_t *p) const { std::free(p); }
+    };
     struct Part {
-        QString text; // its size is the room made; `used` units of it hold rows
-        qsizetype used = 0;
+        // Grown by realloc, which can move a large buffer without copying it.
+        std::unique_ptr<char16_t[], Free> text;
+        qsizetype capacity = 0;
+        qsizetype used = 0; // units that hold rows
         std::vector<quint64> rows;
         qsizetype first = 0; // the index of its first row in the store
     };
@@ -83,6 +94,7 @@ private:
     }
     std::pair<const Part *, quint64> findEarlier(qsizetype i) const;
     void grow(qsizetype units);
+    void resize(qsizetype capacity);
 
     std::vector<Part> m_earlier; // parts joined before the one rows are added to
     qsizetype m_first = 0;       // the rows they hold

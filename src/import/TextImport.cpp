@@ -134,6 +134,8 @@ public:
             }
             plainField(p, scan);
             p = scan.end + 1;
+            if (*scan.end == '\r' && p < end && *p == '\n')
+                ++p; // the LF of a CR LF ends an empty field
         }
         return true;
     }
@@ -187,20 +189,20 @@ private:
         return {p, blank, high};
     }
 
-    // ASCII bytes [p, e) as UTF-16 at out; the end of what was written. May write up to 16 units
-    // past it (room() is asked for that much more).
+    // ASCII bytes [p, e), p before e, as UTF-16 at out; the end of what was written. May write
+    // up to 16 units past it (room() is asked for that much more).
     char16_t *widen(const char *p, const char *const e, char16_t *out) const {
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
-        for (; m_end - p >= 16; p += 16, out += 16) {
-            if (p >= e)
-                return out - (p - e);
+        while (m_end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(v, zero));
+            if (e - p <= 16)
+                return out + (e - p);
+            p += 16;
+            out += 16;
         }
-        if (p >= e)
-            return out - (p - e);
 #endif
         for (; p < e; ++p)
             *out++ = char16_t(uchar(*p));
@@ -217,6 +219,11 @@ private:
             if (c < 0x80) {
                 *out++ = c;
                 ++p;
+            } else if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE) && end - p >= 3 && follows(p[1]) &&
+                       follows(p[2])) {
+                // Three bytes that can only be an ordinary character (most CJK): no range to check.
+                *out++ = char16_t((c & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+                p += 3;
             } else if (c >= 0xC2 && c <= 0xDF) {
                 if (end - p < 2 || !follows(p[1]))
                     return -1;
@@ -477,11 +484,14 @@ struct Halves {
     };
     std::mutex mutex;
     std::condition_variable changed;
-    std::optional<Start> start;         // where the second reader looks for its first line end
-    std::optional<qint64> split;        // where the second half starts; -1: no split
-    std::atomic<bool> stop = false;     // the first reader needs no more
-    bool done = false;                  // the second reader ended
-    std::atomic<qint64> secondRead = 0; // bytes the second reader has gone through
+    std::optional<Start> start;        // where the second reader looks for its first line end
+    std::optional<qint64> split;       // where the second half starts; -1: no split
+    std::atomic<bool> stop = false;    // the first reader needs no more of the second
+    std::atomic<bool> cancel = false;  // the user stopped the read
+    bool done = false;                 // the second reader ended
+    bool firstDone = false;            // the first reader ended
+    std::atomic<qint64> firstRead = 0; // bytes each reader has gone through
+    std::atomic<qint64> secondRead = 0;
 
     template <typename T> void tell(std::optional<T> &what, T value) {
         {
@@ -513,8 +523,8 @@ void readSecondHalf(const QString &path, const QString &edition, Halves &halves,
     Halves::Start start;
     {
         std::unique_lock lock(halves.mutex);
-        halves.changed.wait(lock, [&] { return halves.start || halves.stop; });
-        if (halves.stop) {
+        halves.changed.wait(lock, [&] { return halves.start || halves.stop || halves.cancel; });
+        if (halves.stop || halves.cancel) {
             lock.unlock();
             halves.end();
             return;
@@ -534,7 +544,7 @@ void readSecondHalf(const QString &path, const QString &edition, Halves &halves,
     reserveFor(rows, file.size() - from);
     RowFiller filler(file, rows);
     filler.feed(piece->sliced(lineEnd + 1));
-    while (!halves.stop && (piece = file.nextBytes())) {
+    while (!halves.stop && !halves.cancel && (piece = file.nextBytes())) {
         filler.feed(*piece);
         halves.secondRead = file.position() - from;
     }
@@ -543,6 +553,111 @@ void readSecondHalf(const QString &path, const QString &edition, Halves &halves,
     else
         filler.finish();
     halves.end();
+}
+
+// The first half of the file, to rows: up to the middle, which it tells the second reader once
+// it knows it, and on to the first line end after it, where the second half starts. A field
+// ends at a line end unless it is quoted, so the second half starts on a field of its own unless
+// a quoted field goes on past that line end; then this reader reads on alone. The second reader
+// takes this one's finding of the encoding, so both read each byte alike: once the encoding is
+// known the middle is the middle byte; while it is not, it is the piece boundary nearest below,
+// where the second reader takes over the unfinished finding. Whether the second half's rows
+// follow these; failures to error (a read the user stops ends quietly).
+bool readFirstHalf(TextFile &file, Halves &halves, RecipientRows &rows, ImportError &error) {
+    const qint64 size = file.size();
+    bool told = false;
+    const auto tell = [&](qint64 middle) {
+        told = true;
+        halves.tell(halves.start, Halves::Start{file.decision(), middle});
+    };
+    // Every way out leaves the second reader free to end.
+    const auto stopSecond = [&] {
+        if (!told)
+            tell(size);
+        {
+            const std::lock_guard lock(halves.mutex);
+            halves.stop = true;
+        }
+        halves.changed.notify_all();
+    };
+    const auto failed = [&] {
+        if (!file.error())
+            return false;
+        error = file.error();
+        stopSecond();
+        return true;
+    };
+
+    const qint64 pieceMiddle = size / 2 / TextFile::chunkSize * TextFile::chunkSize;
+    qint64 middle = -1; // once told
+    const auto tellMiddle = [&] {
+        if (middle >= 0)
+            return;
+        const bool decided = file.highBytes() != TextFile::HighBytes::Undecided;
+        if (decided || file.position() >= pieceMiddle) {
+            middle = decided ? size / 2 : pieceMiddle;
+            tell(middle);
+        }
+    };
+    reserveFor(rows, size / 2 + TextFile::chunkSize);
+    RowFiller filler(file, rows);
+    // The pieces before the middle, whole; then the one that holds it, up to it.
+    std::optional<QByteArrayView> piece;
+    qint64 pieceStart = 0;
+    while (!halves.cancel && (piece = file.nextBytes())) {
+        tellMiddle();
+        pieceStart = file.position() - piece->size();
+        if (middle >= 0 && file.position() > middle) {
+            filler.feed(piece->first(middle - pieceStart));
+            break;
+        }
+        filler.feed(*piece);
+        halves.firstRead = file.position();
+    }
+    if (failed())
+        return false;
+    if (!piece) { // the file ended before the middle (it shrank), or the read was stopped
+        stopSecond();
+        filler.finish();
+        return false;
+    }
+    qint64 split = -1;
+    {
+        std::unique_lock lock(halves.mutex);
+        halves.changed.wait(lock, [&] { return halves.split.has_value(); });
+        split = *halves.split;
+    }
+    // From the middle to the split, across pieces if need be.
+    qint64 fed = middle;
+    while (split > fed) {
+        const qint64 upTo = std::min(split, file.position());
+        filler.feed(piece->sliced(fed - pieceStart, upTo - fed));
+        fed = upTo;
+        if (fed == split)
+            break;
+        piece = file.nextBytes();
+        if (!piece) {
+            if (failed())
+                return false;
+            break; // the file changed under the readers
+        }
+        pieceStart = file.position() - piece->size();
+    }
+    halves.firstRead = fed;
+    if (split > middle && fed == split && !filler.inField())
+        return true; // the second half is the rest of the file
+    // Read on alone: the rest of this piece, then the pieces after it.
+    stopSecond();
+    if (piece)
+        filler.feed(piece->sliced(fed - pieceStart));
+    while (!halves.cancel && (piece = file.nextBytes())) {
+        filler.feed(*piece);
+        halves.firstRead = file.position();
+    }
+    if (failed())
+        return false;
+    filler.finish();
+    return false;
 }
 
 } // namespace
@@ -567,135 +682,61 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error,
         return rows;
     }
 
-    // Two halves side by side: the second from the first line end after the middle. A field
-    // ends at a line end unless it is quoted, so the second half starts on a field of its own
-    // unless a quoted field goes on past that line end; then the first reader reads on alone.
-    // The second reader takes the first one's finding of the encoding, so both read each byte
-    // alike: once the encoding is known the middle is the middle byte; while it is not, it is the
-    // piece boundary nearest below, where the second reader takes over the unfinished finding.
+    // Two halves side by side, each read by a thread of its own while this one reports progress
+    // (see readFirstHalf).
     Halves halves;
     RecipientRows second;
+    ImportError firstError;
     ImportError secondError;
-    secondError.path = m_path;
+    firstError.path = secondError.path = m_path;
+    bool useSecond = false;
     std::thread secondReader(readSecondHalf, m_path, m_edition, std::ref(halves), std::ref(second),
                              std::ref(secondError));
-    bool joined = false;
-    const auto join = [&] {
-        if (joined)
-            return;
+    std::thread firstReader([&] {
+        useSecond = readFirstHalf(file, halves, rows, firstError);
         {
             const std::lock_guard lock(halves.mutex);
-            halves.stop = true;
+            halves.firstDone = true;
         }
         halves.changed.notify_all();
-        secondReader.join();
-        joined = true;
+    });
+    const auto reportProgress = [&] {
+        const qint64 at = std::min(size, halves.firstRead + halves.secondRead);
+        return !progress || progress(int(at * 1000 / size));
     };
+    for (;;) {
+        std::unique_lock lock(halves.mutex);
+        if (halves.changed.wait_for(lock, std::chrono::milliseconds(20),
+                                    [&] { return halves.firstDone && halves.done; }))
+            break;
+        lock.unlock();
+        if (!halves.cancel && !reportProgress()) {
+            {
+                const std::lock_guard stopping(halves.mutex);
+                halves.cancel = true;
+            }
+            halves.changed.notify_all();
+        }
+    }
+    firstReader.join();
+    secondReader.join();
+    const ImportError cancel{ImportError::Cancelled, m_path, {}};
     const auto fail = [&](const ImportError &why) {
-        join();
         if (error)
             *error = why;
         return std::nullopt;
     };
-    const auto cancelled = [&] {
-        const qint64 at = std::min(size, file.position() + halves.secondRead);
-        return progress && !progress(int(at * 1000 / size));
-    };
-    const ImportError cancel{ImportError::Cancelled, m_path, {}};
-
-    const qint64 pieceMiddle = size / 2 / TextFile::chunkSize * TextFile::chunkSize;
-    qint64 middle = -1; // once told
-    const auto tellMiddle = [&] {
-        if (middle >= 0)
-            return;
-        const bool decided = file.highBytes() != TextFile::HighBytes::Undecided;
-        if (decided || file.position() >= pieceMiddle) {
-            middle = decided ? size / 2 : pieceMiddle;
-            halves.tell(halves.start, Halves::Start{file.decision(), middle});
-        }
-    };
-    reserveFor(rows, size / 2 + TextFile::chunkSize);
-    RowFiller filler(file, rows);
-    tellMiddle();
-    // The pieces before the middle, whole; then the one that holds it, up to it.
-    std::optional<QByteArrayView> piece;
-    qint64 pieceStart = 0;
-    for (;;) {
-        piece = file.nextBytes();
-        if (!piece)
-            break;
-        tellMiddle();
-        pieceStart = file.position() - piece->size();
-        if (middle >= 0 && file.position() > middle) {
-            filler.feed(piece->first(middle - pieceStart));
-            break;
-        }
-        filler.feed(*piece);
-        if (cancelled())
-            return fail(cancel);
-    }
-    if (file.error())
-        return fail(file.error());
-    if (!piece) { // the file ended before the middle (it shrank): the second reader finds nothing
-        if (middle < 0)
-            halves.tell(halves.start, Halves::Start{file.decision(), size});
-        join();
-        filler.finish();
-        return rows;
-    }
-    qint64 split = -1;
-    {
-        std::unique_lock lock(halves.mutex);
-        halves.changed.wait(lock, [&] { return halves.split.has_value(); });
-        split = *halves.split;
-    }
-    // From the middle to the split, across pieces if need be.
-    qint64 fed = middle;
-    while (split > fed) {
-        const qint64 upTo = std::min(split, file.position());
-        filler.feed(piece->sliced(fed - pieceStart, upTo - fed));
-        fed = upTo;
-        if (fed == split)
-            break;
-        piece = file.nextBytes();
-        if (!piece) {
-            if (file.error())
-                return fail(file.error());
-            break; // the file changed under the readers
-        }
-        pieceStart = file.position() - piece->size();
-    }
-    if (split > middle && fed == split && !filler.inField()) {
-        // The second half is the rest of the file: wait for it, the window painting.
-        for (;;) {
-            std::unique_lock lock(halves.mutex);
-            if (halves.changed.wait_for(lock, std::chrono::milliseconds(20),
-                                        [&] { return halves.done; }))
-                break;
-            lock.unlock();
-            if (cancelled())
-                return fail(cancel);
-        }
-        join();
+    if (halves.cancel)
+        return fail(cancel);
+    if (firstError)
+        return fail(firstError);
+    if (useSecond) {
         if (secondError)
             return fail(secondError);
-        if (cancelled())
-            return fail(cancel);
         rows.append(std::move(second));
-        return rows;
     }
-    // Read on alone: the rest of this piece, then the pieces after it.
-    join();
-    if (piece)
-        filler.feed(piece->sliced(fed - pieceStart));
-    while ((piece = file.nextBytes())) {
-        filler.feed(*piece);
-        if (cancelled())
-            return fail(cancel);
-    }
-    if (file.error())
-        return fail(file.error());
-    filler.finish();
+    if (!reportProgress())
+        return fail(cancel);
     return rows;
 }
 

@@ -325,34 +325,36 @@ void TextRowsTest::sameRowsAsFieldByField() {
 
 void TextRowsTest::cancelled_data() {
     QTest::addColumn<qsizetype>("size");
-    QTest::addColumn<int>("reports"); // the progress reports before the user stops the read
+    QTest::addColumn<int>("at"); // the progress, in thousandths, at which the user stops the read
     QTest::newRow("one piece, at once") << piece / 2 << 0;
+    QTest::newRow("one piece, at the end") << piece / 2 << 1000;
     QTest::newRow("halves, at once") << 3 * piece << 0;
-    QTest::newRow("halves, at the last report") << 3 * piece << -1;
+    QTest::newRow("halves, at the end") << 3 * piece << 1000;
 }
 
-// A read the user stops gives no rows and says so, whether one thread reads or two.
+// A read the user stops gives no rows and says so, whether one thread reads or two; progress
+// goes from 0 to 1000.
 void TextRowsTest::cancelled() {
     QFETCH(qsizetype, size);
-    QFETCH(int, reports);
+    QFETCH(int, at);
     const QString path = m_dir.filePath(u"cancel.txt"_s);
     QVERIFY(fixtures::writeFile(path, fillTo(size)));
     const TextImport file(path, u"BIG5"_s);
-    if (reports < 0) { // as many as a whole read makes
-        reports = 0;
-        QVERIFY(file.readRows(nullptr, [&](int) { return ++reports > 0; }));
-        QVERIFY(reports > 0);
-        --reports;
-    }
-    int calls = 0;
+    int last = -1;
     ImportError error;
     const auto rows = file.readRows(&error, [&](int permille) {
-        [&] { QVERIFY(permille >= 0 && permille <= 1000); }();
-        return calls++ < reports;
+        [&] { QVERIFY(permille >= last && permille <= 1000); }();
+        last = permille;
+        return permille < at;
     });
     QVERIFY(!rows);
     QCOMPARE(error.kind, ImportError::Cancelled);
     QCOMPARE(error.path, path);
+    QVERIFY(file.readRows(nullptr, [&](int permille) {
+        last = permille;
+        return true;
+    }));
+    QCOMPARE(last, 1000);
 }
 
 QTEST_GUILESS_MAIN(TextRowsTest)
