@@ -9,8 +9,11 @@ bool RecipientRows::append(QStringView number, QStringView name) {
     if (number.size() > maxPart || name.size() > maxPart)
         return false;
     char16_t *out = room(number.size() + name.size());
-    std::memcpy(out, number.utf16(), size_t(number.size()) * sizeof(char16_t));
-    std::memcpy(out + number.size(), name.utf16(), size_t(name.size()) * sizeof(char16_t));
+    // An empty part may have no data at all.
+    if (!number.isEmpty())
+        std::memcpy(out, number.utf16(), size_t(number.size()) * sizeof(char16_t));
+    if (!name.isEmpty())
+        std::memcpy(out + number.size(), name.utf16(), size_t(name.size()) * sizeof(char16_t));
     commit(number.size(), name.size());
     return true;
 }

@@ -316,7 +316,8 @@ private:
                 const QString name = m_file.decode(QByteArrayView(p, blank));
                 m_highBytes = m_file.highBytes(); // decode may have decided it
                 char16_t *const again = m_rows.room(numberSize + name.size());
-                std::memcpy(again + numberSize, name.utf16(), size_t(name.size()) * 2);
+                if (!name.isEmpty())
+                    std::memcpy(again + numberSize, name.utf16(), size_t(name.size()) * 2);
                 nameSize = name.size();
             }
         }

@@ -133,7 +133,9 @@ public:
               ImportError *error) const;
 
     /// Every recipient of the file, kept compactly (nothing when the file cannot be read whole).
-    /// The same rows as take() gives, read several times faster.
+    /// The same rows as take() gives, read several times faster: plain fields are read in place,
+    /// and a file of two pieces or more by two threads, a half each. Progress is reported on the
+    /// calling thread (every 20 ms while the threads read).
     std::optional<RecipientRows> readRows(ImportError *error, const Progress &progress = {}) const;
     /// The same as a list.
     std::optional<QList<Recipient>> readAll(ImportError *error,
