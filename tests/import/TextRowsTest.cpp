@@ -96,6 +96,7 @@ private Q_SLOTS:
     void pairTableReadsAsTheConverter_data();
     void pairTableReadsAsTheConverter();
     void rowStore();
+    void joinedRows();
     void sameRowsAsFieldByField_data();
     void sameRowsAsFieldByField();
     void cancelled_data();
@@ -166,6 +167,38 @@ void TextRowsTest::rowStore() {
     QCOMPARE(rows.at(0), (Recipient{u"0912345678"_s, u"陳大文"_s}));
     rows.clear();
     QVERIFY(rows.isEmpty());
+    QVERIFY(!rows.append(QString(RecipientRows::maxPart + 1, u'9'), {}));
+    QVERIFY(rows.isEmpty());
+}
+
+// Stores joined part to part read as one list, whatever the parts hold.
+void TextRowsTest::joinedRows() {
+    const auto store = [](int from, int count) {
+        RecipientRows rows;
+        for (int i = from; i < from + count; ++i)
+            rows.append(QString::number(910000000 + i), QString(u"n"_s + QString::number(i)));
+        return rows;
+    };
+    RecipientRows rows = store(0, 3);
+    rows.append(store(3, 0)); // nothing
+    RecipientRows two = store(3, 2);
+    two.append(store(5, 4)); // a store of two parts
+    rows.append(std::move(two));
+    QVERIFY(two.isEmpty());
+    rows.append(store(9, 1));
+    rows.append(Recipient{u"0999999999"_s, {}}); // after the joined parts
+    QCOMPARE(rows.size(), 11);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(rows.number(i), QString::number(910000000 + i));
+        QCOMPARE(rows.name(i), QString(u"n"_s + QString::number(i)));
+    }
+    QCOMPARE(rows.at(10), (Recipient{u"0999999999"_s, {}}));
+    QCOMPARE(rows.recipients(8, 2),
+             (QList<Recipient>{{u"910000008"_s, u"n8"_s}, {u"910000009"_s, u"n9"_s}}));
+    RecipientRows empty;
+    empty.append(std::move(rows));
+    QCOMPARE(empty.size(), 11);
+    QCOMPARE(empty.at(4), (Recipient{u"910000004"_s, u"n4"_s}));
 }
 
 void TextRowsTest::sameRowsAsFieldByField_data() {
