@@ -1,8 +1,11 @@
-// The text files of the import: the field splitter, fed in pieces, and the whole reader on a file.
+// The text files of the import: the field splitter, fed in pieces, and the whole reader on a file,
+// whose rows must be the field-by-field reader's.
 #include "FuzzInput.h"
 #include "TextImport.h"
 
 #include "CodePage.h"
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString edition = fuzzing::edition(data, size);
@@ -20,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const import::TextImport file(fuzzing::writeScratch(bytes, QStringLiteral(".txt")), edition);
     import::ImportError error;
     file.preview(&error);
-    file.readAll(&error);
+    // The rows kept are the rows the field-by-field reader gives.
+    QList<import::Recipient> expected;
+    import::ImportError expectedError;
+    const bool read = file.take([&](import::Recipient &&r) { expected.append(std::move(r)); }, {},
+                                &expectedError);
+    const std::optional<QList<import::Recipient>> rows = file.readAll(&error);
+    if (bool(rows) != read || error.kind != expectedError.kind || (rows && *rows != expected))
+        std::abort();
     return 0;
 }

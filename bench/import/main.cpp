@@ -5,7 +5,8 @@
 // average is printed beside the figures). Then imports the text file through the import window
 // and reports the longest time the window went without handling its events.
 //
-// bench_import [text|xlsx|window]...   (all three when none is named)
+// bench_import [text|xlsx|window|rows]...   (the first three when none is named; rows runs the
+// text import alone, for a profiler)
 
 #include "ImportFixtures.h"
 #include "LanguageFile.h"
@@ -45,9 +46,9 @@ constexpr int kTextLines = 1000000;
 constexpr int kSheetRows = 100000;
 constexpr int kRounds = 3;
 
-double cpuMs() {
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
@@ -61,21 +62,25 @@ QByteArray loadAverage() {
 struct Times {
     std::vector<double> wall;
     std::vector<double> cpu;
+    std::vector<double> threadCpu; // of the calling thread alone
     static double median(std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0 : v[v.size() / 2];
     }
     double wallMs() const { return median(wall); }
     double cpuMs() const { return median(cpu); }
+    double threadCpuMs() const { return median(threadCpu); }
 };
 
 void timeOnce(Times &times, const std::function<void()> &work) {
     QElapsedTimer t;
     const double cpu = cpuMs();
+    const double threadCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     t.start();
     work();
     times.wall.push_back(t.nsecsElapsed() / 1e6);
     times.cpu.push_back(::cpuMs() - cpu);
+    times.threadCpu.push_back(::cpuMs(CLOCK_THREAD_CPUTIME_ID) - threadCpu);
 }
 
 // One timed operation, and what is done untimed after it (dropping the rows it kept: the rows are
@@ -208,13 +213,20 @@ bool benchText(const QTemporaryDir &dir, const QString &edition) {
         qint64 kept = 0;
         qint64 chars = 0;
         std::optional<QList<import::Recipient>> rows;
+        std::optional<import::RecipientRows> store;
+        qint64 stored = 0;
         const import::Progress noProgress;
         const auto count = [&](const import::Recipient &) { ++streamed; };
         const auto stream = [&] {
             streamed = 0;
             import::TextImport(path, edition).read(count, noProgress, nullptr);
         };
-        const auto keep = [&] { rows = import::TextImport(path, edition).readAll(nullptr); };
+        const auto keep = [&] { store = import::TextImport(path, edition).readRows(nullptr); };
+        const auto dropStore = [&] {
+            stored = store ? store->size() : -1;
+            store.reset();
+        };
+        const auto keepList = [&] { rows = import::TextImport(path, edition).readAll(nullptr); };
         const auto drop = [&] {
             kept = rows ? rows->size() : -1;
             rows.reset();
@@ -229,21 +241,51 @@ bool benchText(const QTemporaryDir &dir, const QString &edition) {
         qint64 numbers = 0;
         const auto split = [&] { numbers = splitOnly(path); };
         const auto bare = [&] { lines = countLines(path); };
-        const auto times =
-            rounds({Work{bare}, Work{stream}, Work{keep, drop}, Work{decode}, Work{split}});
+        const auto times = rounds({Work{bare}, Work{keep, dropStore}, Work{stream},
+                                   Work{keepList, drop}, Work{decode}, Work{split}});
         std::printf("text %s, %lld lines, %.1f MB, load average %s, medians of %d (wall; cpu)\n",
                     codePage, static_cast<long long>(lines), bytes.size() / 1e6,
                     loadAverage().constData(), kRounds);
         reportBare("bare line count (wc -l)", times[0], bytes.size());
-        report("import, rows streamed", times[0], times[1], bytes.size());
-        report("import, rows kept (readAll)", times[0], times[2], bytes.size());
-        report("whole-file decode (no rows)", times[0], times[3], bytes.size());
-        report("split + number rule, no rows", times[0], times[4], bytes.size());
-        if (lines != kTextLines || streamed != kTextLines || kept != kTextLines ||
-            numbers != kTextLines)
-            std::printf("  (wrong counts: lines %lld, streamed %lld, kept %lld)\n",
-                        static_cast<long long>(lines), static_cast<long long>(streamed),
-                        static_cast<long long>(kept));
+        report("import, rows kept", times[0], times[1], bytes.size());
+        // The reader works in two threads, a half of the file each, while the calling thread
+        // waits: on an idle machine its wall time is about half the readers' CPU time (a busy
+        // machine makes it longer). The first round meets memory new to the process.
+        const double callingCpu = times[1].threadCpuMs();
+        const double readersCpu = times[1].cpuMs() - callingCpu;
+        std::printf("  %-28s %8.1f ms calling thread, %.1f ms the readers in all; ratio %.2f by "
+                    "half of that\n",
+                    "  cpu per thread", callingCpu, readersCpu,
+                    times[0].cpuMs() / std::max(callingCpu, readersCpu / 2));
+        std::printf("  %-28s %8.1f ms (cpu %8.1f)\n", "  first round", times[1].wall.front(),
+                    times[1].cpu.front());
+        report("rows one by one (take)", times[0], times[2], bytes.size());
+        report("rows as a list (readAll)", times[0], times[3], bytes.size());
+        report("whole-file decode (no rows)", times[0], times[4], bytes.size());
+        report("split + number rule, no rows", times[0], times[5], bytes.size());
+        if (lines != kTextLines || stored != kTextLines || streamed != kTextLines ||
+            kept != kTextLines || numbers != kTextLines)
+            std::printf("  (wrong counts: lines %lld, kept %lld, streamed %lld, list %lld)\n",
+                        static_cast<long long>(lines), static_cast<long long>(stored),
+                        static_cast<long long>(streamed), static_cast<long long>(kept));
+    }
+    return true;
+}
+
+// The text import alone, ten times over each file, for a profiler to look at.
+bool profileRows(const QTemporaryDir &dir, const QString &edition) {
+    for (const auto &[name, codePage] : {std::pair{"big5.txt", "Big5"}, {"utf8.txt", "UTF-8"}}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        if (!fixtures::writeFile(path, textFile(codePage)))
+            return false;
+        Times times;
+        qsizetype kept = 0;
+        for (int i = 0; i < 10; ++i)
+            timeOnce(times,
+                     [&] { kept = import::TextImport(path, edition).readRows(nullptr)->size(); });
+        std::printf("rows of %s: %lld, %.1f ms (cpu %.1f), load average %s\n", codePage,
+                    static_cast<long long>(kept), times.wallMs(), times.cpuMs(),
+                    loadAverage().constData());
     }
     return true;
 }
@@ -352,6 +394,8 @@ int main(int argc, char *argv[]) {
     if (parts.contains(u"text"_s) && !benchText(dir, edition))
         return 1;
     if (parts.contains(u"xlsx"_s) && !benchXlsx(dir, edition))
+        return 1;
+    if (parts.contains(u"rows"_s) && !profileRows(dir, edition))
         return 1;
     if (parts.contains(u"window"_s) && !benchWindow(dir))
         return 1;

@@ -1,6 +1,7 @@
 #include "TextFile.h"
 
 #include "CodePage.h"
+#include "CodePagePairs.h"
 
 #include <QByteArrayView>
 
@@ -10,60 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace import {
-
-// The two-byte characters of a code page, looked up by their bytes: a short name costs far less
-// through the table than through the converter. Built once per code page from the converter, so
-// both read alike; 0 where a pair is not one character.
-class CodePagePairs {
-public:
-    explicit CodePagePairs(const char *codePage) {
-        QStringDecoder decoder(codePage, QStringConverter::Flag::Stateless);
-        if (!decoder.isValid())
-            return;
-        m_units.assign(1 << 16, 0);
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                const char pair[2] = {char(lead), char(trail)};
-                const QString text = decoder.decode(QByteArrayView(pair, 2));
-                if (text.size() == 1 && text[0] != QChar::ReplacementCharacter)
-                    m_units[lead << 8 | trail] = text[0].unicode();
-            }
-        }
-    }
-
-    /// The text of bytes made of ASCII and pairs of the table; nothing for any other byte.
-    std::optional<QString> decode(QByteArrayView bytes) const {
-        if (m_units.empty())
-            return std::nullopt;
-        QString text(bytes.size(), Qt::Uninitialized);
-        QChar *out = text.data();
-        const QChar *const start = out;
-        const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-        const auto *const end = p + bytes.size();
-        while (p < end) {
-            if (*p < 0x80) {
-                *out++ = QChar(char16_t(*p++));
-                continue;
-            }
-            const char16_t unit = p + 1 < end ? m_units[*p << 8 | p[1]] : 0;
-            if (!unit)
-                return std::nullopt;
-            *out++ = QChar(unit);
-            p += 2;
-        }
-        text.truncate(out - start);
-        return text;
-    }
-
-    static const CodePagePairs &of(const char *codePage) {
-        static const CodePagePairs big5("Big5");
-        static const CodePagePairs gbk("GBK");
-        return std::strcmp(codePage, "GBK") == 0 ? gbk : big5;
-    }
-
-private:
-    std::vector<char16_t> m_units;
-};
 
 namespace {
 
@@ -85,11 +32,18 @@ QByteArrayView withoutCutSequence(QByteArrayView bytes) {
 }
 
 bool hasHighByte(QByteArrayView bytes) {
-    for (const char c : bytes) {
-        if (quint8(c) >= 0x80)
-            return true;
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    // Eight bytes at a time: the top bit of any lane.
+    quint64 any = 0;
+    for (; end - p >= 8; p += 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        any |= w;
     }
-    return false;
+    for (; p < end; ++p)
+        any |= quint8(*p);
+    return (any & 0x8080808080808080u) != 0;
 }
 
 } // namespace
@@ -113,7 +67,10 @@ bool TextFile::open(ImportError *error) {
 }
 
 void TextFile::decideOn(const QByteArray &bytes) {
-    const bool utf8 = withoutCutSequence(bytes).isValidUtf8();
+    decide(withoutCutSequence(bytes).isValidUtf8());
+}
+
+void TextFile::decide(bool utf8) {
     m_encoding = utf8 ? u"UTF-8"_s : QString::fromLatin1(codepage::nameFor(m_edition));
     m_decoder = QStringDecoder(utf8 ? "UTF-8" : codepage::nameFor(m_edition));
     m_utf8 = utf8;
@@ -123,6 +80,26 @@ void TextFile::decideOn(const QByteArray &bytes) {
         m_pairs = &CodePagePairs::of(codepage::nameFor(m_edition));
     }
     m_decided = true;
+}
+
+bool TextFile::seek(qint64 offset, const Decision &at) {
+    m_first = false;
+    m_pending = at.pending;
+    if (at.decided)
+        decide(at.utf8);
+    if (m_file.seek(offset))
+        return true;
+    m_error.kind = ImportError::Unreadable;
+    return false;
+}
+
+TextFile::HighBytes TextFile::highBytes() const {
+    if (!m_decided)
+        return HighBytes::Undecided;
+    if (m_utf8)
+        return HighBytes::Utf8;
+    return m_partDecoder.isValid() && m_pairs && m_pairs->isValid() ? HighBytes::Pairs
+                                                                    : HighBytes::Other;
 }
 
 std::optional<QByteArrayView> TextFile::nextBytes() {

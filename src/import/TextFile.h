@@ -37,6 +37,26 @@ public:
     /// Bytes of a piece from nextBytes() that hold whole characters, as text.
     QString decode(QByteArrayView bytes);
 
+    /// How decode() reads bytes above 127 now: not known yet (it decides on its first call), as
+    /// UTF-8, through the code page's table of pairs (pairs(); a byte the table does not know
+    /// goes through the converter), or some other way.
+    enum class HighBytes { Undecided, Utf8, Pairs, Other };
+    HighBytes highBytes() const;
+    const CodePagePairs *pairs() const { return m_pairs; }
+
+    /// Where the finding of the encoding stands between two pieces: all a reader that starts
+    /// further on needs to read as this one would.
+    struct Decision {
+        bool decided = false;
+        bool utf8 = false;
+        QByteArray pending; ///< bytes held back for the next piece while not decided
+    };
+    Decision decision() const { return {m_decided, m_utf8, m_pending}; }
+    /// Goes on at offset as a reader that read the file up to there and stood at `at` would;
+    /// for nextBytes(). While the encoding is not decided, offset must be a multiple of
+    /// chunkSize (the finding goes piece by piece).
+    bool seek(qint64 offset, const Decision &at);
+
     ImportError error() const { return m_error; }
     qint64 size() const { return m_file.size(); }
     qint64 position() const { return m_file.pos(); }
@@ -47,6 +67,7 @@ public:
 
 private:
     void decideOn(const QByteArray &bytes);
+    void decide(bool utf8);
 
     QFile m_file;
     QString m_edition;

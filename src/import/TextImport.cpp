@@ -1,7 +1,18 @@
 #include "TextImport.h"
 
+#include "CodePagePairs.h"
 #include "Numbers.h"
 #include "TextFile.h"
+
+#include <atomic>
+#include <bit>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -82,13 +93,272 @@ std::optional<Recipient> recipientOfBytes(QByteArrayView field, TextFile &file) 
     return Recipient{std::move(number), blank < 0 ? QString() : file.decode(trimmed.first(blank))};
 }
 
+// The recipients of an 8-bit file's bytes straight into a RecipientRows. Plain fields that lie
+// whole in a piece of the file are read here: found sixteen bytes at a time, their number widened
+// and their name decoded in place. Everything else (a quoted field, a field cut by the end of a
+// piece, a very long field, a number with characters above 127, a name the fast decoders do not
+// take) goes the way of recipientOfBytes, so the rows are the same either way.
+class RowFiller {
+public:
+    RowFiller(TextFile &file, RecipientRows &rows)
+        : m_file(file)
+        , m_rows(rows)
+        , m_splitter(maxFieldBytes) {}
+
+    /// The fields of the next piece; false when stopped.
+    bool feed(QByteArrayView piece) {
+        const char *p = piece.data();
+        const char *const end = p + piece.size();
+        m_end = end;
+        m_highBytes = m_file.highBytes(); // decided as the piece was read
+        if (m_splitter.inField()) {
+            const qsizetype used = m_splitter.feedField(piece, m_sink);
+            if (used < 0)
+                return false;
+            p += used;
+        }
+        while (p < end) {
+            const char c = *p;
+            if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n') {
+                ++p; // blanks before a field, or the end of an empty one (no recipient)
+                continue;
+            }
+            const Scan scan = c == '"' ? Scan{end, nullptr, nullptr} : scanField(p, end);
+            if (scan.end == end) {
+                // A quoted field, or one that goes on in the next piece: the splitter's.
+                const qsizetype used = m_splitter.feedField(QByteArrayView(p, end), m_sink);
+                if (used < 0)
+                    return false;
+                p += used;
+                continue;
+            }
+            plainField(p, scan);
+            p = scan.end + 1;
+            if (*scan.end == '\r' && p < end && *p == '\n')
+                ++p; // the LF of a CR LF ends an empty field
+        }
+        return true;
+    }
+
+    bool finish() { return m_splitter.finish(m_sink); }
+    /// Whether a field goes on past what was fed.
+    bool inField() const { return m_splitter.inField(); }
+
+private:
+    // What the scan of a plain field found: its separator (or the end of the piece), its first
+    // blank, and the last byte above 127 before the separator (null when there is none).
+    struct Scan {
+        const char *end;
+        const char *blank;
+        const char *high;
+    };
+
+    static Scan scanField(const char *p, const char *const end) {
+        const char *blank = nullptr;
+        const char *high = nullptr;
+#if defined(__SSE2__)
+        const __m128i comma = _mm_set1_epi8(',');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i space = _mm_set1_epi8(' ');
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const auto ends = unsigned(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, cr)),
+                             _mm_cmpeq_epi8(v, lf))));
+            const unsigned before = ends ? (ends & (0u - ends)) - 1 : 0xFFFFu;
+            const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & before;
+            if (!blank && blanks)
+                blank = p + std::countr_zero(blanks);
+            const unsigned highs = unsigned(_mm_movemask_epi8(v)) & before;
+            if (highs)
+                high = p + (31 - std::countl_zero(highs));
+            if (ends)
+                return {p + std::countr_zero(ends), blank, high};
+        }
+#endif
+        for (; p < end; ++p) {
+            const char c = *p;
+            if (c == ',' || c == '\r' || c == '\n')
+                break;
+            if (c == ' ' && !blank)
+                blank = p;
+            if (uchar(c) >= 0x80)
+                high = p;
+        }
+        return {p, blank, high};
+    }
+
+    // ASCII bytes [p, e), p before e, as UTF-16 at out; the end of what was written. May write
+    // up to 16 units past it (room() is asked for that much more).
+    char16_t *widen(const char *p, const char *const e, char16_t *out) const {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        while (m_end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(v, zero));
+            if (e - p <= 16)
+                return out + (e - p);
+            p += 16;
+            out += 16;
+        }
+#endif
+        for (; p < e; ++p)
+            *out++ = char16_t(uchar(*p));
+        return out;
+    }
+
+    // UTF-8 of ordinary characters written to out; -1 for anything else (an invalid or cut
+    // sequence, a surrogate, a noncharacter, a byte-order mark), which is left to Qt's decoder.
+    static qsizetype utf8Into(const uchar *p, const uchar *const end, char16_t *out) {
+        const char16_t *const start = out;
+        const auto follows = [](uchar c) { return (c & 0xC0) == 0x80; };
+        while (p < end) {
+            const uchar c = *p;
+            if (c < 0x80) {
+                *out++ = c;
+                ++p;
+            } else if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE) && end - p >= 3 && follows(p[1]) &&
+                       follows(p[2])) {
+                // Three bytes that can only be an ordinary character (most CJK): no range to check.
+                *out++ = char16_t((c & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+                p += 3;
+            } else if (c >= 0xC2 && c <= 0xDF) {
+                if (end - p < 2 || !follows(p[1]))
+                    return -1;
+                *out++ = char16_t((c & 0x1F) << 6 | (p[1] & 0x3F));
+                p += 2;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                if (end - p < 3 || !follows(p[1]) || !follows(p[2]))
+                    return -1;
+                const char32_t u =
+                    char32_t(c & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | char32_t(p[2] & 0x3F);
+                if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) || (u >= 0xFDD0 && u <= 0xFDEF) ||
+                    u == 0xFEFF || u >= 0xFFFE)
+                    return -1;
+                *out++ = char16_t(u);
+                p += 3;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                if (end - p < 4 || !follows(p[1]) || !follows(p[2]) || !follows(p[3]))
+                    return -1;
+                const char32_t u = char32_t(c & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
+                                   char32_t(p[2] & 0x3F) << 6 | char32_t(p[3] & 0x3F);
+                if (u < 0x10000 || u > 0x10FFFF || (u & 0xFFFE) == 0xFFFE)
+                    return -1;
+                *out++ = QChar::highSurrogate(u);
+                *out++ = QChar::lowSurrogate(u);
+                p += 4;
+            } else {
+                return -1;
+            }
+        }
+        return out - start;
+    }
+
+    // The name's bytes as text at out (room for as many units as bytes): the units written, or
+    // -1 when only TextFile::decode can say.
+    qsizetype nameInto(const char *p, const char *e, bool ascii, char16_t *out) const {
+        if (ascii)
+            return widen(p, e, out) - out;
+        switch (m_highBytes) {
+        case TextFile::HighBytes::Utf8:
+            return utf8Into(reinterpret_cast<const uchar *>(p), reinterpret_cast<const uchar *>(e),
+                            out);
+        case TextFile::HighBytes::Pairs:
+            return m_file.pairs()->decodeInto(QByteArrayView(p, e), out);
+        default:
+            return -1;
+        }
+    }
+
+    void plainField(const char *p, const Scan &scan) {
+        // A field longer than the splitter passes on holds no recipient.
+        if (scan.end - p > maxFieldBytes)
+            return;
+        const char *e = scan.end;
+        while (e[-1] == ' ') // p is no blank, so this stops at it
+            --e;
+        if (e - p > 4096) {
+            m_sink(QByteArrayView(p, scan.end));
+            return;
+        }
+        const char *const blank = scan.blank && scan.blank < e ? scan.blank : nullptr;
+        const char *digits = blank ? blank + 1 : p;
+        // The number rule of recipientOfBytes: a value that is not 0, digits of ASCII, more than
+        // 8 characters with the 0 put in front of a 9.
+        const char *firstDigit = digits; // the common case first: zeros, then another digit
+        while (firstDigit < e && *firstDigit == '0')
+            ++firstDigit;
+        if (!(firstDigit < e && *firstDigit >= '1' && *firstDigit <= '9') &&
+            !hasNonZeroValue(QByteArrayView(digits, e)))
+            return;
+        while (*digits == ' ') // a digit other than 0 follows
+            ++digits;
+        if (scan.high >= digits) { // the number holds characters above 127
+            m_sink(QByteArrayView(p, scan.end));
+            return;
+        }
+        const qsizetype zeroInFront = *digits == '9' ? 1 : 0;
+        if (e - digits + zeroInFront <= 8)
+            return;
+        char16_t *const out = m_rows.room(e - p + 32);
+        char16_t *o = out;
+        if (zeroInFront)
+            *o++ = u'0'; // a number that lost its leading 0 in a spreadsheet gets it back
+        o = widen(digits, e, o);
+        const qsizetype numberSize = o - out;
+        qsizetype nameSize = 0;
+        if (blank) {
+            const bool ascii = !scan.high; // the digits are ASCII: any high byte is the name's
+            nameSize = nameInto(p, blank, ascii, o);
+            if (nameSize < 0) {
+                const QString name = m_file.decode(QByteArrayView(p, blank));
+                m_highBytes = m_file.highBytes(); // decode may have decided it
+                char16_t *const again = m_rows.room(numberSize + name.size());
+                if (!name.isEmpty())
+                    std::memcpy(again + numberSize, name.utf16(), size_t(name.size()) * 2);
+                nameSize = name.size();
+            }
+        }
+        m_rows.commit(numberSize, nameSize);
+    }
+
+    TextFile &m_file;
+    RecipientRows &m_rows;
+    ByteFieldSplitter m_splitter;
+    const char *m_end = nullptr; // of the piece: widen reads ahead no further
+    TextFile::HighBytes m_highBytes = TextFile::HighBytes::Undecided;
+    std::function<bool(QByteArrayView)> m_sink = [this](QByteArrayView field) {
+        if (const auto r = recipientOfBytes(field, m_file))
+            m_rows.append(*r); // a field's parts are far shorter than a row can hold
+        m_highBytes = m_file.highBytes();
+        return true;
+    };
+};
+
 enum class Walk { Done, Stopped, Failed };
 
-// Every field of the file in order: an 8-bit file is split as bytes and onBytes decodes what it
-// keeps; a UTF-16 file is decoded first and its fields go to onText. Progress after each piece.
-template <typename OnBytes, typename OnText>
-Walk walkFields(TextFile &file, const OnBytes &onBytes, const OnText &onText,
-                const Progress &progress, ImportError *error) {
+// The fields of an 8-bit file's bytes, split by the splitter, to onBytes.
+template <typename OnBytes> class SplitBytes {
+public:
+    explicit SplitBytes(const OnBytes &onBytes)
+        : m_onBytes(onBytes)
+        , m_splitter(maxFieldBytes) {}
+    bool feed(QByteArrayView piece) { return m_splitter.feed(piece, m_onBytes); }
+    bool finish() { return m_splitter.finish(m_onBytes); }
+
+private:
+    const OnBytes &m_onBytes;
+    ByteFieldSplitter m_splitter;
+};
+
+// Every field of the file in order: an 8-bit file's bytes go to bytes (feed and finish), which
+// splits them and decodes what it keeps; a UTF-16 file is decoded first and its fields go to
+// onText. Progress after each piece.
+template <typename Bytes, typename OnText>
+Walk walkFields(TextFile &file, Bytes &bytes, const OnText &onText, const Progress &progress,
+                ImportError *error) {
     const qint64 size = std::max<qint64>(1, file.size());
     const auto cancelled = [&] {
         if (progress && !progress(int(file.position() * 1000 / size))) {
@@ -117,16 +387,15 @@ Walk walkFields(TextFile &file, const OnBytes &onBytes, const OnText &onText,
             return Walk::Failed;
         return splitter.finish(onText) ? Walk::Done : Walk::Stopped;
     }
-    ByteFieldSplitter splitter(maxFieldBytes);
     while (const std::optional<QByteArrayView> piece = file.nextBytes()) {
-        if (!splitter.feed(*piece, onBytes))
+        if (!bytes.feed(*piece))
             return Walk::Stopped;
         if (cancelled())
             return Walk::Failed;
     }
     if (failed())
         return Walk::Failed;
-    return splitter.finish(onBytes) ? Walk::Done : Walk::Stopped;
+    return bytes.finish() ? Walk::Done : Walk::Stopped;
 }
 
 // Every recipient of the file to keep(Recipient &&).
@@ -146,7 +415,8 @@ bool takeRecipients(const QString &path, const QString &edition, const Keep &kee
             keep(std::move(*r));
         return true;
     };
-    return walkFields(file, onBytes, onText, progress, error) != Walk::Failed;
+    SplitBytes bytes(onBytes);
+    return walkFields(file, bytes, onText, progress, error) != Walk::Failed;
 }
 
 } // namespace
@@ -177,7 +447,8 @@ std::optional<TextPreview> TextImport::preview(ImportError *error) const {
             preview.rows.append(*r);
         return true;
     };
-    if (walkFields(file, onBytes, onText, {}, error) == Walk::Failed)
+    SplitBytes bytes(onBytes);
+    if (walkFields(file, bytes, onText, {}, error) == Walk::Failed)
         return std::nullopt;
     return preview;
 }
@@ -194,23 +465,288 @@ bool TextImport::take(const std::function<void(Recipient &&)> &sink, const Progr
         m_path, m_edition, [&](Recipient &&r) { sink(std::move(r)); }, progress, error);
 }
 
+namespace {
+
+// Room for every recipient of so many bytes of a file: a recipient takes more than 8 bytes and no
+// more units of text than bytes (up to a bound: a larger file makes more room as it goes).
+void reserveFor(RecipientRows &rows, qint64 bytes) {
+    rows.reserve(qsizetype(std::min<qint64>(bytes / 8 + 1, 1 << 22)),
+                 qsizetype(std::min<qint64>(bytes + 64, 1 << 26)));
+}
+
+// A file of this many bytes or more is read by two threads, a half each.
+constexpr qint64 twoThreadsFrom = 2 * TextFile::chunkSize;
+
+// What the reader of the first half tells the reader of the second, and back.
+struct Halves {
+    struct Start {
+        TextFile::Decision decision; // the first reader's, at `at` or final
+        qint64 at = 0;               // the middle
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Start> start;        // where the second reader looks for its first line end
+    std::optional<qint64> split;       // where the second half starts; -1: no split
+    std::atomic<bool> stop = false;    // the first reader needs no more of the second
+    std::atomic<bool> cancel = false;  // the user stopped the read
+    bool done = false;                 // the second reader ended
+    bool firstDone = false;            // the first reader ended
+    std::atomic<qint64> firstRead = 0; // bytes each reader has gone through
+    std::atomic<qint64> secondRead = 0;
+
+    template <typename T> void tell(std::optional<T> &what, T value) {
+        {
+            const std::lock_guard lock(mutex);
+            what = value;
+        }
+        changed.notify_all();
+    }
+    void end() {
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+            if (!split)
+                split = -1;
+        }
+        changed.notify_all();
+    }
+};
+
+// The second half of the file from the first line end after the middle the first reader tells,
+// read as the whole file's reader would read it there; its rows to rows, its failure to error.
+void readSecondHalf(const QString &path, const QString &edition, Halves &halves,
+                    RecipientRows &rows, ImportError &error) {
+    TextFile file(path, edition);
+    if (!file.open(&error)) {
+        halves.end();
+        return;
+    }
+    Halves::Start start;
+    {
+        std::unique_lock lock(halves.mutex);
+        halves.changed.wait(lock, [&] { return halves.start || halves.stop || halves.cancel; });
+        if (halves.stop || halves.cancel) {
+            lock.unlock();
+            halves.end();
+            return;
+        }
+        start = *halves.start;
+    }
+    std::optional<QByteArrayView> piece;
+    if (start.at < file.size() && file.seek(start.at, start.decision))
+        piece = file.nextBytes();
+    const qsizetype lineEnd = piece ? piece->indexOf('\n') : -1;
+    if (lineEnd < 0) { // the first reader reads on alone
+        halves.end();
+        return;
+    }
+    const qint64 from = start.at;
+    halves.tell(halves.split, qint64(from + lineEnd + 1));
+    reserveFor(rows, file.size() - from);
+    RowFiller filler(file, rows);
+    filler.feed(piece->sliced(lineEnd + 1));
+    while (!halves.stop && !halves.cancel && (piece = file.nextBytes())) {
+        filler.feed(*piece);
+        halves.secondRead = file.position() - from;
+    }
+    if (file.error())
+        error = file.error();
+    else
+        filler.finish();
+    halves.end();
+}
+
+// The first half of the file, to rows: up to the middle, which it tells the second reader once
+// it knows it, and on to the first line end after it, where the second half starts. A field
+// ends at a line end unless it is quoted, so the second half starts on a field of its own unless
+// a quoted field goes on past that line end; then this reader reads on alone. The second reader
+// takes this one's finding of the encoding, so both read each byte alike: once the encoding is
+// known the middle is the middle byte; while it is not, it is the piece boundary nearest below,
+// where the second reader takes over the unfinished finding. Whether the second half's rows
+// follow these; failures to error (a read the user stops ends quietly).
+bool readFirstHalf(TextFile &file, Halves &halves, RecipientRows &rows, ImportError &error) {
+    const qint64 size = file.size();
+    bool told = false;
+    const auto tell = [&](qint64 middle) {
+        told = true;
+        halves.tell(halves.start, Halves::Start{file.decision(), middle});
+    };
+    // Every way out leaves the second reader free to end.
+    const auto stopSecond = [&] {
+        if (!told)
+            tell(size);
+        {
+            const std::lock_guard lock(halves.mutex);
+            halves.stop = true;
+        }
+        halves.changed.notify_all();
+    };
+    const auto failed = [&] {
+        if (!file.error())
+            return false;
+        error = file.error();
+        stopSecond();
+        return true;
+    };
+
+    const qint64 pieceMiddle = size / 2 / TextFile::chunkSize * TextFile::chunkSize;
+    qint64 middle = -1; // once told
+    const auto tellMiddle = [&] {
+        if (middle >= 0)
+            return;
+        const bool decided = file.highBytes() != TextFile::HighBytes::Undecided;
+        if (decided || file.position() >= pieceMiddle) {
+            middle = decided ? size / 2 : pieceMiddle;
+            tell(middle);
+        }
+    };
+    reserveFor(rows, size / 2 + TextFile::chunkSize);
+    RowFiller filler(file, rows);
+    // The pieces before the middle, whole; then the one that holds it, up to it.
+    std::optional<QByteArrayView> piece;
+    qint64 pieceStart = 0;
+    while (!halves.cancel && (piece = file.nextBytes())) {
+        tellMiddle();
+        pieceStart = file.position() - piece->size();
+        if (middle >= 0 && file.position() > middle) {
+            filler.feed(piece->first(middle - pieceStart));
+            break;
+        }
+        filler.feed(*piece);
+        halves.firstRead = file.position();
+    }
+    if (failed())
+        return false;
+    if (!piece) { // the file ended before the middle (it shrank), or the read was stopped
+        stopSecond();
+        filler.finish();
+        return false;
+    }
+    qint64 split = -1;
+    {
+        std::unique_lock lock(halves.mutex);
+        halves.changed.wait(lock, [&] { return halves.split.has_value(); });
+        split = *halves.split;
+    }
+    // From the middle to the split, across pieces if need be.
+    qint64 fed = middle;
+    while (split > fed) {
+        const qint64 upTo = std::min(split, file.position());
+        filler.feed(piece->sliced(fed - pieceStart, upTo - fed));
+        fed = upTo;
+        if (fed == split)
+            break;
+        piece = file.nextBytes();
+        if (!piece) {
+            if (failed())
+                return false;
+            break; // the file changed under the readers
+        }
+        pieceStart = file.position() - piece->size();
+    }
+    halves.firstRead = fed;
+    if (split > middle && fed == split && !filler.inField())
+        return true; // the second half is the rest of the file
+    // Read on alone: the rest of this piece, then the pieces after it.
+    stopSecond();
+    if (piece)
+        filler.feed(piece->sliced(fed - pieceStart));
+    while (!halves.cancel && (piece = file.nextBytes())) {
+        filler.feed(*piece);
+        halves.firstRead = file.position();
+    }
+    if (failed())
+        return false;
+    filler.finish();
+    return false;
+}
+
+} // namespace
+
+std::optional<RecipientRows> TextImport::readRows(ImportError *error,
+                                                  const Progress &progress) const {
+    TextFile file(m_path, m_edition);
+    if (!file.open(error))
+        return std::nullopt;
+    const qint64 size = file.size();
+    RecipientRows rows;
+    if (file.sixteenBit() || size < twoThreadsFrom) {
+        reserveFor(rows, size);
+        const auto onText = [&](QStringView field) {
+            if (const auto r = recipientOfField(field))
+                rows.append(*r); // a field's parts are far shorter than a row can hold
+            return true;
+        };
+        RowFiller filler(file, rows);
+        if (walkFields(file, filler, onText, progress, error) == Walk::Failed)
+            return std::nullopt;
+        return rows;
+    }
+
+    // Two halves side by side, each read by a thread of its own while this one reports progress
+    // (see readFirstHalf).
+    Halves halves;
+    RecipientRows second;
+    ImportError firstError;
+    ImportError secondError;
+    firstError.path = secondError.path = m_path;
+    bool useSecond = false;
+    std::thread secondReader(readSecondHalf, m_path, m_edition, std::ref(halves), std::ref(second),
+                             std::ref(secondError));
+    std::thread firstReader([&] {
+        useSecond = readFirstHalf(file, halves, rows, firstError);
+        {
+            const std::lock_guard lock(halves.mutex);
+            halves.firstDone = true;
+        }
+        halves.changed.notify_all();
+    });
+    const auto reportProgress = [&] {
+        const qint64 at = std::min(size, halves.firstRead + halves.secondRead);
+        return !progress || progress(int(at * 1000 / size));
+    };
+    for (;;) {
+        std::unique_lock lock(halves.mutex);
+        if (halves.changed.wait_for(lock, std::chrono::milliseconds(20),
+                                    [&] { return halves.firstDone && halves.done; }))
+            break;
+        lock.unlock();
+        if (!halves.cancel && !reportProgress()) {
+            {
+                const std::lock_guard stopping(halves.mutex);
+                halves.cancel = true;
+            }
+            halves.changed.notify_all();
+        }
+    }
+    firstReader.join();
+    secondReader.join();
+    const ImportError cancel{ImportError::Cancelled, m_path, {}};
+    const auto fail = [&](const ImportError &why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (halves.cancel)
+        return fail(cancel);
+    if (firstError)
+        return fail(firstError);
+    if (useSecond) {
+        if (secondError)
+            return fail(secondError);
+        rows.append(std::move(second));
+    }
+    if (!reportProgress())
+        return fail(cancel);
+    return rows;
+}
+
 std::optional<QList<Recipient>> TextImport::readAll(ImportError *error,
                                                     const Progress &progress) const {
-    QList<Recipient> rows;
-    const auto keep = [&rows](Recipient &&r) { rows.emplace_back(std::move(r)); };
-    // Once the first piece is read, room for as many rows again in the rest of the file (and a
-    // tenth more), so a long list is not copied as it grows.
-    bool reserved = false;
-    const Progress reserving = [&](int permille) {
-        if (!reserved && permille > 0) {
-            reserved = true;
-            rows.reserve(qsizetype(rows.size() * 1100 / permille) + 1);
-        }
-        return !progress || progress(permille);
-    };
-    if (!takeRecipients(m_path, m_edition, keep, reserving, error))
+    std::optional<RecipientRows> rows = readRows(error, progress);
+    if (!rows)
         return std::nullopt;
-    return rows;
+    return rows->toList();
 }
 
 } // namespace import

@@ -2,6 +2,7 @@
 
 #include "ImportError.h"
 #include "Recipient.h"
+#include "RecipientRows.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -34,7 +35,17 @@ public:
         : m_limit(limit) {}
 
     /// Feeds the next piece; false when the sink stopped it.
-    template <typename Sink> bool feed(View text, const Sink &sink);
+    template <typename Sink> bool feed(View text, const Sink &sink) {
+        return run(text, sink, false) >= 0;
+    }
+    /// Feeds text only until one field has gone to the sink: the field under way, or else the
+    /// first that text holds. How much of text that took (all of it when the field goes on past
+    /// it), or -1 when the sink stopped the splitting.
+    template <typename Sink> qsizetype feedField(View text, const Sink &sink) {
+        return run(text, sink, true);
+    }
+    /// Whether a field begun in the text fed so far has not ended yet.
+    bool inField() const { return m_state != State::Start; }
     /// The field the text ended in, if any.
     template <typename Sink> bool finish(const Sink &sink) {
         return m_state == State::Start || emit(true, sink);
@@ -76,6 +87,7 @@ private:
             ++i;
         return i;
     }
+    template <typename Sink> qsizetype run(View text, const Sink &sink, bool oneField);
     template <typename Sink> bool emit(bool lineEnd, const Sink &sink);
     template <typename Sink> bool emitView(View field, bool lineEnd, bool quoted, const Sink &sink);
     void add(View part);
@@ -120,7 +132,12 @@ public:
     bool take(const std::function<void(Recipient &&)> &sink, const Progress &progress,
               ImportError *error) const;
 
-    /// Every recipient of the file as a list (nothing when the file cannot be read whole).
+    /// Every recipient of the file, kept compactly (nothing when the file cannot be read whole).
+    /// The same rows as take() gives, read several times faster: plain fields are read in place,
+    /// and a file of two pieces or more by two threads, a half each. Progress is reported on the
+    /// calling thread (every 20 ms while the threads read).
+    std::optional<RecipientRows> readRows(ImportError *error, const Progress &progress = {}) const;
+    /// The same as a list.
     std::optional<QList<Recipient>> readAll(ImportError *error,
                                             const Progress &progress = {}) const;
 
@@ -172,7 +189,7 @@ bool BasicFieldSplitter<View, Buffer>::emit(bool lineEnd, const Sink &sink) {
 
 template <typename View, typename Buffer>
 template <typename Sink>
-bool BasicFieldSplitter<View, Buffer>::feed(View text, const Sink &sink) {
+qsizetype BasicFieldSplitter<View, Buffer>::run(View text, const Sink &sink, bool oneField) {
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
@@ -188,7 +205,9 @@ bool BasicFieldSplitter<View, Buffer>::feed(View text, const Sink &sink) {
             } else if (isEnd(c)) {
                 ++i;
                 if (!emit(c != C(','), sink))
-                    return false;
+                    return -1;
+                if (oneField)
+                    return i;
             } else {
                 m_state = State::Plain;
             }
@@ -198,7 +217,7 @@ bool BasicFieldSplitter<View, Buffer>::feed(View text, const Sink &sink) {
             const qsizetype j = endOfField(text, i);
             if (j == n) {
                 add(text.sliced(i, j - i));
-                return true;
+                return n;
             }
             const bool lineEnd = text[j] != C(',');
             bool going;
@@ -211,17 +230,19 @@ bool BasicFieldSplitter<View, Buffer>::feed(View text, const Sink &sink) {
             }
             i = j + 1;
             if (!going)
-                return false;
+                return -1;
             // The LF of a CR LF would end an empty field, which adds nothing.
             if (text[j] == C('\r') && i < n && text[i] == C('\n'))
                 ++i;
+            if (oneField)
+                return i;
             break;
         }
         case State::Quoted: {
             const qsizetype close = text.indexOf(C('"'), i);
             if (close < 0) {
                 add(text.sliced(i));
-                return true;
+                return n;
             }
             add(text.sliced(i, close - i));
             i = close + 1;
@@ -233,13 +254,15 @@ bool BasicFieldSplitter<View, Buffer>::feed(View text, const Sink &sink) {
             const auto c = text[i++];
             if (isEnd(c)) {
                 if (!emit(c != C(','), sink))
-                    return false;
+                    return -1;
+                if (oneField)
+                    return i;
             }
             break;
         }
         }
     }
-    return true;
+    return n;
 }
 
 } // namespace import

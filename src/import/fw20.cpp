@@ -545,14 +545,14 @@ void fw20::endProgress() {
     Command2->show();
 }
 
-std::optional<QList<Recipient>> fw20::txybf() {
+std::optional<import::RecipientRows> fw20::txybf() {
     const QString path = chosenPath();
     if (path.isEmpty())
-        return QList<Recipient>();
+        return import::RecipientRows();
     Command2->setEnabled(false);
     ImportError error;
     const import::Progress progress = beginProgress();
-    auto rows = import::TextImport(path, shared().gEdition).readAll(&error, progress);
+    auto rows = import::TextImport(path, shared().gEdition).readRows(&error, progress);
     endProgress();
     if (!rows) {
         Command2->setEnabled(true);
@@ -592,35 +592,52 @@ std::optional<QList<Recipient>> fw20::exybf() {
 void fw20::Command2_Click() {
     // The whole file is read before anything is appended, so a file that fails part-way, or a
     // read the user stops, leaves the main window's list as it was.
-    auto rows = textMode() ? txybf() : exybf();
-    if (!rows)
-        return;
-    if (m_recipients && !rows->isEmpty()) {
-        // Handed over in parts, the windows painting between them. The user's clicks and keys
-        // wait until the whole list is in, and a close waits too, so nothing lands between two
-        // parts and the list is never left half handed over.
-        constexpr qsizetype part = 20000;
-        m_busy = true;
-        m_cancelled = false;
-        QList<QPair<QString, QString>> batch;
-        for (qsizetype at = 0; at < rows->size(); at += part) {
-            const qsizetype end = std::min(rows->size(), at + part);
-            batch.clear();
-            batch.reserve(end - at);
-            for (qsizetype i = at; i < end; ++i) {
-                Recipient &r = (*rows)[i];
-                batch.append({std::move(r.number), std::move(r.name)});
-            }
-            m_recipients->appendMany(batch);
-            if (end < rows->size())
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-        m_busy = false;
+    qsizetype count = 0;
+    if (textMode()) {
+        const std::optional<import::RecipientRows> rows = txybf();
+        if (!rows)
+            return;
+        count = rows->size();
+        handOver(count, [&rows](qsizetype i) {
+            return QPair{rows->number(i).toString(), rows->name(i).toString()};
+        });
+    } else {
+        std::optional<QList<Recipient>> rows = exybf();
+        if (!rows)
+            return;
+        count = rows->size();
+        handOver(count, [&rows](qsizetype i) {
+            Recipient &r = (*rows)[i];
+            return QPair{std::move(r.number), std::move(r.name)};
+        });
     }
     shared().gListHandOver = 1;
     saveChoices();
-    Q_EMIT transferred(int(rows->size()));
+    Q_EMIT transferred(int(count));
     close();
+}
+
+void fw20::handOver(qsizetype count, const std::function<QPair<QString, QString>(qsizetype)> &row) {
+    if (!m_recipients || count == 0)
+        return;
+    // Handed over in parts, the windows painting between them. The user's clicks and keys wait
+    // until the whole list is in, and a close waits too, so nothing lands between two parts and
+    // the list is never left half handed over.
+    constexpr qsizetype part = 20000;
+    m_busy = true;
+    m_cancelled = false;
+    QList<QPair<QString, QString>> batch;
+    for (qsizetype at = 0; at < count; at += part) {
+        const qsizetype end = std::min(count, at + part);
+        batch.clear();
+        batch.reserve(end - at);
+        for (qsizetype i = at; i < end; ++i)
+            batch.append(row(i));
+        m_recipients->appendMany(batch);
+        if (end < count)
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    m_busy = false;
 }
 
 void fw20::Label1_Click() {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "Recipient.h"
+#include "RecipientRows.h"
 #include "Skin.h"
 #include "SkinnedWindow.h"
 #include "Workbook.h"
 
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -87,9 +90,11 @@ private:
     void CBTXT();
     /// exeyb: the worksheets of the chosen workbook.
     void exeyb();
-    /// txybf / exybf: the whole file into a list of recipients; nothing on an error or a cancel.
-    std::optional<QList<import::Recipient>> txybf();
+    /// txybf / exybf: the whole file into recipients; nothing on an error or a cancel.
+    std::optional<import::RecipientRows> txybf();
     std::optional<QList<import::Recipient>> exybf();
+    /// Appends count rows, row(i) giving each, to the main window's list in parts.
+    void handOver(qsizetype count, const std::function<QPair<QString, QString>(qsizetype)> &row);
     void colourRows();
     void addPreviewRow(const QString &no, const QString &number, const QString &name);
     void saveChoices();

@@ -1,0 +1,95 @@
+#include "RecipientRows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace import {
+
+bool RecipientRows::append(QStringView number, QStringView name) {
+    if (number.size() > maxPart || name.size() > maxPart)
+        return false;
+    char16_t *out = room(number.size() + name.size());
+    // An empty part may have no data at all.
+    if (!number.isEmpty())
+        std::memcpy(out, number.utf16(), size_t(number.size()) * sizeof(char16_t));
+    if (!name.isEmpty())
+        std::memcpy(out + number.size(), name.utf16(), size_t(name.size()) * sizeof(char16_t));
+    commit(number.size(), name.size());
+    return true;
+}
+
+void RecipientRows::append(RecipientRows &&other) {
+    if (other.isEmpty())
+        return;
+    const auto take = [this](Part &&part) {
+        if (part.rows.empty())
+            return;
+        part.first = size();
+        if (m_part.rows.empty()) {
+            m_part = std::move(part);
+            return;
+        }
+        m_first += qsizetype(m_part.rows.size());
+        m_earlier.push_back(std::move(m_part));
+        m_part = std::move(part);
+    };
+    for (Part &part : other.m_earlier)
+        take(std::move(part));
+    take(std::move(other.m_part));
+    other.clear();
+}
+
+std::pair<const RecipientRows::Part *, quint64> RecipientRows::findEarlier(qsizetype i) const {
+    const auto after = std::upper_bound(m_earlier.begin(), m_earlier.end(), i,
+                                        [](qsizetype i, const Part &p) { return i < p.first; });
+    const Part &part = *(after - 1);
+    return {&part, part.rows[size_t(i - part.first)]};
+}
+
+void RecipientRows::grow(qsizetype units) {
+    // By half again at least, so appending row by row stays linear; the new room is not written
+    // until rows fill it.
+    const qsizetype have = m_part.capacity;
+    resize(std::max(m_part.used + units, have + have / 2 + 64));
+}
+
+void RecipientRows::resize(qsizetype capacity) {
+    void *grown = std::realloc(m_part.text.get(), size_t(capacity) * sizeof(char16_t));
+    Q_CHECK_PTR(grown);
+    (void)m_part.text.release();
+    m_part.text.reset(static_cast<char16_t *>(grown));
+    m_part.capacity = capacity;
+}
+
+void RecipientRows::reserve(qsizetype rows, qsizetype units) {
+    m_part.rows.reserve(m_part.rows.size() + size_t(rows));
+    if (m_part.capacity - m_part.used < units)
+        resize(m_part.used + units);
+}
+
+void RecipientRows::clear() {
+    m_earlier = std::vector<Part>();
+    m_first = 0;
+    m_part = Part();
+}
+
+QList<Recipient> RecipientRows::recipients(qsizetype from, qsizetype count) const {
+    const qsizetype end = from + std::min(count, size() - from);
+    QList<Recipient> out;
+    out.reserve(std::max<qsizetype>(0, end - from));
+    for (qsizetype i = from; i < end; ++i)
+        out.append(at(i));
+    return out;
+}
+
+bool operator==(const RecipientRows &a, const RecipientRows &b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.number(i) != b.number(i) || a.name(i) != b.name(i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace import

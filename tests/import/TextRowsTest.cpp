@@ -1,0 +1,394 @@
+// The fast text reader (TextImport::readRows) against the field-by-field one (TextImport::take):
+// the same rows for every input, and the parts it is built of.
+#include "CodePagePairs.h"
+#include "ImportFixtures.h"
+#include "RecipientRows.h"
+#include "TextImport.h"
+
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace import;
+
+namespace {
+
+constexpr qsizetype piece = 1 << 20; // the reader's piece of the file
+
+QByteArray encoded(const QString &text, const char *codePage) {
+    QStringEncoder encoder(codePage);
+    return encoder.encode(text);
+}
+
+// ASCII lines that fill the file up to `at`, so what follows starts there.
+QByteArray fillTo(qsizetype at) {
+    QByteArray fill;
+    while (fill.size() < at) {
+        const QByteArray line = "Fill " + QByteArray::number(910000000 + fill.size()) + "\r\n";
+        fill += line.first(std::min(line.size(), at - fill.size()));
+    }
+    if (!fill.isEmpty())
+        fill.back() = '\n'; // no field cut off at the join
+    return fill;
+}
+
+// Random text made of the pieces that matter to the field rule and to the decoders.
+QByteArray randomText(quint32 seed, qsizetype size, const QString &edition) {
+    QRandomGenerator random(seed);
+    const char *codePage = edition == u"GB2" ? "GBK" : "Big5";
+    const QList<QByteArray> words = {
+        "Amy",
+        "0912345678",
+        "912345678",
+        "12345678",
+        "0000000000",
+        "+886912345678",
+        " ",
+        "  ",
+        "\t",
+        ",",
+        "\r\n",
+        "\n",
+        "\r",
+        "\"",
+        "\"Lee, Amy 0911222333\"",
+        encoded(u"陳大文"_s, codePage),
+        encoded(u"王"_s, codePage),
+        u"陳大文"_s.toUtf8(),
+        u"é"_s.toUtf8(),
+        "\xF0\x9F\x98\x80", // outside the BMP in UTF-8
+        "\xEF\xBB\xBF",     // a byte-order mark
+        "\xEF\xBF\xBE",     // a noncharacter
+        "\xED\xA0\x80",     // a surrogate, invalid in UTF-8
+        "\xC0\xAF",         // an overlong sequence
+        "\xA4",             // a lone lead byte
+        "\x80",             // GBK's single-byte euro, nothing in Big5
+        "\xFF",
+        "\xFA\x40", // a Big5 user-defined character
+        "\xE9\x99", // a cut UTF-8 sequence
+    };
+    QByteArray text;
+    while (text.size() < size) {
+        const quint32 pick = random.bounded(100);
+        if (pick < 55) {
+            text += words[random.bounded(int(words.size()))];
+        } else if (pick < 85) {
+            QByteArray digits = QByteArray::number(random.bounded(1000000000));
+            if (random.bounded(2))
+                digits.prepend(random.bounded(2) ? "09" : "9");
+            text += digits;
+        } else {
+            text += char(random.bounded(1, 256)); // any byte but NUL
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+class TextRowsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pairTableReadsAsTheConverter_data();
+    void pairTableReadsAsTheConverter();
+    void rowStore();
+    void joinedRows();
+    void sameRowsAsFieldByField_data();
+    void sameRowsAsFieldByField();
+    void cancelled_data();
+    void cancelled();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TextRowsTest::pairTableReadsAsTheConverter_data() {
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::newRow("Big5") << "Big5"_ba;
+    QTest::newRow("GBK") << "GBK"_ba;
+}
+
+// Every two-byte code: the table holds exactly what the converter reads as one character, alone
+// and between ASCII; whatever it does not hold is left to the converter.
+void TextRowsTest::pairTableReadsAsTheConverter() {
+    QFETCH(QByteArray, codePage);
+    const CodePagePairs &pairs = CodePagePairs::of(codePage.constData());
+    QVERIFY(pairs.isValid());
+    QStringDecoder decoder(codePage.constData(), QStringConverter::Flag::Stateless);
+    int held = 0;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            const char bytes[4] = {'a', char(lead), char(trail), 'z'};
+            const QByteArrayView pair(bytes + 1, 2);
+            const QString alone = decoder.decode(pair);
+            const std::optional<QString> fromTable = pairs.decode(pair);
+            if (!fromTable)
+                continue;
+            ++held;
+            const QByteArray code = QByteArray::number(lead << 8 | trail, 16);
+            QVERIFY2(*fromTable == alone, code.constData());
+            QVERIFY2(alone.size() == 1 && alone[0] != QChar::ReplacementCharacter,
+                     code.constData());
+            QCOMPARE(pairs.decode(QByteArrayView(bytes, 4)),
+                     decoder.decode(QByteArrayView(bytes, 4)));
+        }
+    }
+    QVERIFY(held > 10000); // the table is there, not empty
+}
+
+void TextRowsTest::rowStore() {
+    RecipientRows rows;
+    QVERIFY(rows.isEmpty());
+    rows.append(u"0912345678"_s, u"陳大文"_s);
+    rows.append(u"0922333444"_s, QString());
+    rows.append(Recipient{u"0933444555"_s, u"Amy"_s});
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.number(0), u"0912345678");
+    QCOMPARE(rows.name(0), u"陳大文");
+    QCOMPARE(rows.name(1), u"");
+    QCOMPARE(rows.at(2), (Recipient{u"0933444555"_s, u"Amy"_s}));
+    QCOMPARE(rows.recipients(1, 5),
+             (QList<Recipient>{{u"0922333444"_s, {}}, {u"0933444555"_s, u"Amy"_s}}));
+    QCOMPARE(rows.recipients(3, 5), QList<Recipient>());
+    // Rows written in place beside rows appended; the store grows well past its first room.
+    for (int i = 0; i < 100000; ++i) {
+        const QString number = QString::number(910000000 + i);
+        char16_t *out = rows.room(number.size() + 2);
+        std::memcpy(out, number.utf16(), size_t(number.size()) * 2);
+        out[number.size()] = u'N';
+        rows.commit(number.size(), 1);
+    }
+    QCOMPARE(rows.size(), 100003);
+    QCOMPARE(rows.at(100002), (Recipient{u"910099999"_s, u"N"_s}));
+    QCOMPARE(rows.at(0), (Recipient{u"0912345678"_s, u"陳大文"_s}));
+    rows.clear();
+    QVERIFY(rows.isEmpty());
+    QVERIFY(!rows.append(QString(RecipientRows::maxPart + 1, u'9'), {}));
+    QVERIFY(rows.isEmpty());
+}
+
+// Stores joined part to part read as one list, whatever the parts hold.
+void TextRowsTest::joinedRows() {
+    const auto store = [](int from, int count) {
+        RecipientRows rows;
+        for (int i = from; i < from + count; ++i)
+            rows.append(QString::number(910000000 + i), QString(u"n"_s + QString::number(i)));
+        return rows;
+    };
+    RecipientRows rows = store(0, 3);
+    rows.append(store(3, 0)); // nothing
+    RecipientRows two = store(3, 2);
+    two.append(store(5, 4)); // a store of two parts
+    rows.append(std::move(two));
+    QVERIFY(two.isEmpty());
+    rows.append(store(9, 1));
+    rows.append(Recipient{u"0999999999"_s, {}}); // after the joined parts
+    QCOMPARE(rows.size(), 11);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(rows.number(i), QString::number(910000000 + i));
+        QCOMPARE(rows.name(i), QString(u"n"_s + QString::number(i)));
+    }
+    QCOMPARE(rows.at(10), (Recipient{u"0999999999"_s, {}}));
+    QCOMPARE(rows.recipients(8, 2),
+             (QList<Recipient>{{u"910000008"_s, u"n8"_s}, {u"910000009"_s, u"n9"_s}}));
+    RecipientRows empty;
+    empty.append(std::move(rows));
+    QCOMPARE(empty.size(), 11);
+    QCOMPARE(empty.at(4), (Recipient{u"910000004"_s, u"n4"_s}));
+}
+
+void TextRowsTest::sameRowsAsFieldByField_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("edition");
+
+    const QByteArray big5Name = encoded(u"陳大文"_s, "Big5");
+    QTest::newRow("lines of every end") << "Amy 0912345678\r\nBob 0922333444\rCid 0933444555\n\r\n"
+                                           "Dan 0944555666\n\rEve 955666777"_ba
+                                        << u"BIG5"_s;
+    QTest::newRow("blanks and tabs")
+        << " \t Amy  0912345678  ,\t0922333444\t,Amy \t0933444555 \n"_ba << u"BIG5"_s;
+    QTest::newRow("quoted") << "\"Lee, Amy 0912345678\"tail,\"a\r\nb 0922333444\",\"\",\"open 09"_ba
+                            << u"BIG5"_s;
+    QTest::newRow("value rule") << "a 000000000,b 0.0000001,c -912345678,d 12345678,e 9123456789"
+                                   "x,f 9 1 2 3 4 5 6 7,g\t912345678\n"_ba
+                                << u"BIG5"_s;
+    QTest::newRow("Big5 names and bad bytes")
+        << big5Name + " 0912345678\n\x80\xA4 0922333444\n\xFA\x40 0933444555\nAmy\xA4 0944555666\n"
+        << u"BIG5"_s;
+    QTest::newRow("GBK names and bad bytes") << encoded(u"陈大文 0912345678\n"_s, "GBK") +
+                                                    "\x80 0922333444\n\x81 0933444555\n\xFF\xFF 094"
+                                                    "4555666\n"
+                                             << u"GB2"_s;
+    // A file is read as UTF-8 when its first piece is valid UTF-8, so what is not comes later.
+    const QByteArray utf8Start = u"陳大文 0912345678\né 0922333444\n😀 0933444555\n"_s.toUtf8() +
+                                 "\xEF\xBB\xBFx 0944555666\n\xEF\xBF\xBE 0955666777\n" +
+                                 fillTo(piece);
+    QTest::newRow("UTF-8 of every kind")
+        << utf8Start + "\xED\xA0\x80 0966777888\n\xC0\xAF 0977888999\n\xE9\x99 0988999000\n\xA4 "
+                       "0999000111\n\xF4\x90\x80\x80 0900111222\n"
+        << u"BIG5"_s;
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << "\xEF\xBB\xBF" + u"陳 0912345678\n"_s.toUtf8() << u"GB2"_s;
+    QTest::newRow("characters among the digits")
+        << encoded(u"陳 0912345678號\n王 09123號45678\n"_s, "Big5") << u"BIG5"_s;
+    QTest::newRow("fields around the length limits")
+        << QByteArray(4090, 'a') + " 0912345678\n" + QByteArray(4100, 'b') + " 0922333444\n" +
+               big5Name.repeated(1400) + " 0933444555\n" + big5Name.repeated(2800) +
+               " 0944555666\n" + QByteArray(16383, 'c') + "\n" + QByteArray(16390, ' ') +
+               "0955666777\n" + QByteArray(20000, 'd') + " 0966777888\n"
+        << u"BIG5"_s;
+    // Fields, characters and line ends cut by the end of the first piece of the file.
+    for (qsizetype back = 1; back <= 4; ++back) {
+        const QByteArray at = QByteArray::number(back);
+        QTest::newRow(QByteArray("Big5 pair cut " + at).constData())
+            << fillTo(piece - back) + big5Name + " 0912345678\n"
+            << u"BIG5"_s;
+        QTest::newRow(QByteArray("UTF-8 cut " + at).constData())
+            << fillTo(piece - back) + u"陳大文 0912345678\n"_s.toUtf8() << u"BIG5"_s;
+        QTest::newRow(QByteArray("lone lead byte at the end of a piece " + at).constData())
+            << fillTo(piece - back) + "\xA4\r\nAmy 0912345678\r\n"
+            << u"BIG5"_s;
+        QTest::newRow(QByteArray("CR LF cut " + at).constData())
+            << fillTo(piece - back) + "Amy 0912345678\r\nBob 0922333444" << u"BIG5"_s;
+        QTest::newRow(QByteArray("quoted field across pieces " + at).constData())
+            << fillTo(piece - back) + "\"Lee,\r\nAmy 0912345678\"x\r\n" + fillTo(piece) +
+                   "Bob 0922333444"
+            << u"BIG5"_s;
+    }
+    QTest::newRow("ASCII first, Big5 in the second piece")
+        << fillTo(piece + 100) + big5Name + " 0912345678\n"
+        << u"BIG5"_s;
+    QTest::newRow("ASCII first, UTF-8 in the third piece")
+        << fillTo(2 * piece + 7) + u"陳大文 0912345678\n"_s.toUtf8() << u"GB2"_s;
+    // Files of three pieces and more are read in two halves side by side, the second from the
+    // first line end after the first piece.
+    const auto threePieces = [](const QByteArray &start) -> QByteArray {
+        return start + fillTo(3 * piece - start.size()) + "Last 0999888777";
+    };
+    QTest::newRow("halves") << threePieces(big5Name + " 0912345678\n") << u"BIG5"_s;
+    QTest::newRow("halves, a quoted field over the middle line end")
+        << threePieces(fillTo(piece - 3) + "\"Le\r\n\r\nAmy 0912345678\"x,Bob 0922333444\n")
+        << u"BIG5"_s;
+    QTest::newRow("halves, a quoted field before the middle")
+        << threePieces(fillTo(piece - 10) + "\"Lee\"0912345678\nAmy 0912345678\n") << u"BIG5"_s;
+    QTest::newRow("halves, read as Big5 though the second is UTF-8")
+        << threePieces(big5Name + " 0912345678\n" + fillTo(2 * piece) +
+                       u"陳大文 0912345678\n"_s.toUtf8())
+        << u"BIG5"_s;
+    QTest::newRow("halves, Big5 first seen after the middle")
+        << threePieces(fillTo(piece + 100) + big5Name + " 0912345678\n") << u"BIG5"_s;
+    QTest::newRow("halves, UTF-8 first seen after the middle")
+        << threePieces(fillTo(2 * piece + 100) + u"陳大文 0912345678\n"_s.toUtf8()) << u"BIG5"_s;
+    QTest::newRow("halves, UTF-8 cut at the middle")
+        << threePieces(fillTo(piece - 2) + u"陳大文 0912345678\n"_s.toUtf8()) << u"BIG5"_s;
+    QTest::newRow("halves, Big5 cut at the middle")
+        << threePieces(fillTo(piece - 1) + big5Name + " 0912345678\n") << u"BIG5"_s;
+    QTest::newRow("halves, a byte-order mark")
+        << threePieces("\xEF\xBB\xBF" + u"陳大文 0912345678\n"_s.toUtf8()) << u"GB2"_s;
+    // Once the encoding is known (here from the first line) the halves meet at the middle byte.
+    const auto atMiddle = [&](const QByteArray &snippet, qsizetype offset) -> QByteArray {
+        const qsizetype total = 3 * piece;
+        const QByteArray start = big5Name + " 0912345678\n";
+        QByteArray bytes = start + fillTo(total / 2 + offset - start.size()) + snippet;
+        return bytes + fillTo(total - bytes.size());
+    };
+    QTest::newRow("middle, a quoted field over the line end")
+        << atMiddle("\"Le\r\n\r\nAmy 0912345678\"x,Bob 0922333444\n", -3) << u"BIG5"_s;
+    QTest::newRow("middle, a quoted field after it")
+        << atMiddle("Amy 0912345678\n\"Lee\r\nBob 0922333444\"\n", 2) << u"BIG5"_s;
+    QTest::newRow("middle, a line end just before it")
+        << atMiddle("Amy 0912345678\nBob 0922333444\n", -15) << u"BIG5"_s;
+    QTest::newRow("middle, a Big5 pair cut by it")
+        << atMiddle(big5Name + " 0912345678\n", -1) << u"BIG5"_s;
+    QTest::newRow("middle, a long line over it")
+        << atMiddle(QByteArray(2 * piece / 3, 'x') + " 0912345678\nAmy 0922333444\n", -100)
+        << u"BIG5"_s;
+    QTest::newRow("halves, no line end after the middle")
+        << fillTo(piece - 5) + QByteArray("Amy 0912345678,").repeated(150000) << u"BIG5"_s;
+    QTest::newRow("halves, binary in the second")
+        << threePieces(fillTo(2 * piece) + "Amy \x00 0912345678\n") << u"BIG5"_s;
+    QTest::newRow("halves, binary in the first")
+        << threePieces(fillTo(piece / 2) + "Amy \x00 0912345678\n") << u"BIG5"_s;
+    QTest::newRow("binary") << "Amy 0912345678\n\x01\x02\x00\x03"_ba << u"BIG5"_s;
+    QTest::newRow("empty") << QByteArray() << u"BIG5"_s;
+    for (quint32 seed = 1; seed <= 24; ++seed) {
+        const QString edition = seed % 3 == 0 ? u"GB2"_s : u"BIG5"_s;
+        // Most of them small; a few of several pieces.
+        const qsizetype size = seed % 6 == 0 ? 3 * piece + 12345 : 20000;
+        QByteArray bytes = randomText(seed, size, edition);
+        if (seed % 4 == 1)
+            bytes.prepend(utf8Start); // read as UTF-8
+        QTest::newRow(QByteArray("random " + QByteArray::number(seed)).constData())
+            << bytes << edition;
+    }
+}
+
+// Whatever the bytes, the rows kept are the rows the field-by-field reader gives, and a file it
+// refuses is refused the same way.
+void TextRowsTest::sameRowsAsFieldByField() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, edition);
+    const QString path = m_dir.filePath(u"rows.txt"_s);
+    QVERIFY(fixtures::writeFile(path, bytes));
+    const TextImport file(path, edition);
+
+    QList<Recipient> expected;
+    ImportError expectedError;
+    const bool read =
+        file.take([&](Recipient &&r) { expected.append(std::move(r)); }, {}, &expectedError);
+
+    ImportError error;
+    const std::optional<RecipientRows> rows = file.readRows(&error);
+    QCOMPARE(bool(rows), read);
+    QCOMPARE(error.kind, expectedError.kind);
+    if (!rows)
+        return;
+    QCOMPARE(rows->size(), expected.size());
+    for (qsizetype i = 0; i < rows->size(); ++i) {
+        if (rows->at(i) != expected[i]) {
+            QCOMPARE(rows->number(i).toString(), expected[i].number);
+            QCOMPARE(rows->name(i).toString(), expected[i].name);
+        }
+    }
+}
+
+void TextRowsTest::cancelled_data() {
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<int>("at"); // the progress, in thousandths, at which the user stops the read
+    QTest::newRow("one piece, at once") << piece / 2 << 0;
+    QTest::newRow("one piece, at the end") << piece / 2 << 1000;
+    QTest::newRow("halves, at once") << 3 * piece << 0;
+    QTest::newRow("halves, at the end") << 3 * piece << 1000;
+}
+
+// A read the user stops gives no rows and says so, whether one thread reads or two; progress
+// goes from 0 to 1000.
+void TextRowsTest::cancelled() {
+    QFETCH(qsizetype, size);
+    QFETCH(int, at);
+    const QString path = m_dir.filePath(u"cancel.txt"_s);
+    QVERIFY(fixtures::writeFile(path, fillTo(size)));
+    const TextImport file(path, u"BIG5"_s);
+    int last = -1;
+    ImportError error;
+    const auto rows = file.readRows(&error, [&](int permille) {
+        [&] { QVERIFY(permille >= last && permille <= 1000); }();
+        last = permille;
+        return permille < at;
+    });
+    QVERIFY(!rows);
+    QCOMPARE(error.kind, ImportError::Cancelled);
+    QCOMPARE(error.path, path);
+    QVERIFY(file.readRows(nullptr, [&](int permille) {
+        last = permille;
+        return true;
+    }));
+    QCOMPARE(last, 1000);
+}
+
+QTEST_GUILESS_MAIN(TextRowsTest)
+#include "TextRowsTest.moc"
