@@ -86,6 +86,8 @@ private Q_SLOTS:
     void contactsWindowByKeyboard();
     void contactsListByKeyboard_data();
     void contactsListByKeyboard();
+    void controlsStayInsideThePanel_data();
+    void controlsStayInsideThePanel();
 
 private:
     fw20 *openImport();
@@ -575,6 +577,64 @@ void ImportWindowTest::contactsListByKeyboard() {
     QTest::keyClick(w->grid(), Qt::Key_Escape);
     QTRY_VERIFY(!guard || !guard->isVisible());
     QCOMPARE(listRows(m_window->recipients()), QStringList{u"|"_s});
+}
+
+void ImportWindowTest::controlsStayInsideThePanel_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("edition");
+    for (const QString &edition : {u"BIG5"_s, u"GB2"_s}) {
+        for (const QString &window :
+             {u"import, text mode"_s, u"import, Excel mode"_s, u"contacts"_s})
+            QTest::newRow(qPrintable(window + u", "_s + edition)) << window << edition;
+    }
+}
+
+void ImportWindowTest::controlsStayInsideThePanel() {
+    // Every control below the header band lies inside the background's light panel (x 26..576,
+    // y 52..347) and clear of its edge, with the same margin on the left and on the right.
+    QFETCH(QString, window);
+    QFETCH(QString, edition);
+    if (edition == u"GB2") {
+        m_harness.reset();
+        m_harness = std::make_unique<MainWindowHarness>();
+        MainWindowHarness::Setup setup;
+        setup.cannedBoxes = true;
+        setup.edition = edition;
+        QVERIFY2(m_harness->start(setup), qPrintable(m_harness->error()));
+        m_window = m_harness->load();
+        QVERIFY(m_window);
+        m_window->show();
+    }
+    QWidget *w = nullptr;
+    if (window == u"contacts") {
+        outlookform::setFileChooser([&](QWidget *, const QString &) { return QString(); });
+        w = openContacts();
+    } else {
+        fw20 *import = openImport();
+        QVERIFY(import);
+        window.endsWith(u"text mode") ? import->Image1_Click() : import->Image2_Click();
+        import->showFolder(m_files->path());
+        QVERIFY(import->chooseFile(window.endsWith(u"text mode") ? u"list.txt"_s : u"book.xls"_s));
+        w = import;
+    }
+    QVERIFY(w);
+    const QRect panel(26, 52, 550, 295); // its edge lines run along x 26 and 576, y 52 and 347
+    const QRect inside = panel.adjusted(4, 4, -4, -4);
+    int left = panel.x() + panel.width(); // the controls' leftmost and rightmost extent
+    int right = panel.x();
+    for (QWidget *child : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isHidden() || child->geometry().top() < 44)
+            continue; // the tabs and the close mark sit in the header band
+        const QRect g = child->geometry();
+        QVERIFY2(inside.contains(g), qPrintable(u"%1 at %2,%3 %4x%5"_s.arg(child->objectName())
+                                                    .arg(g.x())
+                                                    .arg(g.y())
+                                                    .arg(g.width())
+                                                    .arg(g.height())));
+        left = std::min(left, g.x());
+        right = std::max(right, g.x() + g.width());
+    }
+    QCOMPARE(panel.x() + panel.width() - right, left - panel.x());
 }
 
 QTEST_MAIN(ImportWindowTest)
