@@ -28,12 +28,13 @@ namespace {
 
 // Where the controls sit over the 618 x 380 background: the close mark in the header band, the
 // group list and the contact list side by side, the buttons and the total below them. The
-// frames cover the contact list while they are open.
+// frames cover the contact list while they are open. Everything stays inside the background's
+// light panel (x 26..576, y 52..347), clear of its edge.
 namespace layout {
 constexpr QRect label1{518, 12, 24, 24};
-constexpr QRect grid1{30, 56, 176, 236};
-constexpr QRect grid2{214, 56, 356, 236};
-constexpr QRect frame{210, 50, 364, 246};
+constexpr QRect grid1{32, 58, 176, 234};
+constexpr QRect grid2{214, 58, 356, 234};
+constexpr QRect frame{210, 56, 360, 238};
 constexpr QRect label3{84, 302, 84, 26};
 constexpr QRect label4{168, 302, 40, 26};
 constexpr int buttonTop = 302;
@@ -242,8 +243,8 @@ void BVYX::buildControls() {
     connect(Command1, &QPushButton::clicked, this, &BVYX::Command1_Click);
 
     // Four lines that frame the two lists while no frame is open.
-    for (const QRect &r : {QRect{30, 50, 540, 1}, QRect{30, 295, 540, 1}, QRect{209, 56, 1, 236},
-                           QRect{24, 56, 1, 236}}) {
+    for (const QRect &r : {QRect{32, 55, 538, 1}, QRect{32, 295, 538, 1}, QRect{210, 58, 1, 234},
+                           QRect{29, 58, 1, 234}}) {
         auto *line = new QFrame(this);
         line->setObjectName(u"Line1"_s);
         line->setGeometry(r);
@@ -282,13 +283,13 @@ void BVYX::buildContactFrame() {
     Text3 = makeBox(Frame2, u"Text3"_s, row(5), noteLimit);
 
     m_frame2Labels.append(
-        makeLabel(Frame2, u"groupsLabel"_s, {224, 6, 132, 20}, Qt::AlignLeft | Qt::AlignVCenter));
-    Grid3_1 = makeListGrid(Frame2, u"Grid3_1"_s, &m_choice, {224, 28, 132, 172});
+        makeLabel(Frame2, u"groupsLabel"_s, {220, 6, 132, 20}, Qt::AlignLeft | Qt::AlignVCenter));
+    Grid3_1 = makeListGrid(Frame2, u"Grid3_1"_s, &m_choice, {220, 28, 132, 168});
     connect(Grid3_1, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid3_1_Click(i.row() + 1); });
 
-    Command4 = makeButton(Frame2, u"Command4"_s, {96, 208, 80, 26});
-    Command5 = makeButton(Frame2, u"Command5"_s, {188, 208, 80, 26});
+    Command4 = makeButton(Frame2, u"Command4"_s, {96, 204, 80, 26});
+    Command5 = makeButton(Frame2, u"Command5"_s, {188, 204, 80, 26});
     connect(Command4, &QPushButton::clicked, this, &BVYX::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &BVYX::Command5_Click);
 
@@ -318,27 +319,27 @@ void BVYX::buildNewGroupFrame() {
 void BVYX::buildGroupFrame() {
     // Wide enough for two member lists side by side: it covers the group list as well.
     Frame1 = makeFrame(this, u"Frame1"_s);
-    Frame1->setGeometry(26, 50, 548, 246);
+    Frame1->setGeometry(32, 56, 538, 238);
     m_frame1Labels.append(makeLabel(Frame1, u"groupNameLabel"_s, {6, 8, 84, 24}));
     Text7 = makeBox(Frame1, u"Text7"_s, {92, 8, 200, 24}, nameLimit);
     m_frame1Labels.append(
-        makeLabel(Frame1, u"outsideLabel"_s, {6, 36, 230, 20}, Qt::AlignLeft | Qt::AlignVCenter));
+        makeLabel(Frame1, u"outsideLabel"_s, {6, 36, 226, 20}, Qt::AlignLeft | Qt::AlignVCenter));
     m_frame1Labels.append(
-        makeLabel(Frame1, u"insideLabel"_s, {312, 36, 230, 20}, Qt::AlignLeft | Qt::AlignVCenter));
-    Grid2_1 = makeListGrid(Frame1, u"Grid2_1"_s, &m_outside, {6, 58, 230, 144});
-    Grid2_2 = makeListGrid(Frame1, u"Grid2_2"_s, &m_inside, {312, 58, 230, 144});
+        makeLabel(Frame1, u"insideLabel"_s, {306, 36, 226, 20}, Qt::AlignLeft | Qt::AlignVCenter));
+    Grid2_1 = makeListGrid(Frame1, u"Grid2_1"_s, &m_outside, {6, 58, 226, 142});
+    Grid2_2 = makeListGrid(Frame1, u"Grid2_2"_s, &m_inside, {306, 58, 226, 142});
     connect(Grid2_1, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid2_1_Click(i.row() + 1); });
     connect(Grid2_2, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid2_2_Click(i.row() + 1); });
-    Command6 = makeButton(Frame1, u"Command6"_s, {242, 90, 64, 26});
-    Command7 = makeButton(Frame1, u"Command7"_s, {242, 130, 64, 26});
+    Command6 = makeButton(Frame1, u"Command6"_s, {237, 90, 64, 26});
+    Command7 = makeButton(Frame1, u"Command7"_s, {237, 130, 64, 26});
     Command6->setEnabled(false);
     Command7->setEnabled(false);
     connect(Command6, &QPushButton::clicked, this, &BVYX::Command6_Click);
     connect(Command7, &QPushButton::clicked, this, &BVYX::Command7_Click);
-    Command2 = makeButton(Frame1, u"Command2"_s, {180, 210, 80, 26});
-    Command3 = makeButton(Frame1, u"Command3"_s, {288, 210, 80, 26});
+    Command2 = makeButton(Frame1, u"Command2"_s, {180, 206, 80, 26});
+    Command3 = makeButton(Frame1, u"Command3"_s, {278, 206, 80, 26});
     connect(Command2, &QPushButton::clicked, this, &BVYX::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &BVYX::Command3_Click);
 }

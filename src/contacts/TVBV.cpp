@@ -24,18 +24,19 @@ namespace {
 
 // Where the controls sit over the 618 x 380 background: the three tabs and the close mark in
 // the header band, the group list (or the name box, or the date range) on the left and the
-// found contacts on the right, the total and the buttons below.
+// found contacts on the right, the total and the buttons below. The lists and their captions
+// stay 6 pixels inside the background's light panel (x 26..576, y 52..347).
 namespace layout {
 constexpr QRect image[3] = {{36, 9, 110, 30}, {150, 9, 110, 30}, {264, 9, 110, 30}};
 constexpr QRect label1{518, 12, 24, 24};
-constexpr QRect label2[2] = {{30, 50, 226, 18}, {266, 50, 314, 18}};
-constexpr QRect grid1{30, 70, 226, 224};
-constexpr QRect grid2{266, 70, 314, 224};
-constexpr QRect text1{30, 72, 226, 24};
-constexpr QRect command4Name{30, 104, 100, 26};
-constexpr QRect dtPicker1{30, 72, 140, 24};
-constexpr QRect dtPicker2{30, 104, 140, 24};
-constexpr QRect command4Birthday{30, 140, 100, 26};
+constexpr QRect label2[2] = {{32, 56, 222, 18}, {264, 56, 306, 18}};
+constexpr QRect grid1{32, 76, 222, 218};
+constexpr QRect grid2{264, 76, 306, 218};
+constexpr QRect text1{32, 78, 222, 24};
+constexpr QRect command4Name{32, 110, 100, 26};
+constexpr QRect dtPicker1{32, 78, 140, 24};
+constexpr QRect dtPicker2{32, 110, 140, 24};
+constexpr QRect command4Birthday{32, 146, 100, 26};
 constexpr QRect label3{84, 302, 84, 26};
 constexpr QRect label4{168, 302, 40, 26};
 constexpr QRect command3{214, 302, 72, 26};

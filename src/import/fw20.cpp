@@ -35,30 +35,48 @@ using import::Recipient;
 namespace {
 
 // Where the controls sit over the 618 x 380 background: the tabs and the close mark in the
-// header band, the file browser on the left, the sheet, columns and preview on the right.
+// header band, the file browser on the left, the sheet, columns and preview on the right. The
+// background's light panel spans x 26..576 and y 52..347 with rounded corners; both columns keep
+// the same 6-pixel margin inside it, so no frame touches its edge or crosses a corner.
 namespace layout {
 constexpr QRect image1{36, 9, 110, 30};
 constexpr QRect image2{150, 9, 110, 30};
 constexpr QRect label1{518, 12, 24, 24};
 
-constexpr QRect label2[3] = {{30, 52, 200, 16}, {30, 96, 200, 16}, {30, 226, 200, 16}};
-constexpr QRect drive1{30, 70, 200, 22};
-constexpr QRect dir1{30, 114, 200, 108};
-constexpr QRect file1Text{30, 244, 200, 54};
-constexpr QRect file1Excel{30, 244, 200, 54};
+constexpr int contentLeft = 32;   // the panel's left edge (26) and the margin
+constexpr int contentRight = 570; // the panel's right edge (576) less the margin
+constexpr int contentTop = 58;    // the panel's top edge (52) and the margin
+constexpr int leftWidth = 198;
+constexpr int column2 = contentLeft + leftWidth + 12; // where the right column starts
+constexpr int rightWidth = contentRight - column2;
 
-constexpr QRect label4[4] = {
-    {245, 52, 110, 16}, {362, 52, 106, 16}, {474, 52, 106, 16}, {362, 100, 70, 16}};
-constexpr QRect list1{245, 70, 110, 56};
-constexpr QRect combo1{362, 70, 106, 22};
-constexpr QRect combo2{474, 70, 106, 22};
-constexpr QRect label5Excel{432, 100, 40, 16};
-constexpr QRect command1{490, 97, 90, 26};
+constexpr QRect label2[3] = {{contentLeft, contentTop, leftWidth, 16},
+                             {contentLeft, 100, leftWidth, 16},
+                             {contentLeft, 226, leftWidth, 16}};
+constexpr QRect drive1{contentLeft, contentTop + 18, leftWidth, 22};
+constexpr QRect dir1{contentLeft, 118, leftWidth, 104};
+constexpr QRect file1Text{contentLeft, 244, leftWidth, 54};
+constexpr QRect file1Excel{contentLeft, 244, leftWidth, 54};
 
-constexpr QRect grid1Text{245, 52, 335, 212};
-constexpr QRect grid1Excel{245, 130, 335, 168};
-constexpr QRect hint{245, 266, 335, 32};
-constexpr QRect label5Text{245, 338, 100, 16};
+// Excel mode: the sheets, the number column and the name column side by side, 6 pixels apart.
+constexpr int third = (rightWidth - 12) / 3;
+constexpr int sheetX = column2;
+constexpr int numberX = sheetX + third + 6;
+constexpr int nameX = contentRight - third;
+constexpr QRect label4[4] = {{sheetX, contentTop, third, 16},
+                             {numberX, contentTop, third, 16},
+                             {nameX, contentTop, third, 16},
+                             {numberX, 104, 64, 16}};
+constexpr QRect list1{sheetX, contentTop + 18, third, 50};
+constexpr QRect combo1{numberX, contentTop + 18, third, 22};
+constexpr QRect combo2{nameX, contentTop + 18, third, 22};
+constexpr QRect label5Excel{numberX + 64, 104, contentRight - 96 - (numberX + 64), 16};
+constexpr QRect command1{contentRight - 90, 100, 90, 26};
+
+constexpr QRect grid1Text{column2, contentTop, rightWidth, 206};
+constexpr QRect grid1Excel{column2, 130, rightWidth, 168};
+constexpr QRect hint{column2, 266, rightWidth, 32};
+constexpr QRect label5Text{column2, 338, 100, 16};
 
 // Below the content band the outline narrows: the bottom row stays between the lower corners.
 constexpr QRect label3{90, 306, 272, 16};

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -21,11 +22,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Over the 618 x 380 background, whose light panel spans x 26..576 and y 52..347: the file row
+// and the list keep a 6-pixel margin inside the panel on every side.
 namespace layout {
 constexpr QRect label1{518, 12, 24, 24};
-constexpr QRect file{30, 52, 210, 26};
-constexpr QRect fileName{248, 52, 332, 26};
-constexpr QRect grid1{30, 84, 550, 214};
+constexpr QRect file{32, 58, 210, 26};
+constexpr QRect fileName{250, 58, 320, 26};
+constexpr QRect grid1{32, 90, 538, 208};
 constexpr QRect command3{88, 306, 72, 28};
 constexpr QRect command2{164, 306, 72, 28};
 constexpr QRect command5{240, 306, 72, 28};
@@ -79,8 +82,15 @@ void outlookform::buildControls() {
     Grid1->setSelectionMode(QAbstractItemView::NoSelection);
     Grid1->verticalHeader()->hide();
     Grid1->verticalHeader()->setDefaultSectionSize(20);
-    Grid1->setStyleSheet(u"QTableWidget { background: white; gridline-color: #c9d3dc; }"_s);
-    Grid1->setFocusPolicy(Qt::NoFocus); // Escape reaches the window, which closes
+    // The list takes the keyboard's focus between the file button and the mark buttons: the
+    // arrow keys move the current cell (drawn with a dotted frame), Space or Enter toggles its
+    // row's mark as a click does, Tab goes on to the next control and Escape closes the window.
+    // The keyboard's focus shows as the amber frame of the address book's lists.
+    Grid1->setStyleSheet(u"QTableWidget { background: white; gridline-color: #c9d3dc;"
+                         " border: 2px solid #c3d3da; }"
+                         " QTableWidget:focus { border-color: #f4a73b; }"_s);
+    Grid1->setFocusPolicy(Qt::StrongFocus);
+    Grid1->setTabKeyNavigation(false);
     connect(Grid1, &QTableWidget::cellClicked, this, [this](int row, int) { Grid1_Click(row); });
     Grid1->installEventFilter(this);
 
@@ -100,8 +110,9 @@ void outlookform::buildControls() {
     connect(Command5, &QPushButton::clicked, this, &outlookform::Command5_Click);
     connect(Command1, &QPushButton::clicked, this, &outlookform::Command1_Click);
     connect(m_file, &QPushButton::clicked, this, &outlookform::chooseFile);
-    // Reading order: the file button at the top first, then the buttons under the list.
-    setTabOrder(m_file, Command3);
+    // Reading order: the file button at the top, the list, then the buttons under the list.
+    setTabOrder(m_file, Grid1);
+    setTabOrder(Grid1, Command3);
     setTabOrder(Command3, Command2);
     setTabOrder(Command2, Command5);
     setTabOrder(Command5, Command1);
@@ -130,6 +141,28 @@ bool outlookform::eventFilter(QObject *watched, QEvent *event) {
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         close();
         return true;
+    }
+    if (watched == Grid1 && event->type() == QEvent::FocusIn && Grid1->rowCount() > 0 &&
+        !Grid1->currentIndex().isValid()) {
+        // Arriving by the keyboard, the current cell starts on the first row's mark.
+        Grid1->setCurrentCell(0, 1);
+    }
+    if (watched == Grid1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        switch (plain ? key->key() : 0) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (Grid1->currentRow() >= 0 && !key->isAutoRepeat())
+                Grid1_Click(Grid1->currentRow());
+            return true;
+        case Qt::Key_Escape:
+            close();
+            return true;
+        default:
+            break;
+        }
     }
     return SkinnedWindow::eventFilter(watched, event);
 }

@@ -37,30 +37,31 @@ inline constexpr QRect command5Reverse{152, 334, 125, 24};
 inline constexpr QRect command4DeleteSelected{281, 334, 125, 24};
 
 // Message: caption strip drawn by the background at y 80..98, the box, the canned-message button.
+// The pane spans x 410..649; its controls keep a few pixels off its left and right edges.
 inline constexpr QRect text2Caption{412, 80, 236, 18};
-inline constexpr QRect text2{412, 100, 170, 104};
+inline constexpr QRect text2{415, 100, 167, 104};
 inline constexpr QRect command3Rest{586, 136, 56, 20};
 inline constexpr QRect command3Grown{586, 101, 56, 57};
 
 // Counts under the message box: characters and messages needed on one line, the balance under
 // the messages needed.
-inline constexpr QRect label16CharsCaption{412, 208, 40, 18};
-inline constexpr QRect label5Chars{452, 208, 44, 18};
+inline constexpr QRect label16CharsCaption{415, 208, 40, 18};
+inline constexpr QRect label5Chars{455, 208, 44, 18};
 inline constexpr QRect label4NeededCaption{500, 208, 62, 18};
 inline constexpr QRect label15Needed{562, 208, 84, 18};
 inline constexpr QRect label7BalanceCaption{500, 226, 62, 18};
 inline constexpr QRect label13Balance{562, 226, 84, 18};
 
 // Signature toggle (skin 14, 90 x 24) and the signature list.
-inline constexpr QRect image14{412, 250, 90, 24};
-inline constexpr QRect combo1{506, 250, 136, 24};
+inline constexpr QRect image14{415, 250, 90, 24};
+inline constexpr QRect combo1{509, 250, 134, 24};
 
 // Send mode toggles (skin 10, 11: 64 x 26), the pickers and the send button (skin 12: 62 x 56).
-inline constexpr QRect image11{412, 280, 64, 26};
-inline constexpr QRect image10{480, 280, 64, 26};
-inline constexpr QRect dtPicker1{412, 310, 98, 24};
-inline constexpr QRect dtPicker2{512, 310, 72, 24};
-inline constexpr QRect image12{586, 278, 62, 56};
+inline constexpr QRect image11{415, 280, 64, 26};
+inline constexpr QRect image10{483, 280, 64, 26};
+inline constexpr QRect dtPicker1{415, 310, 96, 24};
+inline constexpr QRect dtPicker2{513, 310, 69, 24};
+inline constexpr QRect image12{584, 278, 62, 56};
 // The character-set options pop up at the send button's left, below the counts, so the counts
 // stay in sight while an option is chosen.
 inline constexpr QRect frame1{330, 250, 254, 84};

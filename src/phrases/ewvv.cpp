@@ -44,9 +44,10 @@ constexpr QPoint image2{400, 8};
 constexpr QRect label1{518, 12, 24, 24};
 constexpr QRect label3{36, 56, 170, 22};
 constexpr QRect list1{36, 80, 170, 262};
-constexpr QRect list2{36, 80, 170, 202};
-constexpr QRect command1{36, 288, 170, 26};
-constexpr QRect command2{36, 318, 170, 26};
+// The two buttons under the custom categories stay clear of the panel's lower edge (y 347).
+constexpr QRect list2{36, 80, 170, 196};
+constexpr QRect command1{36, 282, 170, 26};
+constexpr QRect command2{36, 312, 170, 26};
 constexpr QRect label2{216, 56, 350, 22};
 constexpr QRect text2{216, 80, 350, 28};
 constexpr QRect text3{216, 80, 350, 44};

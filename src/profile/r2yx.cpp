@@ -36,7 +36,7 @@ constexpr int leftBoxX = 118;
 constexpr int leftBoxWidth = 148;
 constexpr int requiredX = 270;
 constexpr int requiredWidth = 38;
-constexpr QRect label3{30, 206, 276, 76};
+constexpr QRect label3{36, 206, 270, 76}; // 10 pixels inside the panel, as the right column
 
 // Right column: three signatures, the password note, the two password boxes and their notes.
 constexpr int rightLabelX = 318;

@@ -1,6 +1,7 @@
 #include "SkinnedWindow.h"
 
 #include "Skin.h"
+#include "SkinStyle.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 SkinnedWindow::SkinnedWindow(QWidget *parent, Closing closing)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_closing(closing) {
+    SkinStyle::install(); // focus marks in the skin's colours, in this window and its dialogs
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
 }

@@ -1,5 +1,6 @@
 // Pictures of the import window (text mode, Excel mode with a preview) and the contacts window
-// in both editions, for scripts/screenshots: import_screenshots OUTPUT_FOLDER.
+// in both editions, the contacts window also with the keyboard in its list, for
+// scripts/screenshots: import_screenshots OUTPUT_FOLDER.
 
 #include "ImportFixtures.h"
 #include "LanguageFile.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -98,6 +101,15 @@ int main(int argc, char *argv[]) {
             w->Grid1_Click(2);
             w->Grid1_Click(3);
             ok = save(*w, out + u"/outlookform_"_s + edition + u".png"_s) && ok;
+            // The keyboard in the list: Tab from the file button, down two rows, Space.
+            w->activateWindow();
+            w->fileButton()->setFocus();
+            for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space}) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
+                                key == Qt::Key_Space ? u" "_s : QString());
+                QApplication::sendEvent(QApplication::focusWidget(), &press);
+            }
+            ok = save(*w, out + u"/outlookform_"_s + edition + u"_keyboard.png"_s) && ok;
             delete w;
         }
     }

@@ -84,6 +84,10 @@ private Q_SLOTS:
     void contactsListedMarkedAndTransferred();
     void contactsAllUnmarked();
     void contactsWindowByKeyboard();
+    void contactsListByKeyboard_data();
+    void contactsListByKeyboard();
+    void controlsStayInsideThePanel_data();
+    void controlsStayInsideThePanel();
 
 private:
     fw20 *openImport();
@@ -479,23 +483,158 @@ void ImportWindowTest::contactsAllUnmarked() {
 
 void ImportWindowTest::contactsWindowByKeyboard() {
     // The contacts window opens with the keyboard on its file button, the first control in
-    // reading order; Tab goes on to the buttons under the list and comes round to it, and
-    // Escape closes the window.
+    // reading order; Tab goes on to the list, then the buttons under the list, and comes round
+    // to the button; Shift+Tab walks back; Escape closes the window.
     outlookform *w = openContacts();
     QVERIFY(w);
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     QCOMPARE(QApplication::focusWidget(), w->fileButton());
     QStringList stops;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         stops << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(stops, (QStringList{u"Command3"_s, u"Command2"_s, u"Command5"_s, u"Command1"_s,
-                                 u"fileButton"_s}));
+    QCOMPARE(stops, (QStringList{u"Grid1"_s, u"Command3"_s, u"Command2"_s, u"Command5"_s,
+                                 u"Command1"_s, u"fileButton"_s}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), w->button(1));
     QPointer<outlookform> guard(w);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!guard || !guard->isVisible());
+}
+
+void ImportWindowTest::contactsListByKeyboard_data() {
+    QTest::addColumn<QList<int>>("keys");   // pressed on the list after Tab reached it
+    QTest::addColumn<QStringList>("marks"); // column 1 afterwards, rows sorted by name
+    QTest::addColumn<QPoint>("current");    // the current cell afterwards (column, row)
+    const QString v = u"V"_s;
+    QTest::newRow("Space marks the first row's mark cell")
+        << QList<int>{Qt::Key_Space} << QStringList{QString(), v, v, v} << QPoint(1, 0);
+    QTest::newRow("Space twice puts the mark back")
+        << QList<int>{Qt::Key_Space, Qt::Key_Space} << QStringList{v, v, v, v} << QPoint(1, 0);
+    QTest::newRow("Down moves to the next row")
+        << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Space} << QStringList{v, v, QString(), v}
+        << QPoint(1, 2);
+    QTest::newRow("Up moves back")
+        << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Space}
+        << QStringList{v, QString(), v, v} << QPoint(1, 1);
+    QTest::newRow("Down stops at the last row")
+        << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                      Qt::Key_Down, Qt::Key_Down, Qt::Key_Space}
+        << QStringList{v, v, v, QString()} << QPoint(1, 3);
+    QTest::newRow("Space on the name marks its row, as a click there does")
+        << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Space} << QStringList{v, QString(), v, v}
+        << QPoint(2, 1);
+    QTest::newRow("End goes to the number, Enter marks as Space does")
+        << QList<int>{Qt::Key_End, Qt::Key_Return} << QStringList{QString(), v, v, v}
+        << QPoint(3, 0);
+}
+
+void ImportWindowTest::contactsListByKeyboard() {
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, marks);
+    QFETCH(QPoint, current);
+    QVERIFY(fixtures::writeFile(path(u"people.vcf"_s),
+                                "BEGIN:VCARD\nVERSION:3.0\nFN:Dan\nTEL;TYPE=CELL:0944000000\n"
+                                "END:VCARD\nBEGIN:VCARD\nVERSION:3.0\nFN:amy\nTEL;TYPE=CELL:"
+                                "0911000000\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nFN:Carl\n"
+                                "TEL;TYPE=CELL:0933000000\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\n"
+                                "FN:Bob\nTEL;TYPE=CELL:0922000000\nEND:VCARD\n"));
+    outlookform::setFileChooser([&](QWidget *, const QString &) { return path(u"people.vcf"_s); });
+    outlookform *w = openContacts();
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->fileButton(), Qt::Key_Space); // the file button, pressed by the keyboard
+    QCOMPARE(gridColumn(w->grid(), 2), (QStringList{u"amy"_s, u"Bob"_s, u"Carl"_s, u"Dan"_s}));
+    QCOMPARE(QApplication::focusWidget(), w->fileButton());
+    const QImage before = w->grid()->grab().toImage();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->grid());
+    // The focus shows: the list's frame turns the skin's amber.
+    const QImage focused = w->grid()->grab().toImage();
+    const QPoint edge(focused.width() / 2, 0);
+    QVERIFY2(before.pixelColor(edge) != focused.pixelColor(edge),
+             qPrintable(focused.pixelColor(edge).name()));
+    QCOMPARE(focused.pixelColor(edge), QColor(0xF4, 0xA7, 0x3B));
+
+    for (int key : keys)
+        QTest::keyClick(w->grid(), Qt::Key(key));
+    QCOMPARE(gridColumn(w->grid(), 1), marks);
+    QCOMPARE(QPoint(w->grid()->currentColumn(), w->grid()->currentRow()), current);
+    // A mark given by the keyboard is coloured as one given by a click.
+    for (int row = 0; row < marks.size(); ++row) {
+        const QColor expected =
+            marks[row] == u"V" ? QColor(0xC0, 0xFF, 0xC0) : QColor(0xFF, 0xC0, 0xFF);
+        QCOMPARE(w->grid()->item(row, 1)->background().color(), expected);
+    }
+    QVERIFY(w->isVisible());
+
+    // Escape in the list closes the window, which transfers nothing.
+    QPointer<outlookform> guard(w);
+    QTest::keyClick(w->grid(), Qt::Key_Escape);
+    QTRY_VERIFY(!guard || !guard->isVisible());
+    QCOMPARE(listRows(m_window->recipients()), QStringList{u"|"_s});
+}
+
+void ImportWindowTest::controlsStayInsideThePanel_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("edition");
+    for (const QString &edition : {u"BIG5"_s, u"GB2"_s}) {
+        for (const QString &window :
+             {u"import, text mode"_s, u"import, Excel mode"_s, u"contacts"_s})
+            QTest::newRow(qPrintable(window + u", "_s + edition)) << window << edition;
+    }
+}
+
+void ImportWindowTest::controlsStayInsideThePanel() {
+    // Every control below the header band lies inside the background's light panel (x 26..576,
+    // y 52..347) and clear of its edge, with the same margin on the left and on the right.
+    QFETCH(QString, window);
+    QFETCH(QString, edition);
+    if (edition == u"GB2") {
+        m_harness.reset();
+        m_harness = std::make_unique<MainWindowHarness>();
+        MainWindowHarness::Setup setup;
+        setup.cannedBoxes = true;
+        setup.edition = edition;
+        QVERIFY2(m_harness->start(setup), qPrintable(m_harness->error()));
+        m_window = m_harness->load();
+        QVERIFY(m_window);
+        m_window->show();
+    }
+    QWidget *w = nullptr;
+    if (window == u"contacts") {
+        outlookform::setFileChooser([&](QWidget *, const QString &) { return QString(); });
+        w = openContacts();
+    } else {
+        fw20 *import = openImport();
+        QVERIFY(import);
+        window.endsWith(u"text mode") ? import->Image1_Click() : import->Image2_Click();
+        import->showFolder(m_files->path());
+        QVERIFY(import->chooseFile(window.endsWith(u"text mode") ? u"list.txt"_s : u"book.xls"_s));
+        w = import;
+    }
+    QVERIFY(w);
+    const QRect panel(26, 52, 550, 295); // its edge lines run along x 26 and 576, y 52 and 347
+    const QRect inside = panel.adjusted(4, 4, -4, -4);
+    int left = panel.x() + panel.width(); // the controls' leftmost and rightmost extent
+    int right = panel.x();
+    for (QWidget *child : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isHidden() || child->geometry().top() < 44)
+            continue; // the tabs and the close mark sit in the header band
+        const QRect g = child->geometry();
+        QVERIFY2(inside.contains(g), qPrintable(u"%1 at %2,%3 %4x%5"_s.arg(child->objectName())
+                                                    .arg(g.x())
+                                                    .arg(g.y())
+                                                    .arg(g.width())
+                                                    .arg(g.height())));
+        left = std::min(left, g.x());
+        right = std::max(right, g.x() + g.width());
+    }
+    QCOMPARE(panel.x() + panel.width() - right, left - panel.x());
 }
 
 QTEST_MAIN(ImportWindowTest)
