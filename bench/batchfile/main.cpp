@@ -11,6 +11,7 @@
 // and loads the window again, which takes and sends it. Peak above idle is VmHWM minus the idle
 // VmRSS. The parent makes the file, runs each kind three times and prints the medians.
 
+#include "Figures.h"
 #include "FormYU.h"
 #include "MainWindowHarness.h"
 
@@ -31,6 +32,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using bench::loadAverage;
 
 constexpr int kDefaultRows = 400000;
 constexpr int kDefaultSent = 2000;
@@ -168,13 +171,6 @@ bool runChild(const QString &self, const QString &kind, const QString &file, int
     return true;
 }
 
-QString loadAverage() {
-    QFile file(u"/proc/loadavg"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return u"?"_s;
-    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
-}
-
 double mb(qint64 bytes) {
     return double(bytes) / 1e6;
 }
@@ -223,7 +219,7 @@ int main(int argc, char *argv[]) {
                     kind == u"stop" ? "stopped by the user " : "a send failed part-way", m.sent,
                     mb(m.kept), m.doubt ? ", one row in doubt" : "", double(m.ms) / 1000.0,
                     mb(m.idle), mb(m.peak), double(m.peak) / double(m.file),
-                    qPrintable(loadAverage()), whole ? "" : " [the batch did not end as expected]");
+                    loadAverage().constData(), whole ? "" : " [the batch did not end as expected]");
         std::fflush(stdout);
     }
     return 0;

@@ -8,6 +8,7 @@
 // and system) is the figure whose ratio holds on a loaded machine. Last, the longest pause of the
 // event loop while requests follow each other shows that windows still get their turns.
 
+#include "Figures.h"
 #include "HttpChannel.h"
 #include "Requests.h"
 #include "ServiceProcess.h"
@@ -30,21 +31,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::loadAverage;
+using bench::median;
+
 constexpr int kRequests = 5000;          ///< each half of a round, at least
 constexpr qint64 kMinNs = 2'500'000'000; ///< each half of a round, at least
 constexpr int kWarmUp = 100;
 constexpr int kRounds = 3;
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-QByteArray loadAverage() {
-    QFile file(u"/proc/loadavg"_s);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ')
-                                          : QByteArray("?");
-}
 
 // What the channel did in one half of a round.
 struct ChannelRun {

@@ -2,6 +2,7 @@
 // same work done on a plain std::vector of rows (the floor no list can beat), and reports the
 // resident memory with the rows loaded.
 
+#include "Figures.h"
 #include "RecipientGrid.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using bench::median;
 
 constexpr int kRows = 100000;
 constexpr int kRuns = 5;
@@ -82,11 +85,6 @@ std::unique_ptr<RecipientGrid> makeGrid() {
     grid->show();
     settle(*grid);
     return grid;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Runs set-up (untimed) then the operation (timed), kRuns times; the median in ms.

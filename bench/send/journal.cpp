@@ -4,6 +4,7 @@
 // thread's CPU) and how the whole process's CPU compares, so the journal's share of a send can be
 // seen apart from the network and the machine's load. The time to journal the batch is printed too.
 
+#include "Figures.h"
 #include "Message.h"
 #include "Outbox.h"
 
@@ -20,6 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::loadAverage;
+using bench::median;
+
 constexpr int kMessages = 10000;
 constexpr int kRounds = 3;
 
@@ -27,18 +31,6 @@ double cpuSeconds(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-QByteArray loadAverage() {
-    QFile file(u"/proc/loadavg"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return "?";
-    return file.readAll().split(' ').mid(0, 3).join(' ');
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // outbox journal of the batch, the rows leaving the list and the result box are all inside what
 // is timed. Medians of the rounds are printed last, with the load average.
 
+#include "Figures.h"
 #include "FormYU.h"
 #include "MainWindowHarness.h"
 #include "RecipientModel.h"
@@ -28,20 +29,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::loadAverage;
+using bench::median;
+
 constexpr int kRows = 10000;
 constexpr int kRounds = 3;
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-QByteArray loadAverage() {
-    QFile file(u"/proc/loadavg"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return "?";
-    return file.readAll().split(' ').mid(0, 3).join(' ');
-}
 
 /// Notes when the first message box of a round is shown.
 class BoxShown : public QObject {

@@ -12,6 +12,7 @@
 // bench/run-startup.sh [runs [program]], where program is another build of voka to time in its
 // place (an older one, to compare).
 
+#include "Figures.h"
 #include "ServiceProcess.h"
 
 #include <QCoreApplication>
@@ -30,16 +31,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray loadAverage() {
-    QFile file(u"/proc/loadavg"_s);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ')
-                                          : QByteArray("?");
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
+using bench::loadAverage;
+using bench::median;
 
 // One start: milliseconds from start to the "first paint" line, and the processor time the
 // program reports on that line (its whole process's and its event loop's thread's; 0 when it
