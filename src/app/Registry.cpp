@@ -13,7 +13,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <optional>
+#include <sys/stat.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -32,8 +36,7 @@ struct Loaded {
     QString error; ///< why it could not be read
 };
 
-Loaded load() {
-    const QString path = registryPath();
+Loaded readFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         const QFileInfo info(path);
@@ -45,6 +48,81 @@ Loaded load() {
     if (file.error() != QFileDevice::NoError)
         return {RegistryFile(), false, file.errorString()};
     return {RegistryFile(bytes), true, {}};
+}
+
+// Which version of the file is on the disk: any write, ours or another program's, changes one of
+// these. Read with one stat call, far cheaper than reading and parsing the file for each value.
+struct FileStamp {
+    bool exists = false;
+    qint64 modified = 0; ///< nanoseconds since the epoch
+    qint64 changed = 0;  ///< the same, of the inode change
+    qint64 size = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+// The file's stamp, or nothing where the platform does not tell one (the file is read each time).
+std::optional<FileStamp> stampOf(const QString &path) {
+#ifdef Q_OS_LINUX
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? std::optional<FileStamp>(FileStamp{}) : std::nullopt;
+    return FileStamp{true,
+                     qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                     qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
+                     qint64(info.st_size),
+                     quint64(info.st_ino),
+                     quint64(info.st_dev)};
+#else
+    Q_UNUSED(path);
+    return std::nullopt;
+#endif
+}
+
+qint64 nowNanoseconds() {
+#ifdef Q_OS_LINUX
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+#else
+    return 0;
+#endif
+}
+
+// The file's time stamps move in steps of the kernel's clock tick (up to 10 ms), so a second
+// write in the tick of the first, of the same size, could leave the stamp as it was. A file whose
+// last change is older than this when it is looked at cannot change without a new stamp.
+constexpr qint64 settleNanoseconds = 50'000'000;
+
+// The file as last read, kept while its stamp stays the same: a start reads it once instead of
+// once for each value. Our own writes drop it, so the next read sees what reached the disk.
+struct Kept {
+    QString path;
+    FileStamp stamp;
+    Loaded loaded;
+};
+std::optional<Kept> &kept() {
+    static std::optional<Kept> file;
+    return file;
+}
+
+Loaded load() {
+    const QString path = registryPath();
+    const qint64 lookedAt = nowNanoseconds();
+    const std::optional<FileStamp> stamp = stampOf(path);
+    std::optional<Kept> &k = kept();
+    if (k && stamp && k->path == path && k->stamp == *stamp)
+        return k->loaded;
+    Loaded loaded = readFile(path);
+    const bool settled =
+        stamp && (!stamp->exists || (stamp->modified < lookedAt - settleNanoseconds &&
+                                     stamp->changed < lookedAt - settleNanoseconds));
+    if (settled && loaded.readable)
+        k = Kept{path, *stamp, loaded};
+    else
+        k.reset();
+    return loaded;
 }
 
 // Where a failed write is told; the first failure of a run only.
@@ -202,6 +280,7 @@ bool writeValues(const QList<RegValue> &values) {
         out.cancelWriting();
         return failed(reason);
     }
+    kept().reset();
     if (!out.commit())
         return failed(out.errorString());
     return true;

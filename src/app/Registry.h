@@ -5,8 +5,9 @@
 
 #include <functional>
 
-// The program's settings, kept in $VOKA_HOME/registry.reg (see RegistryFile). Every read looks at
-// the file afresh, because other programs (the installation, the identity hand-over) write it too.
+// The program's settings, kept in $VOKA_HOME/registry.reg (see RegistryFile). Other programs (the
+// installation, the identity hand-over) write it too, so every read sees the file as it is on the
+// disk now; the parsed file is kept only while its stamp (times, size, inode) stays the same.
 // Reads never fail visibly: any problem reads as "". Writes are atomic, under a lock, mode 0600.
 // A file that is there but cannot be read is never written over. The first write of a run that
 // fails is told through settings::setWriteFailureHandler (by default one line on stderr); later

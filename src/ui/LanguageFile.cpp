@@ -124,24 +124,40 @@ QByteArray fitBuffer(const QByteArray &value) {
 
 } // namespace
 
-QString readString(const QString &section, const QString &key, const QString &path,
-                   const QString &edition) {
+namespace {
+
+// The file at path as it is now: parsed again only when its version changed.
+const ParsedFile &current(const QString &path, const QString &edition) {
     auto it = cache().find(path);
     if (it == cache().end() || it->version != versionOf(path))
         it = cache().insert(path, parse(path, edition));
+    return *it;
+}
+
+QString valueOf(const ParsedFile &file, const QString &section, const QString &key,
+                const QString &edition) {
     const QString id =
         QString::fromLatin1(section.toLatin1().toLower() + '\n' + key.toLatin1().toLower());
-    QByteArray value = it->values.value(id);
+    QByteArray value = file.values.value(id);
     if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
         value = value.mid(1, value.size() - 2);
     return codepage::decode(fitBuffer(value), edition);
 }
 
+} // namespace
+
+QString readString(const QString &section, const QString &key, const QString &path,
+                   const QString &edition) {
+    return valueOf(current(path, edition), section, key, edition);
+}
+
 QStringList uvag(const QString &section, int lastKey) {
     SharedValues &g = shared();
+    // One look at the file's version for the whole table, not one for each key.
+    const ParsedFile file = current(g.gIniPath, g.gEdition);
     QStringList table(lastKey + 1);
     for (int key = 1; key <= lastKey; ++key) {
-        g.gIniBuf = readString(section, QString::number(key), g.gIniPath, g.gEdition);
+        g.gIniBuf = valueOf(file, section, QString::number(key), g.gEdition);
         QString t = text::trimBlanks(g.gIniBuf);
         if (!t.isEmpty() && t.endsWith(QChar(0)))
             t.chop(1);

@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -107,6 +110,8 @@ private Q_SLOTS:
     void keyWordWithLineBreakTouchesNoOtherSection();
     void concurrentWritersLoseNothing();
     void anotherProgramsWriteIsSeen();
+    void laterChangeOfASettledFileIsSeen_data();
+    void laterChangeOfASettledFileIsSeen();
     void settingsStore_data();
     void settingsStore();
 
@@ -631,6 +636,54 @@ void SettingsStoreTest::anotherProgramsWriteIsSeen() {
     // Same size, written right away: nothing may be remembered from the first read.
     writeFile(fileWith("TWO"));
     QCOMPARE(GetRegValue(u"VWYXVOKA"_s, u"VW2A"_s), u"TWO"_s);
+}
+
+// A file read long after its last change is kept between reads; any later change of it, however
+// it is made, must still be seen by the next read.
+void SettingsStoreTest::laterChangeOfASettledFileIsSeen_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("rewritten in place, same size") << u"in place"_s << u"TWO"_s;
+    QTest::newRow("rewritten, modification time put back") << u"time put back"_s << u"TWO"_s;
+    QTest::newRow("replaced by another file") << u"replaced"_s << u"TWO"_s;
+    QTest::newRow("removed") << u"removed"_s << QString();
+    QTest::newRow("written by this program") << u"saved here"_s << u"TWO"_s;
+}
+
+void SettingsStoreTest::laterChangeOfASettledFileIsSeen() {
+    QFETCH(QString, how);
+    QFETCH(QString, expected);
+    const auto fileWith = [](const QByteArray &value) {
+        return withLineEnds({"Windows Registry Editor Version 5.00", "", machine + "VWYXVOKA]",
+                             "\"VW2A\"=\"" + value + '"'},
+                            "\r\n");
+    };
+    writeFile(fileWith("ONE"));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path()).constData(), &before), 0);
+    // Past the file system's clock tick: from here on the file is read once and kept.
+    QThread::msleep(150);
+    QCOMPARE(GetRegValue(u"VWYXVOKA"_s, u"VW2A"_s), u"ONE"_s);
+    QCOMPARE(GetRegValue(u"VWYXVOKA"_s, u"VW2A"_s), u"ONE"_s);
+
+    if (how == u"in place"_s || how == u"time put back"_s) {
+        writeFile(fileWith("TWO"));
+        if (how == u"time put back"_s) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path()).constData(), times, 0), 0);
+        }
+    } else if (how == u"replaced"_s) {
+        QSaveFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileWith("TWO"));
+        QVERIFY(file.commit());
+    } else if (how == u"removed"_s) {
+        QVERIFY(QFile::remove(path()));
+    } else {
+        SaveRegValue(u"VWYXVOKA"_s, u"VW2A"_s, u"TWO"_s);
+    }
+    QCOMPARE(GetRegValue(u"VWYXVOKA"_s, u"VW2A"_s), expected);
 }
 
 void SettingsStoreTest::settingsStore_data() {
