@@ -1,9 +1,70 @@
 #include "RecipientRows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
 
 namespace import {
+
+namespace rowmemory {
+
+namespace {
+
+constexpr size_t mappedFrom = size_t(1) << 20;
+constexpr size_t hugePage = size_t(2) << 20;
+
+size_t roundUp(size_t n, size_t to) {
+    return (n + to - 1) / to * to;
+}
+
+} // namespace
+
+void *allocate(size_t bytes) {
+#if defined(Q_OS_LINUX)
+    if (bytes >= mappedFrom) {
+        // Mapped with a huge page to spare, then cut to the 2 MB boundaries inside.
+        const size_t length = roundUp(bytes, hugePage);
+        void *const mapped = mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        char *const start = static_cast<char *>(mapped);
+        char *const aligned =
+            reinterpret_cast<char *>(roundUp(reinterpret_cast<std::uintptr_t>(start), hugePage));
+        if (aligned > start)
+            munmap(start, size_t(aligned - start));
+        if (start + hugePage > aligned)
+            munmap(aligned + length, size_t(start + hugePage - aligned));
+#if defined(MADV_HUGEPAGE)
+        madvise(aligned, length, MADV_HUGEPAGE); // a hint: without it the pages are small
+#endif
+        return aligned;
+    }
+#endif
+    void *const p = std::malloc(std::max<size_t>(bytes, 1));
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void release(void *p, size_t bytes) {
+    if (!p)
+        return;
+#if defined(Q_OS_LINUX)
+    if (bytes >= mappedFrom) {
+        munmap(p, roundUp(bytes, hugePage));
+        return;
+    }
+#endif
+    std::free(p);
+}
+
+} // namespace rowmemory
 
 bool RecipientRows::append(QStringView number, QStringView name) {
     if (number.size() > maxPart || name.size() > maxPart)
@@ -54,10 +115,12 @@ void RecipientRows::grow(qsizetype units) {
 }
 
 void RecipientRows::resize(qsizetype capacity) {
-    void *grown = std::realloc(m_part.text.get(), size_t(capacity) * sizeof(char16_t));
-    Q_CHECK_PTR(grown);
-    (void)m_part.text.release();
-    m_part.text.reset(static_cast<char16_t *>(grown));
+    const size_t bytes = size_t(capacity) * sizeof(char16_t);
+    std::unique_ptr<char16_t[], Free> grown(static_cast<char16_t *>(rowmemory::allocate(bytes)),
+                                            Free{bytes});
+    if (m_part.used > 0)
+        std::memcpy(grown.get(), m_part.text.get(), size_t(m_part.used) * sizeof(char16_t));
+    m_part.text = std::move(grown);
     m_part.capacity = capacity;
 }
 
