@@ -8,7 +8,17 @@
 #include <new>
 #include <unordered_map>
 
-#if defined(Q_OS_LINUX)
+// Under the address checker every block comes from malloc, which it guards on both sides.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOKA_ROWS_FROM_MALLOC
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VOKA_ROWS_FROM_MALLOC
+#endif
+#if defined(Q_OS_LINUX) && !defined(VOKA_ROWS_FROM_MALLOC)
+#define VOKA_ROWS_MAPPED
 #include <sys/mman.h>
 #endif
 
@@ -16,6 +26,7 @@ namespace import {
 
 namespace rowmemory {
 
+#if defined(VOKA_ROWS_MAPPED)
 namespace {
 
 constexpr size_t mappedFrom = size_t(1) << 20;
@@ -29,7 +40,6 @@ size_t roundUp(size_t n, size_t to) {
     return (n + to - 1) / to * to;
 }
 
-#if defined(Q_OS_LINUX)
 struct Blocks {
     std::mutex mutex;
     std::unordered_map<void *, size_t> lent;    // blocks in use, by their mapped length
@@ -60,12 +70,12 @@ void *map(size_t length) {
 #endif
     return aligned;
 }
-#endif
 
 } // namespace
+#endif
 
 void *allocate(size_t bytes) {
-#if defined(Q_OS_LINUX)
+#if defined(VOKA_ROWS_MAPPED)
     if (bytes >= mappedFrom) {
         const size_t length = roundUp(bytes, hugePage);
         Blocks &all = blocks();
@@ -97,7 +107,7 @@ void *allocate(size_t bytes) {
 void release(void *p, size_t bytes) {
     if (!p)
         return;
-#if defined(Q_OS_LINUX)
+#if defined(VOKA_ROWS_MAPPED)
     if (bytes >= mappedFrom) {
         Blocks &all = blocks();
         const std::lock_guard lock(all.mutex);
@@ -117,6 +127,8 @@ void release(void *p, size_t bytes) {
         }
         return;
     }
+#else
+    (void)bytes;
 #endif
     std::free(p);
 }

@@ -651,7 +651,9 @@ bool readFirstHalf(TextFile &file, Halves &halves, RecipientRows &rows, ImportEr
     }
     if (failed())
         return false;
-    if (!piece) { // the file ended before the middle (it shrank), or the read was stopped
+    // The file ended before the middle (it shrank), or the read was stopped: then the middle
+    // may not be known, and the piece in hand is not read to its end.
+    if (!piece || halves.cancel) {
         stopSecond();
         filler.finish();
         return false;

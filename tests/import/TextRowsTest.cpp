@@ -413,6 +413,9 @@ void TextRowsTest::cancelled_data() {
     QTest::newRow("one piece, at the end") << piece / 2 << 1000;
     QTest::newRow("halves, at once") << 3 * piece << 0;
     QTest::newRow("halves, at the end") << 3 * piece << 1000;
+    // ASCII leaves the encoding open, so the middle is told only once the first reader reaches
+    // it: stopped long before that.
+    QTest::newRow("halves, before the middle") << 64 * piece << 0;
 }
 
 // A read the user stops gives no rows and says so, whether one thread reads or two; progress
