@@ -65,9 +65,8 @@ void *map(size_t length) {
         munmap(start, size_t(aligned - start));
     if (start + hugePage > aligned)
         munmap(aligned + length, size_t(start + hugePage - aligned));
-#if defined(MADV_HUGEPAGE)
-    madvise(aligned, length, MADV_HUGEPAGE); // a hint: without it the pages are small
-#endif
+    // Not marked for huge pages: on a machine whose memory is fragmented the first touch of a
+    // marked block waits for the system to compact it, far longer than small pages take.
     return aligned;
 }
 

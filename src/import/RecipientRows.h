@@ -13,10 +13,10 @@
 namespace import {
 
 /// Memory for the large buffers of RecipientRows. A block of a megabyte or more is mapped on its
-/// own, on 2 MB boundaries, and marked for huge pages where the system offers them: filling it
-/// then costs a page fault per 2 MB instead of one per 4 KB (a large share of the time it takes
-/// to read a big file into rows). Blocks given back are kept, up to a bound, for the next rows. A
-/// smaller block comes from malloc.
+/// own, on 2 MB boundaries (where a system that gives huge pages to every mapping can use them).
+/// Blocks given back are kept, up to a bound, for the next rows: their pages are in place, so
+/// filling them again costs no page faults (a large share of the time it takes to read a big
+/// file into fresh memory). A smaller block comes from malloc.
 namespace rowmemory {
 void *allocate(size_t bytes);
 void release(void *p, size_t bytes);
