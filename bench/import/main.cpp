@@ -272,20 +272,45 @@ bool benchText(const QTemporaryDir &dir, const QString &edition) {
     return true;
 }
 
-// The text import alone, ten times over each file, for a profiler to look at.
+// The text import alone, ten times over each file, for a profiler to look at; then where the
+// wall time of the reader threads went (medians, microseconds from the call).
 bool profileRows(const QTemporaryDir &dir, const QString &edition) {
     for (const auto &[name, codePage] : {std::pair{"big5.txt", "Big5"}, {"utf8.txt", "UTF-8"}}) {
         const QString path = dir.filePath(QString::fromLatin1(name));
         if (!fixtures::writeFile(path, textFile(codePage)))
             return false;
         Times times;
+        std::vector<import::ReadTimes> steps;
         qsizetype kept = 0;
-        for (int i = 0; i < 10; ++i)
-            timeOnce(times,
-                     [&] { kept = import::TextImport(path, edition).readRows(nullptr)->size(); });
-        std::printf("rows of %s: %lld, %.1f ms (cpu %.1f), load average %s\n", codePage,
-                    static_cast<long long>(kept), times.wallMs(), times.cpuMs(),
-                    loadAverage().constData());
+        for (int i = 0; i < 10; ++i) {
+            import::ReadTimes step;
+            timeOnce(times, [&] {
+                kept = import::TextImport(path, edition).readRows(nullptr, {}, &step)->size();
+            });
+            steps.push_back(step);
+        }
+        std::printf("rows of %s: %lld, %.1f ms (cpu %.1f), first %.1f ms, load average %s\n",
+                    codePage, static_cast<long long>(kept), times.wallMs(), times.cpuMs(),
+                    times.wall.front(), loadAverage().constData());
+        const auto median = [&](double import::ReadTimes::*field) {
+            std::vector<double> v;
+            for (const auto &s : steps)
+                v.push_back(s.*field);
+            return Times::median(v) / 1e3;
+        };
+        using R = import::ReadTimes;
+        std::printf("  ms from the call: opened %.2f; first reader %.2f, middle told %.2f, at the "
+                    "middle %.2f, ended %.2f\n",
+                    median(&R::opened), median(&R::firstStart), median(&R::middleTold),
+                    median(&R::firstAtMiddle), median(&R::firstEnd));
+        std::printf("  second reader %.2f, past its line end %.2f, ended %.2f; joined %.2f, "
+                    "store joined %.2f\n",
+                    median(&R::secondStart), median(&R::secondGo), median(&R::secondEnd),
+                    median(&R::joined), median(&R::appended));
+        std::printf("  reader cpu: first %.2f ms, second %.2f ms; page faults: first %.0f, second "
+                    "%.0f\n",
+                    median(&R::firstCpu) * 1e3, median(&R::secondCpu) * 1e3,
+                    median(&R::firstFaults) * 1e3, median(&R::secondFaults) * 1e3);
     }
     return true;
 }

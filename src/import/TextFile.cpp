@@ -66,7 +66,7 @@ bool TextFile::open(ImportError *error) {
     return true;
 }
 
-void TextFile::decideOn(const QByteArray &bytes) {
+void TextFile::decideOn(QByteArrayView bytes) {
     decide(withoutCutSequence(bytes).isValidUtf8());
 }
 
@@ -131,11 +131,13 @@ std::optional<QByteArrayView> TextFile::nextBytes() {
         // As in next(): a character cut at the end of the piece cannot tell UTF-8 from the code
         // page, so the bytes after the last whole character wait for the next piece. They belong
         // to a field that this piece does not finish, so nothing is decoded before the decision.
-        QByteArray seen = m_pending + bytes.toByteArray();
+        // Most often nothing waits, and the piece is looked at where it lies.
+        const QByteArray joined = m_pending.isEmpty() ? QByteArray() : m_pending + bytes;
+        const QByteArrayView seen = m_pending.isEmpty() ? bytes : QByteArrayView(joined);
         m_pending.clear();
         const QByteArrayView whole = withoutCutSequence(seen);
         if (!hasHighByte(whole) && !m_file.atEnd())
-            m_pending = seen.sliced(whole.size());
+            m_pending = seen.sliced(whole.size()).toByteArray();
         else
             decideOn(seen);
     }
@@ -146,7 +148,7 @@ QString TextFile::decode(QByteArrayView bytes) {
     if (!hasHighByte(bytes))
         return QString::fromLatin1(bytes); // ASCII reads alike in every 8-bit encoding
     if (!m_decided)
-        decideOn(bytes.toByteArray());
+        decideOn(bytes);
     if (m_utf8)
         return QString::fromUtf8(bytes);
     // A decoder that does not know the code page leaves the bytes as Latin-1 rather than nothing.

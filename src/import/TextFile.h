@@ -66,7 +66,7 @@ public:
     static constexpr qint64 chunkSize = 1 << 20;
 
 private:
-    void decideOn(const QByteArray &bytes);
+    void decideOn(QByteArrayView bytes);
     void decide(bool utf8);
 
     QFile m_file;

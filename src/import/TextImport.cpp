@@ -5,6 +5,12 @@
 #include "TextFile.h"
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
+
+#if defined(Q_OS_UNIX)
+#include <sys/resource.h>
+#endif
 #include <bit>
 #include <condition_variable>
 #include <mutex>
@@ -493,6 +499,29 @@ struct Halves {
     bool firstDone = false;            // the first reader ended
     std::atomic<qint64> firstRead = 0; // bytes each reader has gone through
     std::atomic<qint64> secondRead = 0;
+    ReadTimes *times = nullptr; // where the time goes, when asked
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+
+    void mark(double ReadTimes::*moment) const {
+        if (times)
+            times->*moment =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began)
+                    .count();
+    }
+    void threadCpu(double ReadTimes::*cpu, double ReadTimes::*faults) const {
+        if (!times)
+            return;
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        times->*cpu = double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+#if defined(RUSAGE_THREAD)
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        times->*faults = double(usage.ru_minflt + usage.ru_majflt);
+#else
+        (void)faults;
+#endif
+    }
 
     template <typename T> void tell(std::optional<T> &what, T value) {
         {
@@ -516,6 +545,7 @@ struct Halves {
 // read as the whole file's reader would read it there; its rows to rows, its failure to error.
 void readSecondHalf(const QString &path, const QString &edition, Halves &halves,
                     RecipientRows &rows, ImportError &error) {
+    halves.mark(&ReadTimes::secondStart);
     TextFile file(path, edition);
     if (!file.open(&error)) {
         halves.end();
@@ -542,6 +572,7 @@ void readSecondHalf(const QString &path, const QString &edition, Halves &halves,
     }
     const qint64 from = start.at;
     halves.tell(halves.split, qint64(from + lineEnd + 1));
+    halves.mark(&ReadTimes::secondGo);
     reserveFor(rows, file.size() - from);
     RowFiller filler(file, rows);
     filler.feed(piece->sliced(lineEnd + 1));
@@ -553,6 +584,8 @@ void readSecondHalf(const QString &path, const QString &edition, Halves &halves,
         error = file.error();
     else
         filler.finish();
+    halves.mark(&ReadTimes::secondEnd);
+    halves.threadCpu(&ReadTimes::secondCpu, &ReadTimes::secondFaults);
     halves.end();
 }
 
@@ -598,6 +631,7 @@ bool readFirstHalf(TextFile &file, Halves &halves, RecipientRows &rows, ImportEr
         if (decided || file.position() >= pieceMiddle) {
             middle = decided ? size / 2 : pieceMiddle;
             tell(middle);
+            halves.mark(&ReadTimes::middleTold);
         }
     };
     reserveFor(rows, size / 2 + TextFile::chunkSize);
@@ -617,12 +651,15 @@ bool readFirstHalf(TextFile &file, Halves &halves, RecipientRows &rows, ImportEr
     }
     if (failed())
         return false;
-    if (!piece) { // the file ended before the middle (it shrank), or the read was stopped
+    // The file ended before the middle (it shrank), or the read was stopped: then the middle
+    // may not be known, and the piece in hand is not read to its end.
+    if (!piece || halves.cancel) {
         stopSecond();
         filler.finish();
         return false;
     }
     qint64 split = -1;
+    halves.mark(&ReadTimes::firstAtMiddle);
     {
         std::unique_lock lock(halves.mutex);
         halves.changed.wait(lock, [&] { return halves.split.has_value(); });
@@ -663,8 +700,8 @@ bool readFirstHalf(TextFile &file, Halves &halves, RecipientRows &rows, ImportEr
 
 } // namespace
 
-std::optional<RecipientRows> TextImport::readRows(ImportError *error,
-                                                  const Progress &progress) const {
+std::optional<RecipientRows> TextImport::readRows(ImportError *error, const Progress &progress,
+                                                  ReadTimes *times) const {
     TextFile file(m_path, m_edition);
     if (!file.open(error))
         return std::nullopt;
@@ -686,6 +723,8 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error,
     // Two halves side by side, each read by a thread of its own while this one reports progress
     // (see readFirstHalf).
     Halves halves;
+    halves.times = times;
+    halves.mark(&ReadTimes::opened);
     RecipientRows second;
     ImportError firstError;
     ImportError secondError;
@@ -694,7 +733,10 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error,
     std::thread secondReader(readSecondHalf, m_path, m_edition, std::ref(halves), std::ref(second),
                              std::ref(secondError));
     std::thread firstReader([&] {
+        halves.mark(&ReadTimes::firstStart);
         useSecond = readFirstHalf(file, halves, rows, firstError);
+        halves.mark(&ReadTimes::firstEnd);
+        halves.threadCpu(&ReadTimes::firstCpu, &ReadTimes::firstFaults);
         {
             const std::lock_guard lock(halves.mutex);
             halves.firstDone = true;
@@ -721,6 +763,7 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error,
     }
     firstReader.join();
     secondReader.join();
+    halves.mark(&ReadTimes::joined);
     const ImportError cancel{ImportError::Cancelled, m_path, {}};
     const auto fail = [&](const ImportError &why) {
         if (error)
@@ -735,6 +778,7 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error,
         if (secondError)
             return fail(secondError);
         rows.append(std::move(second));
+        halves.mark(&ReadTimes::appended);
     }
     if (!reportProgress())
         return fail(cancel);

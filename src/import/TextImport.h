@@ -114,6 +114,25 @@ struct TextPreview {
     bool more = false; ///< the file holds a 14th field
 };
 
+/// Where the time of readRows went, for the benchmark: moments in microseconds from the call,
+/// and each reader thread's CPU time in milliseconds (the second's stay 0 when one thread reads).
+struct ReadTimes {
+    double opened = 0;      ///< the file open, the threads about to start
+    double firstStart = 0;  ///< the first reader running
+    double middleTold = 0;  ///< the first reader told the middle
+    double secondStart = 0; ///< the second reader running
+    double secondGo = 0;    ///< the second reader past its first line end
+    double secondEnd = 0;
+    double firstAtMiddle = 0; ///< the first reader waiting for the split
+    double firstEnd = 0;
+    double joined = 0;   ///< both threads joined
+    double appended = 0; ///< the halves joined into one store
+    double firstCpu = 0;
+    double secondCpu = 0;
+    double firstFaults = 0; ///< page faults each reader thread took
+    double secondFaults = 0;
+};
+
 class TextImport {
 public:
     static constexpr int previewFields = 13;
@@ -136,7 +155,8 @@ public:
     /// The same rows as take() gives, read several times faster: plain fields are read in place,
     /// and a file of two pieces or more by two threads, a half each. Progress is reported on the
     /// calling thread (every 20 ms while the threads read).
-    std::optional<RecipientRows> readRows(ImportError *error, const Progress &progress = {}) const;
+    std::optional<RecipientRows> readRows(ImportError *error, const Progress &progress = {},
+                                          ReadTimes *times = nullptr) const;
     /// The same as a list.
     std::optional<QList<Recipient>> readAll(ImportError *error,
                                             const Progress &progress = {}) const;

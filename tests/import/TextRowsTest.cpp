@@ -97,6 +97,8 @@ private Q_SLOTS:
     void pairTableReadsAsTheConverter();
     void rowStore();
     void joinedRows();
+    void largeStoresKeepTheirRows_data();
+    void largeStoresKeepTheirRows();
     void sameRowsAsFieldByField_data();
     void sameRowsAsFieldByField();
     void cancelled_data();
@@ -199,6 +201,54 @@ void TextRowsTest::joinedRows() {
     empty.append(std::move(rows));
     QCOMPARE(empty.size(), 11);
     QCOMPARE(empty.at(4), (Recipient{u"910000004"_s, u"n4"_s}));
+}
+
+// Large stores made and dropped in turn, several alive at once, each with rows of its own: the
+// memory a dropped store gives back goes to the next one, never to one still alive.
+void TextRowsTest::largeStoresKeepTheirRows_data() {
+    QTest::addColumn<QList<int>>("sizes"); // thousands of rows of each store, made in order
+    QTest::addColumn<QList<int>>("drops"); // which store is dropped before the next is made
+
+    QTest::newRow("the same size") << QList<int>{200, 200, 200, 200} << QList<int>{0, 1, 2, 3};
+    QTest::newRow("growing") << QList<int>{60, 200, 500, 1000} << QList<int>{0, 1, 2, 3};
+    QTest::newRow("shrinking") << QList<int>{1000, 500, 200, 60} << QList<int>{0, 1, 2, 3};
+    QTest::newRow("the first kept") << QList<int>{300, 300, 300, 300} << QList<int>{-1, 1, 2, 3};
+    QTest::newRow("none dropped") << QList<int>{300, 100, 300, 100} << QList<int>{-1, -1, -1, -1};
+}
+
+void TextRowsTest::largeStoresKeepTheirRows() {
+    QFETCH(QList<int>, sizes);
+    QFETCH(QList<int>, drops);
+    const auto number = [](int store, int i) {
+        return QString::number(910000000 + store * 1000000 + i);
+    };
+    const auto name = [](int store) { return QString(u"店"_s + QString::number(store)); };
+    std::vector<std::optional<RecipientRows>> stores(size_t(sizes.size()));
+    const auto check = [&](int store) {
+        const RecipientRows &rows = *stores[size_t(store)];
+        if (rows.size() != sizes[store] * 1000)
+            return false;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.number(i) != number(store, int(i)) || rows.name(i) != name(store))
+                return false;
+        }
+        return true;
+    };
+    for (int store = 0; store < sizes.size(); ++store) {
+        RecipientRows &rows = stores[size_t(store)].emplace();
+        const int count = sizes[store] * 1000;
+        // Room made at once, as the reader makes it, and grown past it.
+        rows.reserve(count / 2, count * 6);
+        for (int i = 0; i < count; ++i)
+            rows.append(number(store, i), name(store));
+        for (int alive = 0; alive <= store; ++alive) {
+            if (stores[size_t(alive)])
+                QVERIFY2(check(alive),
+                         qPrintable(u"store %1 after store %2"_s.arg(alive).arg(store)));
+        }
+        if (drops[store] >= 0)
+            stores[size_t(drops[store])].reset();
+    }
 }
 
 void TextRowsTest::sameRowsAsFieldByField_data() {
@@ -363,6 +413,9 @@ void TextRowsTest::cancelled_data() {
     QTest::newRow("one piece, at the end") << piece / 2 << 1000;
     QTest::newRow("halves, at once") << 3 * piece << 0;
     QTest::newRow("halves, at the end") << 3 * piece << 1000;
+    // ASCII leaves the encoding open, so the middle is told only once the first reader reaches
+    // it: stopped long before that.
+    QTest::newRow("halves, before the middle") << 64 * piece << 0;
 }
 
 // A read the user stops gives no rows and says so, whether one thread reads or two; progress
