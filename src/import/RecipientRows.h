@@ -12,32 +12,6 @@
 
 namespace import {
 
-/// Memory for the large buffers of RecipientRows. A block of a megabyte or more is mapped on its
-/// own, on 2 MB boundaries (where a system that gives huge pages to every mapping can use them).
-/// Blocks given back are kept, up to a bound, for the next rows: their pages are in place, so
-/// filling them again costs no page faults (a large share of the time it takes to read a big
-/// file into fresh memory). A smaller block comes from malloc.
-namespace rowmemory {
-void *allocate(size_t bytes);
-void release(void *p, size_t bytes);
-
-/// Gives back a block of so many bytes, for std::unique_ptr.
-struct Free {
-    size_t bytes = 0;
-    void operator()(char16_t *p) const { release(p, bytes); }
-};
-
-/// An allocator for std::vector on the same terms.
-template <typename T> struct Allocator {
-    using value_type = T;
-    Allocator() = default;
-    template <typename U> Allocator(const Allocator<U> &) {}
-    T *allocate(size_t n) { return static_cast<T *>(rowmemory::allocate(n * sizeof(T))); }
-    void deallocate(T *p, size_t n) { rowmemory::release(p, n * sizeof(T)); }
-    friend bool operator==(const Allocator &, const Allocator &) { return true; }
-};
-} // namespace rowmemory
-
 /// Many recipients kept compactly: every number and name back to back in one UTF-16 buffer, and
 /// one 8-byte record per row saying where its two parts lie. A list of a million recipients built
 /// this way costs a few allocations instead of two million strings. Rows read in parts (say by
@@ -98,12 +72,15 @@ public:
 private:
     // A buffer and its rows; a row is its start in the buffer (38 bits), the size of its number
     // and of its name (13 bits each).
-    using Free = rowmemory::Free;
+    struct Free {
+        void operator()(char16_t *p) const { std::free(p); }
+    };
     struct Part {
+        // Grown by realloc, which can move a large buffer without copying it.
         std::unique_ptr<char16_t[], Free> text;
         qsizetype capacity = 0;
         qsizetype used = 0; // units that hold rows
-        std::vector<quint64, rowmemory::Allocator<quint64>> rows;
+        std::vector<quint64> rows;
         qsizetype first = 0; // the index of its first row in the store
     };
     static qsizetype start(quint64 row) { return qsizetype(row >> 26); }
