@@ -617,7 +617,7 @@ void fw20::Command2_Click() {
             return;
         count = rows->size();
         handOver(count, [&rows](qsizetype i) {
-            return QPair{rows->number(i).toString(), rows->name(i).toString()};
+            return QPair<QString, QString>{rows->number(i).toString(), rows->name(i).toString()};
         });
     } else {
         std::optional<QList<Recipient>> rows = exybf();
@@ -626,7 +626,7 @@ void fw20::Command2_Click() {
         count = rows->size();
         handOver(count, [&rows](qsizetype i) {
             Recipient &r = (*rows)[i];
-            return QPair{std::move(r.number), std::move(r.name)};
+            return QPair<QString, QString>{std::move(r.number), std::move(r.name)};
         });
     }
     shared().gListHandOver = 1;
