@@ -32,15 +32,17 @@ namespace {
 // light panel (x 26..576, y 52..347), clear of its edge.
 namespace layout {
 constexpr QRect label1{518, 12, 24, 24};
-constexpr QRect grid1{32, 58, 176, 234};
-constexpr QRect grid2{214, 58, 356, 234};
-constexpr QRect frame{210, 56, 360, 238};
+constexpr QRect grid1{32, 58, 194, 234};
+constexpr QRect grid2{232, 58, 338, 234};
+constexpr QRect frame{228, 56, 342, 238};
+// The contact and group editing frames need the width of both lists.
+constexpr QRect wideFrame{32, 56, 538, 238};
 constexpr QRect label3{84, 302, 84, 26};
 constexpr QRect label4{168, 302, 40, 26};
 constexpr int buttonTop = 302;
-constexpr int buttonLeft = 214;
-constexpr int buttonWidth = 84;
-constexpr int buttonPitch = 89;
+constexpr int buttonLeft = 232;
+constexpr int buttonWidth = 80;
+constexpr int buttonPitch = 86;
 constexpr int buttonHeight = 26;
 } // namespace layout
 
@@ -243,7 +245,7 @@ void BVYX::buildControls() {
     connect(Command1, &QPushButton::clicked, this, &BVYX::Command1_Click);
 
     // Four lines that frame the two lists while no frame is open.
-    for (const QRect &r : {QRect{32, 55, 538, 1}, QRect{32, 295, 538, 1}, QRect{210, 58, 1, 234},
+    for (const QRect &r : {QRect{32, 55, 538, 1}, QRect{32, 295, 538, 1}, QRect{228, 58, 1, 234},
                            QRect{29, 58, 1, 234}}) {
         auto *line = new QFrame(this);
         line->setObjectName(u"Line1"_s);
@@ -267,7 +269,8 @@ void BVYX::buildControls() {
 
 void BVYX::buildContactFrame() {
     Frame2 = makeFrame(this, u"Frame2"_s);
-    constexpr int labelX = 6, labelW = 58, boxX = 66, boxW = 150, rowH = 24, pitch = 29, top = 10;
+    Frame2->setGeometry(layout::wideFrame);
+    constexpr int labelX = 6, labelW = 64, boxX = 72, boxW = 250, rowH = 24, pitch = 29, top = 10;
     const QString names[] = {u"nameLabel"_s,    u"mobileLabel"_s, u"birthdayLabel"_s,
                              u"addressLabel"_s, u"emailLabel"_s,  u"noteLabel"_s};
     for (int i = 0; i < 6; ++i)
@@ -283,13 +286,13 @@ void BVYX::buildContactFrame() {
     Text3 = makeBox(Frame2, u"Text3"_s, row(5), noteLimit);
 
     m_frame2Labels.append(
-        makeLabel(Frame2, u"groupsLabel"_s, {220, 6, 132, 20}, Qt::AlignLeft | Qt::AlignVCenter));
-    Grid3_1 = makeListGrid(Frame2, u"Grid3_1"_s, &m_choice, {220, 28, 132, 168});
+        makeLabel(Frame2, u"groupsLabel"_s, {334, 6, 198, 20}, Qt::AlignLeft | Qt::AlignVCenter));
+    Grid3_1 = makeListGrid(Frame2, u"Grid3_1"_s, &m_choice, {334, 28, 198, 168});
     connect(Grid3_1, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid3_1_Click(i.row() + 1); });
 
-    Command4 = makeButton(Frame2, u"Command4"_s, {96, 204, 80, 26});
-    Command5 = makeButton(Frame2, u"Command5"_s, {188, 204, 80, 26});
+    Command4 = makeButton(Frame2, u"Command4"_s, {180, 206, 80, 26});
+    Command5 = makeButton(Frame2, u"Command5"_s, {278, 206, 80, 26});
     connect(Command4, &QPushButton::clicked, this, &BVYX::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &BVYX::Command5_Click);
 
@@ -319,21 +322,21 @@ void BVYX::buildNewGroupFrame() {
 void BVYX::buildGroupFrame() {
     // Wide enough for two member lists side by side: it covers the group list as well.
     Frame1 = makeFrame(this, u"Frame1"_s);
-    Frame1->setGeometry(32, 56, 538, 238);
+    Frame1->setGeometry(layout::wideFrame);
     m_frame1Labels.append(makeLabel(Frame1, u"groupNameLabel"_s, {6, 8, 84, 24}));
     Text7 = makeBox(Frame1, u"Text7"_s, {92, 8, 200, 24}, nameLimit);
     m_frame1Labels.append(
-        makeLabel(Frame1, u"outsideLabel"_s, {6, 36, 226, 20}, Qt::AlignLeft | Qt::AlignVCenter));
+        makeLabel(Frame1, u"outsideLabel"_s, {6, 36, 233, 20}, Qt::AlignLeft | Qt::AlignVCenter));
     m_frame1Labels.append(
-        makeLabel(Frame1, u"insideLabel"_s, {306, 36, 226, 20}, Qt::AlignLeft | Qt::AlignVCenter));
-    Grid2_1 = makeListGrid(Frame1, u"Grid2_1"_s, &m_outside, {6, 58, 226, 142});
-    Grid2_2 = makeListGrid(Frame1, u"Grid2_2"_s, &m_inside, {306, 58, 226, 142});
+        makeLabel(Frame1, u"insideLabel"_s, {299, 36, 233, 20}, Qt::AlignLeft | Qt::AlignVCenter));
+    Grid2_1 = makeListGrid(Frame1, u"Grid2_1"_s, &m_outside, {6, 58, 233, 142});
+    Grid2_2 = makeListGrid(Frame1, u"Grid2_2"_s, &m_inside, {299, 58, 233, 142});
     connect(Grid2_1, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid2_1_Click(i.row() + 1); });
     connect(Grid2_2, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid2_2_Click(i.row() + 1); });
-    Command6 = makeButton(Frame1, u"Command6"_s, {237, 90, 64, 26});
-    Command7 = makeButton(Frame1, u"Command7"_s, {237, 130, 64, 26});
+    Command6 = makeButton(Frame1, u"Command6"_s, {243, 90, 52, 26});
+    Command7 = makeButton(Frame1, u"Command7"_s, {243, 130, 52, 26});
     Command6->setEnabled(false);
     Command7->setEnabled(false);
     connect(Command6, &QPushButton::clicked, this, &BVYX::Command6_Click);
@@ -393,6 +396,7 @@ void BVYX::格子3_1() {
     m_choice.setHeaders({u"No"_s, m_text[28], m_text[29], QString()});
     setWidths(Grid3_1, {400, 500, 1200, 1});
     Grid3_1->setColumnHidden(3, true);
+    Grid3_1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 }
 
 void BVYX::格子2_2() {
@@ -400,6 +404,7 @@ void BVYX::格子2_2() {
         model->setHeaders({u"No"_s, m_text[41], m_text[42], QString()});
         setWidths(view, {400, 1000, 1500, 1});
         view->setColumnHidden(3, true);
+        view->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     }
 }
 
@@ -473,6 +478,9 @@ void BVYX::showFrame(QFrame *frame) {
     }
     for (QFrame *line : std::as_const(Line1))
         line->setVisible(frame == nullptr);
+    // A list under the open frame is hidden as well, so Tab cannot reach it.
+    for (QTableView *list : {Grid1, Grid2})
+        list->setVisible(!frame || !frame->geometry().intersects(list->geometry()));
     if (frame) {
         frame->show();
         frame->raise();

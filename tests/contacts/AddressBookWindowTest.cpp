@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -588,6 +589,85 @@ private Q_SLOTS:
         QFile f(dbPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
+    }
+
+    // The lists inside the frames show their names and numbers whole, also with a scroll bar
+    // beside them: every column fits the list and holds its widest text.
+    void frameListsShowWholeTexts_data() {
+        QTest::addColumn<QString>("opener"); // button that opens the frame
+        QTest::addColumn<QString>("gridName");
+        QTest::newRow("contact: groups") << u"Command9"_s << u"Grid3_1"_s;
+        QTest::newRow("group: outside") << u"Command8"_s << u"Grid2_1"_s;
+        QTest::newRow("group: inside") << u"Command8"_s << u"Grid2_2"_s;
+        QTest::newRow("group list") << QString() << u"Grid1"_s;
+    }
+    void frameListsShowWholeTexts() {
+        QFETCH(QString, opener);
+        QFETCH(QString, gridName);
+        {
+            ContactStore store(dbPath());
+            QCOMPARE(store.open(), ContactStore::OpenResult::ReadWrite);
+            QList<qint64> groups{m_family};
+            for (int i = 0; i < 12; ++i)
+                groups.append(
+                    store.addGroup(u"登山健行社"_s + u"甲乙丙丁戊己庚辛壬癸子丑"_s[i]).vc);
+            for (int i = 0; i < 24; ++i) {
+                const qint64 group = groups[i % 2 ? 0 : 1 + i / 2];
+                store.addContact(person(u"歐陽美玲%1"_s.arg(i, 2, 10, QChar(u'0')),
+                                        u"+88691234567%1"_s.arg(i % 10)),
+                                 {group});
+            }
+        }
+        open();
+        clickRow(u"Grid1"_s, rowOf(u"Grid1"_s, 1, u"Family"_s)); // half of the contacts
+        if (!opener.isEmpty())
+            press(opener);
+        QTableView *view = grid(gridName);
+        QVERIFY(view->isVisible());
+        QTRY_VERIFY(view->verticalScrollBar()->isVisible());
+        const int room = view->viewport()->width();
+        const QFontMetrics metrics(view->font());
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            const int right = view->columnViewportPosition(c) + view->columnWidth(c);
+            QVERIFY2(right <= room,
+                     qPrintable(u"column %1 ends at %2 of %3"_s.arg(c).arg(right).arg(room)));
+            for (int r = 0; r < view->model()->rowCount(); ++r) {
+                const QString text = cell(view, r, c);
+                QVERIFY2(metrics.horizontalAdvance(text) + 6 <= view->columnWidth(c),
+                         qPrintable(u"%1: %2 in %3"_s.arg(text)
+                                        .arg(metrics.horizontalAdvance(text))
+                                        .arg(view->columnWidth(c))));
+            }
+        }
+    }
+
+    // Tab goes round the open frame's controls only, never to a list the frame covers.
+    void tabStaysInOpenFrame_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("frameName");
+        QTest::newRow("contact") << u"Command9"_s << u"Frame2"_s;
+        QTest::newRow("new group") << u"Command10"_s << u"Frame3"_s;
+        QTest::newRow("group editing") << u"Command8"_s << u"Frame1"_s;
+    }
+    void tabStaysInOpenFrame() {
+        QFETCH(QString, opener);
+        QFETCH(QString, frameName);
+        open();
+        clickRow(u"Grid1"_s, 2);
+        press(opener);
+        QWidget *open = frame(frameName);
+        QVERIFY(open->isVisible());
+        for (int i = 0; i < 30; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            const QRect shown(focus->mapTo(m_window, QPoint(0, 0)), focus->size());
+            const QRect covered(open->geometry());
+            QVERIFY2(open->isAncestorOf(focus) || !covered.intersects(shown),
+                     qPrintable(focus->objectName()));
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
     }
 
     void showForKeepsOneWindow() {
