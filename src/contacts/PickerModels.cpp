@@ -70,16 +70,15 @@ QVariant PickGroupModel::data(const QModelIndex &index, int role) const {
     }
 }
 
-void PickListModel::setContacts(QList<contacts::Contact> list, bool numbered) {
+void PickListModel::setContacts(QList<contacts::Contact> list) {
     beginResetModel();
     m_rows = std::move(list);
     m_marks.assign(size_t(m_rows.size()), 1);
-    m_numbered = numbered;
     endResetModel();
 }
 
 void PickListModel::clear() {
-    setContacts({}, false);
+    setContacts({});
 }
 
 void PickListModel::toggle(int row) {
@@ -119,7 +118,7 @@ QVariant PickListModel::data(const QModelIndex &index, int role) const {
     const contacts::Contact &c = m_rows.at(index.row());
     switch (index.column()) {
     case 0:
-        return m_numbered ? QString::number(index.row() + 1) : QString();
+        return QString::number(index.row() + 1);
     case 1:
         return marked ? u"V"_s : QString();
     case 2:
