@@ -1,6 +1,7 @@
 #include "fw20.h"
 
 #include "BusyGuard.h"
+#include "CloseMark.h"
 #include "Dialogs.h"
 #include "LanguageFile.h"
 #include "ProgramFacts.h"
@@ -225,25 +226,10 @@ void fw20::buildControls() {
     m_hint->setWordWrap(true);
     m_hint->setStyleSheet(u"color: #4a5866;"_s);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(u"Label1"_s);
+    // Made last, so Tab reaches it after every other control.
+    Label1 = new CloseMark(this);
     Label1->setGeometry(label1);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setText(u"\u00D7"_s);
-    Label1->setCursor(Qt::PointingHandCursor);
-    Label1->setStyleSheet(u"QLabel { color: white; background: rgba(0, 0, 0, 70);"
-                          " border-radius: 12px; font-size: 18px; }"
-                          " QLabel:hover { background: rgba(192, 57, 43, 200); }"_s);
-    Label1->installEventFilter(this);
-}
-
-bool fw20::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        Label1_Click();
-        return true;
-    }
-    return SkinnedWindow::eventFilter(watched, event);
+    connect(Label1, &CloseMark::clicked, this, &fw20::Label1_Click);
 }
 
 void fw20::closeEvent(QCloseEvent *event) {
@@ -254,6 +240,9 @@ void fw20::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
+    // However it closes (the close mark, Escape, the window manager, another window taking
+    // over), the choices are kept for the next opening.
+    saveChoices();
     SkinnedWindow::closeEvent(event);
 }
 
@@ -630,9 +619,8 @@ void fw20::Command2_Click() {
         });
     }
     shared().gListHandOver = 1;
-    saveChoices();
     Q_EMIT transferred(int(count));
-    close();
+    close(); // saves the choices
 }
 
 void fw20::handOver(qsizetype count, const std::function<QPair<QString, QString>(qsizetype)> &row) {
@@ -661,8 +649,7 @@ void fw20::handOver(qsizetype count, const std::function<QPair<QString, QString>
 void fw20::Label1_Click() {
     if (m_busy)
         return;
-    saveChoices();
-    close();
+    close(); // saves the choices
 }
 
 void fw20::saveChoices() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class CloseMark;
 class QComboBox;
 class QFileSystemModel;
 class QLabel;
@@ -26,8 +27,9 @@ class RecipientModel;
 
 /// The import window: recipients from a text file (text mode) or a worksheet of an Excel or CSV
 /// file (Excel mode), previewed, then appended to the main window's list. It remembers the
-/// mode, folder, file, sheet and columns in the settings (SGBXRA to SGBXRF). It closes after a
-/// transfer, on Label1 (saving the choices), on Escape and when it stops being active.
+/// mode, folder, file, sheet and columns in the settings (SGBXRA to SGBXRF) whenever it closes:
+/// after a transfer, on Label1, on Escape, from the window manager and when it stops being
+/// active.
 class fw20 final : public SkinnedWindow {
     Q_OBJECT
 public:
@@ -73,7 +75,6 @@ Q_SIGNALS:
     void progressed(int value);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -132,10 +133,10 @@ private:
     QPushButton *m_cancel = nullptr;
     QTableWidget *Grid1 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
-    QLabel *Label5 = nullptr; // record count
-    QLabel *Label4[4] = {};   // Excel-mode captions
-    QLabel *Label2[3] = {};   // browser captions
-    QLabel *Label1 = nullptr; // close
-    QLabel *m_hint = nullptr; // text-mode hint
-    QString m_dir;            // Dir1 path
+    QLabel *Label5 = nullptr;    // record count
+    QLabel *Label4[4] = {};      // Excel-mode captions
+    QLabel *Label2[3] = {};      // browser captions
+    CloseMark *Label1 = nullptr; // close
+    QLabel *m_hint = nullptr;    // text-mode hint
+    QString m_dir;               // Dir1 path
 };

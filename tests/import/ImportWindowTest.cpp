@@ -233,12 +233,18 @@ void ImportWindowTest::excelPreviewAndTransfer() {
 
 void ImportWindowTest::storedChoicesReopen_data() {
     QTest::addColumn<bool>("text");
-    QTest::newRow("text mode") << true;
-    QTest::newRow("Excel mode") << false;
+    QTest::addColumn<QString>("how"); // how the window is closed
+    QTest::newRow("text mode, close mark") << true << u"mark"_s;
+    QTest::newRow("Excel mode, close mark") << false << u"mark"_s;
+    QTest::newRow("text mode, close mark by the keyboard") << true << u"mark by Tab"_s;
+    QTest::newRow("Excel mode, Escape") << false << u"Escape"_s;
+    QTest::newRow("text mode, Escape") << true << u"Escape"_s;
+    QTest::newRow("Excel mode, window manager") << false << u"window manager"_s;
 }
 
 void ImportWindowTest::storedChoicesReopen() {
     QFETCH(bool, text);
+    QFETCH(QString, how);
     fw20 *w = openImport();
     QVERIFY(w);
     if (text)
@@ -252,7 +258,21 @@ void ImportWindowTest::storedChoicesReopen() {
         w->nameColumn()->setCurrentText(QString()); // no names this time
     }
     QPointer<fw20> guard(w);
-    QTest::mouseClick(w->findChild<QLabel *>(u"Label1"_s), Qt::LeftButton);
+    QLabel *mark = w->findChild<QLabel *>(u"Label1"_s);
+    if (how == u"mark") {
+        QTest::mouseClick(mark, Qt::LeftButton);
+    } else if (how == u"mark by Tab") {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (int i = 0; i < 40 && QApplication::focusWidget() != mark; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), mark);
+        QTest::keyClick(mark, Qt::Key_Space);
+    } else if (how == u"Escape") {
+        QTest::keyClick(w->fileList(), Qt::Key_Escape);
+    } else {
+        QVERIFY(w->close()); // as the window manager's close button does
+    }
     QTRY_VERIFY(!guard);
     QCOMPARE(m_window->recipients()->lastRow(), 0); // closing transfers nothing
 
