@@ -124,6 +124,8 @@ private Q_SLOTS:
     void helpPageIsSelfContained();
     void oneWordForTextMessages_data();
     void oneWordForTextMessages();
+    void chinesePunctuationIsFullWidth_data();
+    void chinesePunctuationIsFullWidth();
 
 private:
     QTemporaryDir m_home;
@@ -337,6 +339,29 @@ void LanguageFilesTest::oneWordForTextMessages() {
         for (const QString &line : lines)
             QVERIFY2(!line.contains(word), qPrintable(fileName + u": " + line.trimmed()));
     }
+}
+
+void LanguageFilesTest::chinesePunctuationIsFullWidth_data() {
+    addEditionRows();
+}
+
+// Chinese text takes the full-width comma, colon, semicolon, brackets and marks ("，：；（）！？");
+// a half-width one beside a Chinese character is a slip. A "?" in quotes, the character that
+// stands in for one the code page lacks, is no punctuation and stays.
+void LanguageFilesTest::chinesePunctuationIsFullWidth() {
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, codec);
+    bool ok = false;
+    const QString text = decode(readAll(programFile(fileName)), codec.constData(), &ok);
+    QVERIFY(ok);
+    static const QRegularExpression slip(
+        u"[\\x{4E00}-\\x{9FFF}][,;:()!?]|[,;:()!?][\\x{4E00}-\\x{9FFF}]"_s);
+    QStringList found;
+    for (const QString &line : text.split(u'\n')) {
+        if (!line.startsWith(u';') && slip.match(line).hasMatch())
+            found << line.trimmed();
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(LanguageFilesTest)
