@@ -28,6 +28,31 @@ void drawDottedRect(QPainter *painter, const QRect &r) {
     painter->restore();
 }
 
+// The amber edge of a control with the focus, just inside r.
+void drawAmberEdge(QPainter *painter, const QRect &r) {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(amber, 2));
+    painter->drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 2.5, 2.5);
+    painter->restore();
+}
+
+// Draws a complex control as it looks without the focus (no blue edge), then the amber edge.
+template <typename Option>
+bool drawWithAmberEdge(const QProxyStyle *style, QStyle::ComplexControl control,
+                       const QStyleOptionComplex *option, QPainter *painter,
+                       const QWidget *widget) {
+    const auto *typed = qstyleoption_cast<const Option *>(option);
+    if (!typed)
+        return false;
+    Option plain(*typed);
+    plain.state &= ~QStyle::State_HasFocus;
+    style->QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+    drawAmberEdge(painter, option->rect);
+    return true;
+}
+
 } // namespace
 
 SkinStyle::SkinStyle(const QString &baseKey)
@@ -60,12 +85,16 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption *option, 
     const bool hasFocus = button->state & State_HasFocus;
     if (!isDefault && !hasFocus)
         return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(hasFocus ? amber : ink, 2));
-    painter->drawRoundedRect(QRectF(button->rect).adjusted(1, 1, -1, -1), 2.5, 2.5);
-    painter->restore();
+    if (hasFocus) {
+        drawAmberEdge(painter, button->rect);
+    } else {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(ink, 2));
+        painter->drawRoundedRect(QRectF(button->rect).adjusted(1, 1, -1, -1), 2.5, 2.5);
+        painter->restore();
+    }
     if (hasFocus)
         drawDottedRect(painter, button->rect.adjusted(3, 3, -3, -3));
 }
@@ -74,6 +103,20 @@ void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
                               QPainter *painter, const QWidget *widget) const {
     if (element == PE_FrameFocusRect) {
         drawDottedRect(painter, option->rect);
+        return;
+    }
+    if (element == PE_FrameLineEdit && (option->state & State_HasFocus)) {
+        // A text box's edge: the usual one, then the amber one over it.
+        if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option)) {
+            QStyleOptionFrame plain(*frame);
+            plain.state &= ~State_HasFocus;
+            QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+        } else {
+            QStyleOption plain(*option);
+            plain.state &= ~State_HasFocus;
+            QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+        }
+        drawAmberEdge(painter, option->rect);
         return;
     }
     if (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) {
@@ -90,4 +133,17 @@ void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void SkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                   QPainter *painter, const QWidget *widget) const {
+    if (option->state & State_HasFocus) {
+        if (control == CC_ComboBox &&
+            drawWithAmberEdge<QStyleOptionComboBox>(this, control, option, painter, widget))
+            return;
+        if (control == CC_SpinBox &&
+            drawWithAmberEdge<QStyleOptionSpinBox>(this, control, option, painter, widget))
+            return;
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
 }

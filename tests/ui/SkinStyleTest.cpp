@@ -1,13 +1,16 @@
 // The focus marks of a skinned window's controls: a push button with the focus shows the skin's
 // amber edge and a dotted rectangle inside it, never the base style's blue outline; a check
-// box's caption and a list's current cell show the same dotted rectangle; nothing shows without
-// the focus.
+// box's caption and a list's current cell show the same dotted rectangle; a text box, a
+// drop-down and a date box show the amber edge; nothing shows without the focus.
 
 #include "SkinStyle.h"
 #include "SkinnedWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -41,10 +44,14 @@ int longestDottedRun(const QImage &image) {
     return best;
 }
 
-// Whether any pixel is the blue of a focus outline (far more blue than red).
-bool hasBlue(const QImage &image) {
+// Whether any pixel is the blue of a focus outline (far more blue than red); with an edge
+// width, only the pixels that near the picture's edge count (a box's selected text is blue).
+bool hasBlue(const QImage &image, int edge = 0) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
+            if (edge > 0 && x >= edge && y >= edge && x < image.width() - edge &&
+                y < image.height() - edge)
+                continue;
             const QColor c = image.pixelColor(x, y);
             if (c.blue() > c.red() + 60 && c.blue() > 120)
                 return true;
@@ -67,7 +74,9 @@ private Q_SLOTS:
 void SkinStyleTest::focusMarks_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<bool>("focused");
-    for (const QString &control : {u"button"_s, u"default button"_s, u"check box"_s, u"list"_s}) {
+    for (const QString &control :
+         {u"button"_s, u"default button"_s, u"check box"_s, u"list"_s, u"text box"_s,
+          u"drop-down"_s, u"editable drop-down"_s, u"date box"_s}) {
         QTest::newRow(qPrintable(control + u" with the focus"_s)) << control << true;
         QTest::newRow(qPrintable(control + u" without it"_s)) << control << false;
     }
@@ -89,6 +98,20 @@ void SkinStyleTest::focusMarks() {
     } else if (control == u"check box") {
         target = new QCheckBox(u"附加簽名"_s, &window);
         target->setGeometry(10, 10, 125, 26);
+    } else if (control == u"text box") {
+        target = new QLineEdit(u"王小明"_s, &window);
+        target->setGeometry(10, 10, 160, 24);
+    } else if (control.endsWith(u"drop-down")) {
+        auto *combo = new QComboBox(&window);
+        combo->setEditable(control.startsWith(u"editable"));
+        combo->addItems({u"手機"_s, u"姓名"_s});
+        combo->setGeometry(10, 10, 160, 24);
+        target = combo;
+    } else if (control == u"date box") {
+        auto *date = new QDateEdit(QDate(2026, 12, 20), &window);
+        date->setCalendarPopup(true);
+        date->setGeometry(10, 10, 160, 24);
+        target = date;
     } else {
         auto *list = new QTableWidget(3, 2, &window);
         list->setGeometry(10, 10, 240, 120);
@@ -107,15 +130,22 @@ void SkinStyleTest::focusMarks() {
     QCOMPARE(target->hasFocus(), focused);
 
     const QImage image = target->grab().toImage();
-    const int dots = longestDottedRun(image);
-    if (focused)
-        QVERIFY2(dots >= 20, qPrintable(u"the longest dotted run is %1 pixels"_s.arg(dots)));
-    else
-        QVERIFY2(dots < 8, qPrintable(u"a dotted run of %1 pixels"_s.arg(dots)));
-    QVERIFY(!hasBlue(image));
-    if (control.endsWith(u"button")) {
-        // The skin's amber along the top edge, only with the focus.
-        const QColor edge = image.pixelColor(image.width() / 2, 1);
+    const bool boxed = qobject_cast<QLineEdit *>(target) || qobject_cast<QComboBox *>(target) ||
+                       qobject_cast<QDateEdit *>(target);
+    // A box's selected text may reach its inner edge; its outer pixel is the frame's own.
+    QVERIFY(!hasBlue(image, boxed ? 1 : 0));
+    if (!boxed) {
+        const int dots = longestDottedRun(image);
+        if (focused)
+            QVERIFY2(dots >= 20, qPrintable(u"the longest dotted run is %1 pixels"_s.arg(dots)));
+        else
+            QVERIFY2(dots < 8, qPrintable(u"a dotted run of %1 pixels"_s.arg(dots)));
+    }
+    if (boxed || control.endsWith(u"button")) {
+        // The skin's amber along the top edge (a box's left edge, clear of its text), only with
+        // the focus.
+        const QColor edge = boxed ? image.pixelColor(1, image.height() / 2)
+                                  : image.pixelColor(image.width() / 2, 1);
         QVERIFY2(near(edge, amber, 60) == focused, qPrintable(edge.name()));
     }
 }
