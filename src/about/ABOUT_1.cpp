@@ -1,6 +1,7 @@
 #include "ABOUT_1.h"
 
 #include "AboutPage.h"
+#include "CloseMark.h"
 #include "LanguageFile.h"
 #include "SharedValues.h"
 #include "WindowRegion.h"
@@ -43,15 +44,11 @@ ABOUT_1::ABOUT_1(QWidget *parent)
                          " border-radius: 6px; }"_s);
     Text1->installEventFilter(this);
 
-    Label1 = new QLabel(u"\u00D7"_s, this);
-    Label1->setObjectName(u"Label1"_s);
-    Label1->setGeometry(kLabel1);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setCursor(Qt::PointingHandCursor);
-    Label1->setStyleSheet(u"QLabel { color: white; background: rgba(0, 0, 0, 70);"
-                          " border-radius: 12px; font-size: 18px; }"
-                          " QLabel:hover { background: rgba(192, 57, 43, 200); }"_s);
-    Label1->installEventFilter(this);
+    auto *mark = new CloseMark(this);
+    mark->setGeometry(kLabel1);
+    connect(mark, &CloseMark::clicked, this, &QWidget::close);
+    mark->placeLastInTabOrder();
+    Label1 = mark;
 }
 
 ABOUT_1 *ABOUT_1::open(QWidget *mainWindow) {
@@ -75,10 +72,6 @@ void ABOUT_1::Form_Load() {
 }
 
 bool ABOUT_1::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
-        close();
-        return true;
-    }
     if (watched == Text1 && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         close();

@@ -1,5 +1,6 @@
 #include "BVYX.h"
 
+#include "CloseMark.h"
 #include "DatePicker.h"
 #include "Dialogs.h"
 #include "LanguageFile.h"
@@ -254,17 +255,15 @@ void BVYX::buildControls() {
         Line1.append(line);
     }
 
-    Label1 = makeLabel(this, u"Label1"_s, layout::label1, Qt::AlignCenter);
-    Label1->setText(u"\u00D7"_s);
-    Label1->setCursor(Qt::PointingHandCursor);
-    Label1->setStyleSheet(u"QLabel { color: white; background: rgba(0, 0, 0, 70);"
-                          " border-radius: 12px; font-size: 18px; }"
-                          " QLabel:hover { background: rgba(192, 57, 43, 200); }"_s);
-    Label1->installEventFilter(this);
+    auto *mark = new CloseMark(this);
+    mark->setGeometry(layout::label1);
+    connect(mark, &CloseMark::clicked, this, &BVYX::Label1_Click);
+    Label1 = mark;
 
     buildContactFrame();
     buildNewGroupFrame();
     buildGroupFrame();
+    mark->placeLastInTabOrder();
 }
 
 void BVYX::buildContactFrame() {
@@ -815,16 +814,4 @@ void BVYX::Command3_Click() {
 
 void BVYX::Label1_Click() {
     close();
-}
-
-bool BVYX::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            Label1->rect().contains(mouse->position().toPoint())) {
-            Label1_Click();
-            return true;
-        }
-    }
-    return SkinnedWindow::eventFilter(watched, event);
 }

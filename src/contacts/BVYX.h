@@ -37,9 +37,6 @@ public:
     /// contact total.
     void xgfy1();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void buildControls();
     void buildContactFrame();

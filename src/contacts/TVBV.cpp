@@ -1,5 +1,6 @@
 #include "TVBV.h"
 
+#include "CloseMark.h"
 #include "Dialogs.h"
 #include "LanguageFile.h"
 #include "ListGrid.h"
@@ -199,13 +200,11 @@ void TVBV::buildControls() {
     Label4 = makeLabel(this, u"Label4"_s, label4);
     Label4->setText(u"0"_s);
 
-    Label1 = makeLabel(this, u"Label1"_s, layout::label1, Qt::AlignCenter);
-    Label1->setText(u"\u00D7"_s);
-    Label1->setCursor(Qt::PointingHandCursor);
-    Label1->setStyleSheet(u"QLabel { color: white; background: rgba(0, 0, 0, 70);"
-                          " border-radius: 12px; font-size: 18px; }"
-                          " QLabel:hover { background: rgba(192, 57, 43, 200); }"_s);
-    Label1->installEventFilter(this);
+    auto *mark = new CloseMark(this);
+    mark->setGeometry(layout::label1);
+    connect(mark, &CloseMark::clicked, this, &TVBV::Label1_Click);
+    mark->placeLastInTabOrder();
+    Label1 = mark;
 }
 
 void TVBV::uvag() {
@@ -389,16 +388,4 @@ void TVBV::Command1_Click() {
 
 void TVBV::Label1_Click() {
     close();
-}
-
-bool TVBV::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            Label1->rect().contains(mouse->position().toPoint())) {
-            Label1_Click();
-            return true;
-        }
-    }
-    return SkinnedWindow::eventFilter(watched, event);
 }

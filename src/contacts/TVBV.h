@@ -60,9 +60,6 @@ public:
     QString totalText() const;
     const SkinSet &skins() const { return m_skins; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void buildControls();
     /// uvag: the window's language texts onto its controls.

@@ -1,5 +1,6 @@
 #include "outlookform.h"
 
+#include "CloseMark.h"
 #include "Dialogs.h"
 #include "LanguageFile.h"
 #include "ProgramFacts.h"
@@ -110,7 +111,8 @@ void outlookform::buildControls() {
     connect(Command5, &QPushButton::clicked, this, &outlookform::Command5_Click);
     connect(Command1, &QPushButton::clicked, this, &outlookform::Command1_Click);
     connect(m_file, &QPushButton::clicked, this, &outlookform::chooseFile);
-    // Reading order: the file button at the top, the list, then the buttons under the list.
+    // Reading order: the file button at the top, the list, then the buttons under the list, and
+    // the close mark last.
     setTabOrder(m_file, Grid1);
     setTabOrder(Grid1, Command3);
     setTabOrder(Command3, Command2);
@@ -124,24 +126,14 @@ void outlookform::buildControls() {
     m_fileName->setStyleSheet(u"color: #4a5866;"_s);
     m_fileName->setTextFormat(Qt::PlainText);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(u"Label1"_s);
-    Label1->setGeometry(label1);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setText(u"\u00D7"_s);
-    Label1->setCursor(Qt::PointingHandCursor);
-    Label1->setStyleSheet(u"QLabel { color: white; background: rgba(0, 0, 0, 70);"
-                          " border-radius: 12px; font-size: 18px; }"
-                          " QLabel:hover { background: rgba(192, 57, 43, 200); }"_s);
-    Label1->installEventFilter(this);
+    auto *mark = new CloseMark(this);
+    mark->setGeometry(label1);
+    connect(mark, &CloseMark::clicked, this, &QWidget::close);
+    setTabOrder(Command1, mark);
+    Label1 = mark;
 }
 
 bool outlookform::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        close();
-        return true;
-    }
     if (watched == Grid1 && event->type() == QEvent::FocusIn && Grid1->rowCount() > 0 &&
         !Grid1->currentIndex().isValid()) {
         // Arriving by the keyboard, the current cell starts on the first row's mark.

@@ -1,6 +1,7 @@
 #include "ewvv.h"
 
 #include "BusyGuard.h"
+#include "CloseMark.h"
 #include "Dialogs.h"
 #include "LanguageFile.h"
 #include "PublicPhrases.h"
@@ -104,6 +105,7 @@ ewvv::ewvv(QWidget *parent)
     base.setPixelSize(13);
     setFont(base);
     buildControls();
+    Label1->placeLastInTabOrder();
     connect(this, &SkinnedWindow::backgroundHovered, this, [this] { m_skins.CIMAG(); });
 }
 
@@ -137,15 +139,10 @@ void ewvv::buildControls() {
     connect(Image1, &SkinButton::clicked, this, &ewvv::Image1_Click);
     connect(Image2, &SkinButton::clicked, this, &ewvv::Image2_Click);
 
-    Label1 = new QLabel(u"\u00D7"_s, this);
-    Label1->setObjectName(u"Label1"_s);
-    Label1->setGeometry(layout::label1);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setCursor(Qt::PointingHandCursor);
-    Label1->setStyleSheet(u"QLabel { color: white; background: rgba(0, 0, 0, 70);"
-                          " border-radius: 12px; font-size: 18px; }"
-                          " QLabel:hover { background: rgba(192, 57, 43, 200); }"_s);
-    Label1->installEventFilter(this);
+    auto *mark = new CloseMark(this);
+    mark->setGeometry(layout::label1);
+    connect(mark, &CloseMark::clicked, this, &QWidget::close);
+    Label1 = mark;
 
     Label3 = new QLabel(this);
     Label3->setObjectName(u"Label3"_s);
@@ -711,10 +708,6 @@ bool ewvv::eventFilter(QObject *watched, QEvent *event) {
             pick(Grid2, Grid2->currentRow());
             return true;
         }
-    }
-    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
-        close();
-        return true;
     }
     return SkinnedWindow::eventFilter(watched, event);
 }

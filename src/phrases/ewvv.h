@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class CloseMark;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -90,7 +91,7 @@ private:
     QTableWidget *Grid1 = nullptr;   // public phrases
     QListWidget *List2 = nullptr;    // custom categories
     QTableWidget *Grid2 = nullptr;   // custom phrases; column 2 the hidden key
-    QLabel *Label1 = nullptr;        // closes the window
+    CloseMark *Label1 = nullptr;     // closes the window
     QLabel *Label2 = nullptr;        // caption of the editing box
     QLabel *Label3 = nullptr;        // "existing categories"
     QLineEdit *Text2 = nullptr;      // category name being edited

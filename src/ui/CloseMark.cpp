@@ -18,6 +18,16 @@ CloseMark::CloseMark(QWidget *parent)
                   " QLabel:focus { border-color: #f4a73b; }"_s);
 }
 
+void CloseMark::placeLastInTabOrder() {
+    QWidget *top = window();
+    for (QWidget *w = top->previousInFocusChain(); w && w != top; w = w->previousInFocusChain()) {
+        if (w != this && (w->focusPolicy() & Qt::TabFocus) && top->isAncestorOf(w)) {
+            QWidget::setTabOrder(w, this);
+            return;
+        }
+    }
+}
+
 void CloseMark::keyPressEvent(QKeyEvent *event) {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     const int key = event->key();

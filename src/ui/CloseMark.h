@@ -10,6 +10,10 @@ class CloseMark final : public QLabel {
 public:
     explicit CloseMark(QWidget *parent = nullptr);
 
+    /// Moves the mark after every other control of its window in the Tab order, so the window's
+    /// own controls come first and the keyboard never starts on the mark.
+    void placeLastInTabOrder();
+
 Q_SIGNALS:
     /// A left click released on the mark, or Space, Enter or Return while it has the focus.
     void clicked();

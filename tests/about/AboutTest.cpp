@@ -16,6 +16,18 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Tabs from the focused control round to the close mark and presses it with Space.
+void pressByKeyboard(QWidget *mark) {
+    for (int i = 0; i < 60 && QApplication::focusWidget() != mark; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), mark);
+    QTest::keyClick(mark, Qt::Key_Space);
+}
+
+} // namespace
+
 class AboutTest : public QObject {
     Q_OBJECT
 
@@ -95,6 +107,7 @@ private Q_SLOTS:
         QTest::newRow("Escape in the page") << u"escape-text"_s;
         QTest::newRow("Escape on the window") << u"escape-window"_s;
         QTest::newRow("close label") << u"label"_s;
+        QTest::newRow("close label by the keyboard") << u"tab"_s;
         QTest::newRow("a click outside") << u"deactivate"_s;
     }
     void closes() {
@@ -115,6 +128,8 @@ private Q_SLOTS:
             QTest::keyClick(box, Qt::Key_Escape);
         else if (how == u"label")
             QTest::mouseClick(box->findChild<QLabel *>(u"Label1"_s), Qt::LeftButton);
+        else if (how == u"tab")
+            pressByKeyboard(box->findChild<QLabel *>(u"Label1"_s));
         else
             other.activateWindow();
         QTRY_VERIFY(!guard);

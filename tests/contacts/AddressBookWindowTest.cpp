@@ -425,6 +425,7 @@ private Q_SLOTS:
         QTest::newRow("Escape in Text1") << u"Text1"_s;
         QTest::newRow("Escape in Text2") << u"Text2"_s;
         QTest::newRow("close label") << u"Label1"_s;
+        QTest::newRow("close label by the keyboard") << u"Tab"_s;
         QTest::newRow("another window active") << u"deactivate"_s;
     }
     void closes() {
@@ -442,6 +443,13 @@ private Q_SLOTS:
             QTest::keyClick(box(how), Qt::Key_Escape);
         } else if (how == u"Label1") {
             QTest::mouseClick(child<QLabel>(u"Label1"_s), Qt::LeftButton);
+        } else if (how == u"Tab") {
+            QLabel *mark = child<QLabel>(u"Label1"_s);
+            grid(u"Grid1"_s)->setFocus();
+            for (int i = 0; i < 60 && QApplication::focusWidget() != mark; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), mark);
+            QTest::keyClick(mark, Qt::Key_Space);
         } else {
             QWidget other;
             other.show();

@@ -423,8 +423,9 @@ private Q_SLOTS:
 
     void closesOnEscapeAndLabel() {
         QVERIFY(start());
-        // Escape in the name box, a date picker, either grid; then the close label.
-        for (int way = 0; way < 5; ++way) {
+        // Escape in the name box, a date picker, either grid; then the close label, clicked and
+        // reached by Tab and pressed with Space.
+        for (int way = 0; way < 6; ++way) {
             TVBV *picker = openPicker();
             QVERIFY(picker);
             QPointer<TVBV> guard(picker);
@@ -438,9 +439,18 @@ private Q_SLOTS:
                 QTest::keyClick(picker->groupGrid(), Qt::Key_Escape);
             } else if (way == 3) {
                 QTest::keyClick(picker->memberGrid(), Qt::Key_Escape);
-            } else {
+            } else if (way == 4) {
                 QLabel *close = picker->findChild<QLabel *>(u"Label1"_s);
                 QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+            } else {
+                QLabel *mark = picker->findChild<QLabel *>(u"Label1"_s);
+                picker->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(picker));
+                picker->groupGrid()->setFocus();
+                for (int i = 0; i < 60 && QApplication::focusWidget() != mark; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), mark);
+                QTest::keyClick(mark, Qt::Key_Space);
             }
             QTRY_VERIFY2(!guard, qPrintable(QString::number(way)));
             QCOMPARE(shared().gListHandOver, 0);

@@ -503,20 +503,21 @@ void ImportWindowTest::contactsAllUnmarked() {
 
 void ImportWindowTest::contactsWindowByKeyboard() {
     // The contacts window opens with the keyboard on its file button, the first control in
-    // reading order; Tab goes on to the list, then the buttons under the list, and comes round
-    // to the button; Shift+Tab walks back; Escape closes the window.
+    // reading order; Tab goes on to the list, then the buttons under the list and the close
+    // mark, and comes round to the button; Shift+Tab walks back; Escape closes the window.
     outlookform *w = openContacts();
     QVERIFY(w);
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     QCOMPARE(QApplication::focusWidget(), w->fileButton());
     QStringList stops;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         stops << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(stops, (QStringList{u"Grid1"_s, u"Command3"_s, u"Command2"_s, u"Command5"_s,
-                                 u"Command1"_s, u"fileButton"_s}));
+                                 u"Command1"_s, u"Label1"_s, u"fileButton"_s}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), w->button(1));
     QPointer<outlookform> guard(w);

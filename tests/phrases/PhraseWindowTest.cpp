@@ -92,6 +92,14 @@ void pressInNextBox(QMessageBox::StandardButton button, QString *seen) {
     timer->start();
 }
 
+// Tabs from the focused control round to the close mark and presses it with Space.
+void pressByKeyboard(QWidget *mark) {
+    for (int i = 0; i < 60 && QApplication::focusWidget() != mark; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), mark);
+    QTest::keyClick(mark, Qt::Key_Space);
+}
+
 } // namespace
 
 class PhraseWindowTest : public QObject {
@@ -565,6 +573,7 @@ void PhraseWindowTest::closes_data() {
     QTest::newRow("Escape in the grid") << u"escape-grid"_s;
     QTest::newRow("Escape in the list") << u"escape-list"_s;
     QTest::newRow("close label") << u"label"_s;
+    QTest::newRow("close label by the keyboard") << u"tab"_s;
     QTest::newRow("another window active") << u"deactivate"_s;
 }
 
@@ -580,6 +589,8 @@ void PhraseWindowTest::closes() {
         QTest::keyClick(control<QListWidget>(m_window, "List2"), Qt::Key_Escape);
     else if (how == u"label")
         QTest::mouseClick(control<QLabel>(m_window, "Label1"), Qt::LeftButton);
+    else if (how == u"tab")
+        pressByKeyboard(control<QLabel>(m_window, "Label1"));
     else
         m_main->activateWindow();
     QTRY_VERIFY(!guard);
