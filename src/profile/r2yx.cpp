@@ -1,5 +1,6 @@
 #include "r2yx.h"
 
+#include "CloseMark.h"
 #include "Dialogs.h"
 #include "LanguageFile.h"
 #include "PunctuationFilter.h"
@@ -187,13 +188,10 @@ void r2yx::buildControls() {
     Command1->setAutoDefault(true); // Enter on the focused button saves, as Space does
     connect(Command1, &QPushButton::clicked, this, &r2yx::Command1_Click);
 
-    Label1 = makeLabel(this, u"Label1"_s, layout::label1, Qt::AlignCenter);
-    Label1->setText(u"\u00D7"_s);
-    Label1->setCursor(Qt::PointingHandCursor);
-    Label1->setStyleSheet(u"QLabel { color: white; background: rgba(0, 0, 0, 70);"
-                          " border-radius: 12px; font-size: 18px; }"
-                          " QLabel:hover { background: rgba(192, 57, 43, 200); }"_s);
-    Label1->installEventFilter(this);
+    auto *mark = new CloseMark(this);
+    mark->setGeometry(layout::label1);
+    connect(mark, &CloseMark::clicked, this, &r2yx::Label1_Click);
+    Label1 = mark;
 
     Text1->setMaxLength(nameLimit);
     Text2->setMaxLength(addressLimit);
@@ -213,8 +211,8 @@ void r2yx::buildControls() {
     }
 
     // Enter moves on as Tab does, in the order of the form.
-    const QList<QWidget *> order = {Text1, Text2,  Text3, Text4, Text5,   Text6,
-                                    Text9, Text10, Text7, Text8, Command1};
+    const QList<QWidget *> order = {Text1, Text2,  Text3, Text4, Text5,    Text6,
+                                    Text9, Text10, Text7, Text8, Command1, Label1};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
     for (QLineEdit *box : {Text1, Text2, Text3, Text4, Text5, Text6, Text9, Text10, Text7, Text8})
@@ -315,16 +313,4 @@ void r2yx::Command1_Click() {
 
 void r2yx::Label1_Click() {
     close();
-}
-
-bool r2yx::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            Label1->rect().contains(mouse->position().toPoint())) {
-            Label1_Click();
-            return true;
-        }
-    }
-    return SkinnedWindow::eventFilter(watched, event);
 }

@@ -26,9 +26,6 @@ Q_SIGNALS:
     /// The profile was saved (the main window shows the new values).
     void saved();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void buildControls();
     void uvag();

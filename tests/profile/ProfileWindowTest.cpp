@@ -32,7 +32,7 @@ QString key(int n) {
     return u"R2YX %1"_s.arg(n);
 }
 
-enum class Closing { EscapeInBox, EscapeOnWindow, Label1, Deactivation };
+enum class Closing { EscapeInBox, EscapeOnWindow, Label1, Label1ByKeyboard, Deactivation };
 
 } // namespace
 
@@ -591,6 +591,7 @@ void ProfileWindowTest::closingDoesNotSave_data() {
     QTest::newRow("Escape in a box") << Closing::EscapeInBox;
     QTest::newRow("Escape on the window") << Closing::EscapeOnWindow;
     QTest::newRow("click on Label1") << Closing::Label1;
+    QTest::newRow("Space on Label1, after the save button") << Closing::Label1ByKeyboard;
     QTest::newRow("another window becomes active") << Closing::Deactivation;
 }
 
@@ -612,6 +613,15 @@ void ProfileWindowTest::closingDoesNotSave() {
     case Closing::Label1:
         QTest::mouseClick(m_window->findChild<QLabel *>(u"Label1"_s), Qt::LeftButton);
         break;
+    case Closing::Label1ByKeyboard: {
+        auto *save = m_window->findChild<QPushButton *>(u"Command1"_s);
+        save->setFocus();
+        QTest::keyClick(save, Qt::Key_Tab);
+        QLabel *mark = m_window->findChild<QLabel *>(u"Label1"_s);
+        QCOMPARE(QApplication::focusWidget(), mark);
+        QTest::keyClick(mark, Qt::Key_Space);
+        break;
+    }
     case Closing::Deactivation:
         other.show();
         other.activateWindow();
