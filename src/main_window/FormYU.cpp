@@ -76,8 +76,10 @@ QString displayName() {
 // The message box keeps its pink look through its own style sheet: a palette colour set beside a
 // style sheet is overridden by it.
 QString messageBoxStyle(bool overOneMessage) {
-    return u"QPlainTextEdit { border: 1px solid #9fb7c9; border-radius: 3px; background: %1; }"_s
-        .arg(overOneMessage ? u"#ffc0ff"_s : u"palette(base)"_s);
+    // The keyboard's focus shows as the skin's amber edge, as on the other boxes.
+    return u"QPlainTextEdit { border: 1px solid #9fb7c9; border-radius: 3px; background: %1; }"
+           " QPlainTextEdit:focus { border-color: #f4a73b; }"_s.arg(
+               overOneMessage ? u"#ffc0ff"_s : u"palette(base)"_s);
 }
 
 // Keys read from the send section of the language file.

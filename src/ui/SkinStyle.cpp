@@ -1,5 +1,6 @@
 #include "SkinStyle.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPainter>
 #include <QStyleOption>
@@ -68,6 +69,13 @@ void SkinStyle::install() {
 
 void SkinStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                             const QWidget *widget) const {
+    if (element == CE_ShapedFrame && (option->state & State_HasFocus) &&
+        qobject_cast<const QAbstractScrollArea *>(widget)) {
+        // A list, a folder tree or a text page with the focus: its frame, then the amber edge.
+        QProxyStyle::drawControl(element, option, painter, widget);
+        drawAmberEdge(painter, option->rect);
+        return;
+    }
     const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
     if (element != CE_PushButton || !button) {
         QProxyStyle::drawControl(element, option, painter, widget);

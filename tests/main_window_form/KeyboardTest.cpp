@@ -112,6 +112,7 @@ private Q_SLOTS:
     void tabVisitsEveryControlInReadingOrder_data();
     void tabVisitsEveryControlInReadingOrder();
     void focusedSkinButtonShowsARingAndLightsUp();
+    void focusedMessageBoxShowsTheAmberEdge();
     void spaceAndEnterActAsClicks_data();
     void spaceAndEnterActAsClicks();
     void sendOptionsFollowTheSendButtonsFocus();
@@ -274,6 +275,26 @@ void KeyboardTest::focusedSkinButtonShowsARingAndLightsUp() {
     // Leaving the buttons for a text box puts every button back to rest.
     form->messageBox()->setFocus(Qt::TabFocusReason);
     QCOMPARE(form->skins().shown(16), form->skins().base(16));
+}
+
+// The message box marks the keyboard's focus with the skin's amber edge, as the other boxes do,
+// and loses it with the focus.
+void KeyboardTest::focusedMessageBoxShowsTheAmberEdge() {
+    auto form = load();
+    QWidget *box = form->messageBox();
+    const auto edge = [box] {
+        const QImage image = box->grab().toImage();
+        return image.pixelColor(0, image.height() / 2);
+    };
+    const auto amber = [](const QColor &c) {
+        return c.red() > 200 && c.green() > 130 && c.green() < 200 && c.blue() < 110;
+    };
+    form->image(12)->setFocus(Qt::TabFocusReason);
+    QVERIFY2(!amber(edge()), qPrintable(edge().name()));
+    box->setFocus(Qt::TabFocusReason);
+    QVERIFY2(amber(edge()), qPrintable(edge().name()));
+    form->image(12)->setFocus(Qt::TabFocusReason);
+    QVERIFY2(!amber(edge()), qPrintable(edge().name()));
 }
 
 void KeyboardTest::spaceAndEnterActAsClicks_data() {

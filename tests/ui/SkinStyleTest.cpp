@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -76,7 +78,7 @@ void SkinStyleTest::focusMarks_data() {
     QTest::addColumn<bool>("focused");
     for (const QString &control :
          {u"button"_s, u"default button"_s, u"check box"_s, u"list"_s, u"text box"_s,
-          u"drop-down"_s, u"editable drop-down"_s, u"date box"_s}) {
+          u"drop-down"_s, u"editable drop-down"_s, u"date box"_s, u"file list"_s, u"text page"_s}) {
         QTest::newRow(qPrintable(control + u" with the focus"_s)) << control << true;
         QTest::newRow(qPrintable(control + u" without it"_s)) << control << false;
     }
@@ -107,6 +109,16 @@ void SkinStyleTest::focusMarks() {
         combo->addItems({u"手機"_s, u"姓名"_s});
         combo->setGeometry(10, 10, 160, 24);
         target = combo;
+    } else if (control == u"file list") {
+        auto *list = new QListWidget(&window);
+        list->addItems({u"customers.txt"_s, u"notes.txt"_s});
+        list->setGeometry(10, 10, 200, 100);
+        target = list;
+    } else if (control == u"text page") {
+        auto *page = new QPlainTextEdit(u"1. 關於 voka"_s, &window);
+        page->setReadOnly(true);
+        page->setGeometry(10, 10, 200, 100);
+        target = page;
     } else if (control == u"date box") {
         auto *date = new QDateEdit(QDate(2026, 12, 20), &window);
         date->setCalendarPopup(true);
@@ -131,7 +143,8 @@ void SkinStyleTest::focusMarks() {
 
     const QImage image = target->grab().toImage();
     const bool boxed = qobject_cast<QLineEdit *>(target) || qobject_cast<QComboBox *>(target) ||
-                       qobject_cast<QDateEdit *>(target);
+                       qobject_cast<QDateEdit *>(target) || qobject_cast<QListWidget *>(target) ||
+                       qobject_cast<QPlainTextEdit *>(target);
     // A box's selected text may reach its inner edge; its outer pixel is the frame's own.
     QVERIFY(!hasBlue(image, boxed ? 1 : 0));
     if (!boxed) {
@@ -144,7 +157,9 @@ void SkinStyleTest::focusMarks() {
     if (boxed || control.endsWith(u"button")) {
         // The skin's amber along the top edge (a box's left edge, clear of its text), only with
         // the focus.
-        const QColor edge = boxed ? image.pixelColor(1, image.height() / 2)
+        // A list's or page's frame is one pixel wide; its inside is the list's own.
+        const int x = qobject_cast<QAbstractScrollArea *>(target) ? 0 : 1;
+        const QColor edge = boxed ? image.pixelColor(x, image.height() / 2)
                                   : image.pixelColor(image.width() / 2, 1);
         QVERIFY2(near(edge, amber, 60) == focused, qPrintable(edge.name()));
     }
