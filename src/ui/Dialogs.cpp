@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace dialogs {
 namespace {
@@ -15,6 +16,20 @@ QString titleOr(const QString &title) {
     return title.isEmpty() ? QApplication::applicationDisplayName() : title;
 }
 
+// Shows the box and, once it is answered, gives the keyboard back to the window that asked and
+// to the control that had it, whatever the window manager activates next.
+int run(QMessageBox &box, QWidget *parent) {
+    const QPointer<QWidget> window = parent ? parent->window() : nullptr;
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const int answer = box.exec();
+    if (window && window->isVisible()) {
+        window->activateWindow();
+        if (focus && window->isAncestorOf(focus) && focus->isVisible() && focus->isEnabled())
+            focus->setFocus(Qt::OtherFocusReason);
+    }
+    return answer;
+}
+
 } // namespace
 
 void message(QWidget *parent, const QString &text, const QString &title) {
@@ -23,7 +38,7 @@ void message(QWidget *parent, const QString &text, const QString &title) {
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, titleOr(title), text, QMessageBox::Ok, parent);
-    box.exec();
+    run(box, parent);
 }
 
 bool askYesNo(QWidget *parent, const QString &text, const QString &title) {
@@ -32,7 +47,7 @@ bool askYesNo(QWidget *parent, const QString &text, const QString &title) {
     QMessageBox box(QMessageBox::Question, titleOr(title), text, QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return run(box, parent) == QMessageBox::Yes;
 }
 
 void setHandler(Handler h) {

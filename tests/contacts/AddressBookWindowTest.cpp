@@ -265,6 +265,10 @@ private Q_SLOTS:
         press(u"Command4"_s);
         QCOMPARE(boxes.texts(), QStringList{m_text[key]});
         QVERIFY(frame(u"Frame2"_s)->isVisible()); // what was typed stays
+        // The keyboard is back in the window, so typing goes on where it was.
+        QTRY_COMPARE(QApplication::activeWindow(), m_window.data());
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(m_window->isAncestorOf(QApplication::focusWidget()));
         QCOMPARE(child<QLabel>(u"Label4"_s)->text(), u"3"_s);
     }
 
