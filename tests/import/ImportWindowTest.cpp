@@ -240,6 +240,7 @@ void ImportWindowTest::storedChoicesReopen_data() {
     QTest::newRow("Excel mode, Escape") << false << u"Escape"_s;
     QTest::newRow("text mode, Escape") << true << u"Escape"_s;
     QTest::newRow("Excel mode, window manager") << false << u"window manager"_s;
+    QTest::newRow("text mode, another window active") << true << u"deactivate"_s;
 }
 
 void ImportWindowTest::storedChoicesReopen() {
@@ -270,6 +271,10 @@ void ImportWindowTest::storedChoicesReopen() {
         QTest::keyClick(mark, Qt::Key_Space);
     } else if (how == u"Escape") {
         QTest::keyClick(w->fileList(), Qt::Key_Escape);
+    } else if (how == u"deactivate") {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        m_window->activateWindow();
     } else {
         QVERIFY(w->close()); // as the window manager's close button does
     }
