@@ -70,15 +70,16 @@ QVariant PickGroupModel::data(const QModelIndex &index, int role) const {
     }
 }
 
-void PickListModel::setContacts(QList<contacts::Contact> list) {
+void PickListModel::setContacts(QList<contacts::Contact> list, bool numbered) {
     beginResetModel();
     m_rows = std::move(list);
     m_marks.assign(size_t(m_rows.size()), 1);
+    m_numbered = numbered;
     endResetModel();
 }
 
 void PickListModel::clear() {
-    setContacts({});
+    setContacts({}, false);
 }
 
 void PickListModel::toggle(int row) {
@@ -118,7 +119,7 @@ QVariant PickListModel::data(const QModelIndex &index, int role) const {
     const contacts::Contact &c = m_rows.at(index.row());
     switch (index.column()) {
     case 0:
-        return QString::number(index.row() + 1);
+        return m_numbered ? QString::number(index.row() + 1) : QString();
     case 1:
         return marked ? u"V"_s : QString();
     case 2:

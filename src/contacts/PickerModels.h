@@ -41,9 +41,8 @@ class PickListModel final : public StripedModel {
 public:
     using StripedModel::StripedModel;
 
-    /// Lists contacts, all marked, numbered 1, 2, ... in column 0 in the order given (a search
-    /// keeps the order it found them in, so its numbers say that order too).
-    void setContacts(QList<contacts::Contact> list);
+    /// Lists contacts, all marked; numbered 1, 2, ... in column 0 or with column 0 empty.
+    void setContacts(QList<contacts::Contact> list, bool numbered);
     void clear();
     const contacts::Contact &contactAt(int row) const { return m_rows.at(row); }
     bool isMarked(int row) const { return m_marks.at(size_t(row)) != 0; }
@@ -59,6 +58,7 @@ private:
 
     QList<contacts::Contact> m_rows;
     std::vector<char> m_marks;
+    bool m_numbered = false;
 };
 
 } // namespace grid

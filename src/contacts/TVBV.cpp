@@ -292,8 +292,8 @@ void TVBV::emptyList() {
     Command1->setEnabled(false);
 }
 
-void TVBV::showList(QList<Contact> list) {
-    m_members.setContacts(std::move(list));
+void TVBV::showList(QList<Contact> list, bool numbered) {
+    m_members.setContacts(std::move(list), numbered);
     Grid2->scrollToTop();
     Command1->setEnabled(m_members.rowCount() > 0);
 }
@@ -307,7 +307,7 @@ void TVBV::Grid1_Click(int row) {
     emptyList();
     m_groups.setMarked(row - 1, !m_groups.rowAt(row - 1).marked);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    showList(m_store->pickGroups(m_groups.markedKeys()));
+    showList(m_store->pickGroups(m_groups.markedKeys()), true);
     QApplication::restoreOverrideCursor();
 }
 
@@ -321,9 +321,9 @@ void TVBV::Command4_Click() {
     emptyList();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!text::trimBlanks(Text1->text()).isEmpty() && Text1->isVisible())
-        showList(m_store->findByName(Text1->text()));
+        showList(m_store->findByName(Text1->text()), false);
     else if (DTPicker1->isVisible())
-        showList(m_store->birthdaysBetween(DTPicker1->date(), DTPicker2->date()));
+        showList(m_store->birthdaysBetween(DTPicker1->date(), DTPicker2->date()), false);
     QApplication::restoreOverrideCursor();
 }
 

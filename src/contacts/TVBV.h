@@ -71,7 +71,7 @@ private:
     /// Chooses a tab: its image lit in state 1, the others resting in state 0.
     void chooseTab(int tab);
     void emptyList();
-    void showList(QList<contacts::Contact> list);
+    void showList(QList<contacts::Contact> list, bool numbered);
     void onStartChanged();
     void onEndChanged();
     void Label1_Click();

@@ -51,14 +51,6 @@ QStringList column(const QAbstractItemModel *model, int col) {
     return out;
 }
 
-// "1", "2", ... up to count.
-QStringList numbered(qsizetype count) {
-    QStringList out;
-    for (qsizetype i = 1; i <= count; ++i)
-        out << QString::number(i);
-    return out;
-}
-
 // The recipient list as "number|name|mark" rows.
 QStringList recipientRows(const RecipientModel *m) {
     QStringList out;
@@ -308,8 +300,8 @@ private Q_SLOTS:
         QTest::keyClick(picker->nameBox(), Qt::Key_Return);
         const QAbstractItemModel *members = picker->memberGrid()->model();
         QCOMPARE(column(members, 2), listed);
-        // Numbered in the order found, as the group tab's lists are.
-        QCOMPARE(column(members, 0), numbered(listed.size()));
+        // Not numbered: column 0 stays empty.
+        QCOMPARE(column(members, 0), QStringList(listed.size(), QString()));
         QCOMPARE(picker->handOverButton()->isEnabled(), !listed.isEmpty());
         QVERIFY(picker->close());
     }
@@ -342,7 +334,6 @@ private Q_SLOTS:
         QCOMPARE(picker->endPicker()->date(), to);
         QTest::mouseClick(picker->searchButton(), Qt::LeftButton);
         QCOMPARE(column(picker->memberGrid()->model(), 2), listed);
-        QCOMPARE(column(picker->memberGrid()->model(), 0), numbered(listed.size()));
         QVERIFY(picker->close());
     }
 
