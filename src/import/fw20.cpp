@@ -240,9 +240,6 @@ void fw20::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    // However it closes (the close mark, Escape, the window manager, another window taking
-    // over), the choices are kept for the next opening.
-    saveChoices();
     SkinnedWindow::closeEvent(event);
 }
 
@@ -620,7 +617,8 @@ void fw20::Command2_Click() {
     }
     shared().gListHandOver = 1;
     Q_EMIT transferred(int(count));
-    close(); // saves the choices
+    saveChoices();
+    close();
 }
 
 void fw20::handOver(qsizetype count, const std::function<QPair<QString, QString>(qsizetype)> &row) {
@@ -649,7 +647,10 @@ void fw20::handOver(qsizetype count, const std::function<QPair<QString, QString>
 void fw20::Label1_Click() {
     if (m_busy)
         return;
-    close(); // saves the choices
+    // The close mark keeps the choices for the next opening; Escape and another window
+    // taking over close without keeping them.
+    saveChoices();
+    close();
 }
 
 void fw20::saveChoices() {

@@ -234,18 +234,26 @@ void ImportWindowTest::excelPreviewAndTransfer() {
 void ImportWindowTest::storedChoicesReopen_data() {
     QTest::addColumn<bool>("text");
     QTest::addColumn<QString>("how"); // how the window is closed
-    QTest::newRow("text mode, close mark") << true << u"mark"_s;
-    QTest::newRow("Excel mode, close mark") << false << u"mark"_s;
-    QTest::newRow("text mode, close mark by the keyboard") << true << u"mark by Tab"_s;
-    QTest::newRow("Excel mode, Escape") << false << u"Escape"_s;
-    QTest::newRow("text mode, Escape") << true << u"Escape"_s;
-    QTest::newRow("Excel mode, window manager") << false << u"window manager"_s;
-    QTest::newRow("text mode, another window active") << true << u"deactivate"_s;
+    QTest::addColumn<bool>("kept");   // whether the choices are kept for the next opening
+    QTest::newRow("text mode, close mark") << true << u"mark"_s << true;
+    QTest::newRow("Excel mode, close mark") << false << u"mark"_s << true;
+    QTest::newRow("text mode, close mark by the keyboard") << true << u"mark by Tab"_s << true;
+    // Escape and losing the activation close the window as a cancel.
+    QTest::newRow("Excel mode, Escape") << false << u"Escape"_s << false;
+    QTest::newRow("text mode, Escape") << true << u"Escape"_s << false;
+    QTest::newRow("Excel mode, window manager") << false << u"window manager"_s << false;
+    QTest::newRow("text mode, another window active") << true << u"deactivate"_s << false;
 }
 
 void ImportWindowTest::storedChoicesReopen() {
     QFETCH(bool, text);
     QFETCH(QString, how);
+    QFETCH(bool, kept);
+    const QStringList keys{u"SGBXRA"_s, u"SGBXRB"_s, u"SGBXRC"_s,
+                           u"SGBXRD"_s, u"SGBXRE"_s, u"SGBXRF"_s};
+    QStringList before;
+    for (const QString &key : keys)
+        before << GetRegValue(profileKeyWord(), key);
     fw20 *w = openImport();
     QVERIFY(w);
     if (text)
@@ -280,6 +288,14 @@ void ImportWindowTest::storedChoicesReopen() {
     }
     QTRY_VERIFY(!guard);
     QCOMPARE(m_window->recipients()->lastRow(), 0); // closing transfers nothing
+    if (!kept) {
+        QStringList after;
+        for (const QString &key : keys)
+            after << GetRegValue(profileKeyWord(), key);
+        QCOMPARE(after, before);
+        QVERIFY(m_harness->messages().isEmpty());
+        return;
+    }
 
     w = openImport();
     QVERIFY(w);
