@@ -167,20 +167,44 @@ private:
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i space = _mm_set1_epi8(' ');
-        for (; end - p >= 16; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const auto ends = unsigned(_mm_movemask_epi8(
+        const auto endsIn = [&](__m128i v) {
+            return quint32(_mm_movemask_epi8(
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, cr)),
                              _mm_cmpeq_epi8(v, lf))));
-            const unsigned before = ends ? (ends & (0u - ends)) - 1 : 0xFFFFu;
-            const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & before;
-            if (!blank && blanks)
+        };
+        const auto blanksIn = [&](__m128i v) {
+            return quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
+        };
+        const auto highsIn = [](__m128i v) { return quint32(_mm_movemask_epi8(v)); };
+        // Thirty-two bytes at a time (most lines fit): a bit per byte for the separators, the
+        // blanks and the bytes above 127; only the bits before the first separator count.
+        for (; end - p >= 32; p += 32) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+            const quint32 ends = endsIn(a) | endsIn(b) << 16;
+            const quint32 before = (ends - 1) & ~ends; // every bit when there is no separator
+            const quint32 blanks = (blanksIn(a) | blanksIn(b) << 16) & before;
+            const quint32 highs = (highsIn(a) | highsIn(b) << 16) & before;
+            if (blanks && !blank)
                 blank = p + std::countr_zero(blanks);
-            const unsigned highs = unsigned(_mm_movemask_epi8(v)) & before;
             if (highs)
                 high = p + (31 - std::countl_zero(highs));
             if (ends)
                 return {p + std::countr_zero(ends), blank, high};
+        }
+        if (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const quint32 ends = endsIn(v);
+            const quint32 before = (ends - 1) & ~ends & 0xFFFFu;
+            const quint32 blanks = blanksIn(v) & before;
+            const quint32 highs = highsIn(v) & before;
+            if (blanks && !blank)
+                blank = p + std::countr_zero(blanks);
+            if (highs)
+                high = p + (31 - std::countl_zero(highs));
+            if (ends)
+                return {p + std::countr_zero(ends), blank, high};
+            p += 16;
         }
 #endif
         for (; p < end; ++p) {
@@ -225,8 +249,8 @@ private:
             if (c < 0x80) {
                 *out++ = c;
                 ++p;
-            } else if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE) && end - p >= 3 && follows(p[1]) &&
-                       follows(p[2])) {
+            } else if (end - p >= 3 && (unsigned(c - 0xE1) < 12 || c == 0xEE) &&
+                       ((unsigned(p[1]) << 8 | p[2]) & 0xC0C0) == 0x8080) {
                 // Three bytes that can only be an ordinary character (most CJK): no range to check.
                 *out++ = char16_t((c & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
                 p += 3;
