@@ -8,13 +8,24 @@ namespace import {
 bool RecipientRows::append(QStringView number, QStringView name) {
     if (number.size() > maxPart || name.size() > maxPart)
         return false;
-    char16_t *out = room(number.size() + name.size());
-    // An empty part may have no data at all.
-    if (!number.isEmpty())
+    const bool latin1 =
+        std::all_of(number.begin(), number.end(), [](QChar c) { return c.unicode() < 0x100; });
+    const qsizetype numberUnits = latin1 ? latin1Units(number.size()) : number.size();
+    char16_t *out = room(numberUnits + name.size());
+    if (latin1) {
+        auto *bytes = reinterpret_cast<char *>(out);
+        for (const QChar c : number)
+            *bytes++ = char(c.unicode());
+    } else {
         std::memcpy(out, number.utf16(), size_t(number.size()) * sizeof(char16_t));
+    }
+    // An empty part may have no data at all.
     if (!name.isEmpty())
-        std::memcpy(out + number.size(), name.utf16(), size_t(name.size()) * sizeof(char16_t));
-    commit(number.size(), name.size());
+        std::memcpy(out + numberUnits, name.utf16(), size_t(name.size()) * sizeof(char16_t));
+    if (latin1)
+        commitLatin1(number.size(), name.size());
+    else
+        commit(number.size(), name.size());
     return true;
 }
 

@@ -239,6 +239,24 @@ private:
         return out;
     }
 
+    // Bytes [p, e), p before e, copied to out; the end of what was written. May write up to 16
+    // bytes past it.
+    char *copy(const char *p, const char *const e, char *out) const {
+#if defined(__SSE2__)
+        while (m_end - p >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+            if (e - p <= 16)
+                return out + (e - p);
+            p += 16;
+            out += 16;
+        }
+#endif
+        for (; p < e; ++p)
+            *out++ = *p;
+        return out;
+    }
+
     // UTF-8 of ordinary characters written to out; -1 for anything else (an invalid or cut
     // sequence, a surrogate, a noncharacter, a byte-order mark), which is left to Qt's decoder.
     static qsizetype utf8Into(const uchar *p, const uchar *const end, char16_t *out) {
@@ -332,12 +350,13 @@ private:
         const qsizetype zeroInFront = *digits == '9' ? 1 : 0;
         if (e - digits + zeroInFront <= 8)
             return;
+        // The number's ASCII digits are kept as bytes, the name after them.
         char16_t *const out = m_rows.room(e - p + 32);
-        char16_t *o = out;
+        char *const number = reinterpret_cast<char *>(out);
         if (zeroInFront)
-            *o++ = u'0'; // a number that lost its leading 0 in a spreadsheet gets it back
-        o = widen(digits, e, o);
-        const qsizetype numberSize = o - out;
+            *number = '0'; // a number that lost its leading 0 in a spreadsheet gets it back
+        const qsizetype numberSize = copy(digits, e, number + zeroInFront) - number;
+        char16_t *const o = out + RecipientRows::latin1Units(numberSize);
         qsizetype nameSize = 0;
         if (blank) {
             const bool ascii = !scan.high; // the digits are ASCII: any high byte is the name's
@@ -345,13 +364,14 @@ private:
             if (nameSize < 0) {
                 const QString name = m_file.decode(QByteArrayView(p, blank));
                 m_highBytes = m_file.highBytes(); // decode may have decided it
-                char16_t *const again = m_rows.room(numberSize + name.size());
+                const qsizetype numberUnits = RecipientRows::latin1Units(numberSize);
+                char16_t *const again = m_rows.room(numberUnits + name.size());
                 if (!name.isEmpty())
-                    std::memcpy(again + numberSize, name.utf16(), size_t(name.size()) * 2);
+                    std::memcpy(again + numberUnits, name.utf16(), size_t(name.size()) * 2);
                 nameSize = name.size();
             }
         }
-        m_rows.commit(numberSize, nameSize);
+        m_rows.commitLatin1(numberSize, nameSize);
     }
 
     TextFile &m_file;

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void pairTableReadsAsTheConverter_data();
     void pairTableReadsAsTheConverter();
     void rowStore();
+    void partsKeptAsGiven_data();
+    void partsKeptAsGiven();
     void joinedRows();
     void largeStoresKeepTheirRows_data();
     void largeStoresKeepTheirRows();
@@ -149,7 +151,7 @@ void TextRowsTest::rowStore() {
     rows.append(u"0922333444"_s, QString());
     rows.append(Recipient{u"0933444555"_s, u"Amy"_s});
     QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows.number(0), u"0912345678");
+    QCOMPARE(rows.number(0).toString(), u"0912345678");
     QCOMPARE(rows.name(0), u"陳大文");
     QCOMPARE(rows.name(1), u"");
     QCOMPARE(rows.at(2), (Recipient{u"0933444555"_s, u"Amy"_s}));
@@ -173,6 +175,53 @@ void TextRowsTest::rowStore() {
     QVERIFY(rows.isEmpty());
 }
 
+// A number of Latin-1 characters is kept in bytes, any other in UTF-16; either way each row
+// reads back as given, beside rows of the other kind, however long its parts.
+void TextRowsTest::partsKeptAsGiven_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("even digits") << u"0912345678"_s << u"陳大文"_s;
+    QTest::newRow("odd digits") << u"091234567"_s << u"陳大文"_s;
+    QTest::newRow("one digit") << u"9"_s << u"A"_s;
+    QTest::newRow("no number") << QString() << u"Amy"_s;
+    QTest::newRow("no name") << u"0912345678"_s << QString();
+    QTest::newRow("neither") << QString() << QString();
+    QTest::newRow("Latin-1 beyond ASCII") << u"0912é45ÿ78"_s << u"Zoë"_s;
+    QTest::newRow("wide digits") << u"０９１２３４５６７８"_s << u"王"_s;
+    QTest::newRow("digits then CJK") << u"0912345678陳"_s << u"Lee"_s;
+    QTest::newRow("surrogate pair") << u"0912😀78"_s << u"😀"_s;
+    QTest::newRow("longest digits") << QString(RecipientRows::maxPart, u'9') << u"n"_s;
+    QTest::newRow("longest of both")
+        << QString(RecipientRows::maxPart, u'8') << QString(RecipientRows::maxPart, u'名');
+}
+
+void TextRowsTest::partsKeptAsGiven() {
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    // Between rows of both kinds, appended and written in place, in one store and joined.
+    RecipientRows rows;
+    rows.append(u"123"_s, u"前"_s);
+    rows.append(number, name);
+    rows.append(u"陳0912"_s, u"後"_s);
+    const QByteArray digits = "09876";
+    char16_t *out = rows.room(RecipientRows::latin1Units(digits.size()) + 1);
+    std::memcpy(out, digits.constData(), size_t(digits.size()));
+    out[RecipientRows::latin1Units(digits.size())] = u'x';
+    rows.commitLatin1(digits.size(), 1);
+    RecipientRows more;
+    more.append(number, name);
+    rows.append(std::move(more));
+    const QList<Recipient> expected{{u"123"_s, u"前"_s},
+                                    {number, name},
+                                    {u"陳0912"_s, u"後"_s},
+                                    {u"09876"_s, u"x"_s},
+                                    {number, name}};
+    QCOMPARE(rows.toList(), expected);
+    QVERIFY(rows.number(1) == number);
+    QCOMPARE(rows.name(1), name);
+}
+
 // Stores joined part to part read as one list, whatever the parts hold.
 void TextRowsTest::joinedRows() {
     const auto store = [](int from, int count) {
@@ -191,7 +240,7 @@ void TextRowsTest::joinedRows() {
     rows.append(Recipient{u"0999999999"_s, {}}); // after the joined parts
     QCOMPARE(rows.size(), 11);
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(rows.number(i), QString::number(910000000 + i));
+        QCOMPARE(rows.number(i).toString(), QString::number(910000000 + i));
         QCOMPARE(rows.name(i), QString(u"n"_s + QString::number(i)));
     }
     QCOMPARE(rows.at(10), (Recipient{u"0999999999"_s, {}}));
