@@ -48,7 +48,7 @@ public:
     Recipient at(qsizetype i) const { return {number(i).toString(), name(i).toString()}; }
 
     /// The units a number of so many Latin-1 characters takes.
-    static constexpr qsizetype latin1Units(qsizetype size) { return (size + 1) / 2; }
+    static constexpr qsizetype latin1Units(qsizetype size) { return (size + 1) >> 1; }
 
     /// Adds a row; false, and nothing added, when a part is longer than maxPart.
     bool append(QStringView number, QStringView name);
@@ -68,17 +68,17 @@ public:
     /// with the number and then the name, and made a row by commit() (each part at most maxPart
     /// units); or with the number as Latin-1 bytes, the name after its latin1Units(), and made a
     /// row by commitLatin1(). Valid until the next call that changes the rows.
-    char16_t *room(qsizetype units) {
+    Q_ALWAYS_INLINE char16_t *room(qsizetype units) {
         if (m_part.capacity - m_part.used < units)
             grow(units);
         return m_part.text.get() + m_part.used;
     }
-    void commit(qsizetype numberSize, qsizetype nameSize) {
+    Q_ALWAYS_INLINE void commit(qsizetype numberSize, qsizetype nameSize) {
         m_part.rows.push_back(quint64(m_part.used) << startShift | quint64(numberSize) << 13 |
                               quint64(nameSize));
         m_part.used += numberSize + nameSize;
     }
-    void commitLatin1(qsizetype numberSize, qsizetype nameSize) {
+    Q_ALWAYS_INLINE void commitLatin1(qsizetype numberSize, qsizetype nameSize) {
         m_part.rows.push_back(quint64(m_part.used) << startShift | latin1Bit |
                               quint64(numberSize) << 13 | quint64(nameSize));
         m_part.used += latin1Units(numberSize) + nameSize;
