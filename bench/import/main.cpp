@@ -313,7 +313,9 @@ bool profileRows(const QTemporaryDir &dir, const QString &edition) {
                     median(&R::firstFaults) * 1e3, median(&R::secondFaults) * 1e3);
         std::printf("  each round (wall, first and second reader cpu, ms):");
         for (size_t i = 0; i < steps.size(); ++i)
-            std::printf(" %.1f %.1f/%.1f;", times.wall[i], steps[i].firstCpu, steps[i].secondCpu);
+            std::printf(" %.1f %.1f/%.1f %s/%s;", times.wall[i], steps[i].firstCpu,
+                        steps[i].secondCpu, steps[i].firstOn.constData(),
+                        steps[i].secondOn.constData());
         std::printf("\n");
     }
     return true;

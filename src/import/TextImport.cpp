@@ -11,6 +11,9 @@
 #if defined(Q_OS_UNIX)
 #include <sys/resource.h>
 #endif
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#endif
 #include <bit>
 #include <condition_variable>
 #include <mutex>
@@ -534,7 +537,8 @@ struct Halves {
         qint64 at = 0;               // the middle
     };
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable changed;   // for the readers
+    std::condition_variable ended;     // for the calling thread: a reader ended
     std::optional<Start> start;        // where the second reader looks for its first line end
     std::optional<qint64> split;       // where the second half starts; -1: no split
     std::atomic<bool> stop = false;    // the first reader needs no more of the second
@@ -551,6 +555,14 @@ struct Halves {
             times->*moment =
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began)
                     .count();
+    }
+    void onProcessor(QByteArray ReadTimes::*on) const {
+#if defined(Q_OS_LINUX)
+        if (times)
+            (times->*on).append(char('0' + sched_getcpu() % 10));
+#else
+        (void)on;
+#endif
     }
     void threadCpu(double ReadTimes::*cpu, double ReadTimes::*faults) const {
         if (!times)
@@ -582,6 +594,27 @@ struct Halves {
                 split = -1;
         }
         changed.notify_all();
+        ended.notify_all();
+    }
+    // Waits for what the other reader tells: ready() and then then() under the lock. The wait
+    // spins a while first, yielding the processor at each turn: a reader put to sleep can be
+    // woken on the processor of the reader that wakes it, and the two then share it until the
+    // scheduler moves one (milliseconds), while most waits here last a fraction of one.
+    template <typename Ready, typename Then> void await(const Ready &ready, const Then &then) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        do {
+            {
+                const std::lock_guard lock(mutex);
+                if (ready()) {
+                    then();
+                    return;
+                }
+            }
+            std::this_thread::yield();
+        } while (std::chrono::steady_clock::now() < until);
+        std::unique_lock lock(mutex);
+        changed.wait(lock, ready);
+        then();
     }
 };
 
@@ -595,26 +628,25 @@ void readSecondHalf(const QString &path, const QString &edition, Halves &halves,
         halves.end();
         return;
     }
-    Halves::Start start;
-    {
-        std::unique_lock lock(halves.mutex);
-        halves.changed.wait(lock, [&] { return halves.start || halves.stop || halves.cancel; });
-        if (halves.stop || halves.cancel) {
-            lock.unlock();
-            halves.end();
-            return;
-        }
-        start = *halves.start;
+    std::optional<Halves::Start> start;
+    halves.await([&] { return halves.start || halves.stop || halves.cancel; },
+                 [&] {
+                     if (!halves.stop && !halves.cancel)
+                         start = halves.start;
+                 });
+    if (!start) {
+        halves.end();
+        return;
     }
     std::optional<QByteArrayView> piece;
-    if (start.at < file.size() && file.seek(start.at, start.decision))
+    if (start->at < file.size() && file.seek(start->at, start->decision))
         piece = file.nextBytes();
     const qsizetype lineEnd = piece ? piece->indexOf('\n') : -1;
     if (lineEnd < 0) { // the first reader reads on alone
         halves.end();
         return;
     }
-    const qint64 from = start.at;
+    const qint64 from = start->at;
     halves.tell(halves.split, qint64(from + lineEnd + 1));
     halves.mark(&ReadTimes::secondGo);
     reserveFor(rows, file.size() - from);
@@ -623,6 +655,7 @@ void readSecondHalf(const QString &path, const QString &edition, Halves &halves,
     while (!halves.stop && !halves.cancel && (piece = file.nextBytes())) {
         filler.feed(*piece);
         halves.secondRead = file.position() - from;
+        halves.onProcessor(&ReadTimes::secondOn);
     }
     if (file.error())
         error = file.error();
@@ -692,6 +725,7 @@ bool readFirstHalf(TextFile &file, Halves &halves, RecipientRows &rows, ImportEr
         }
         filler.feed(*piece);
         halves.firstRead = file.position();
+        halves.onProcessor(&ReadTimes::firstOn);
     }
     if (failed())
         return false;
@@ -704,11 +738,7 @@ bool readFirstHalf(TextFile &file, Halves &halves, RecipientRows &rows, ImportEr
     }
     qint64 split = -1;
     halves.mark(&ReadTimes::firstAtMiddle);
-    {
-        std::unique_lock lock(halves.mutex);
-        halves.changed.wait(lock, [&] { return halves.split.has_value(); });
-        split = *halves.split;
-    }
+    halves.await([&] { return halves.split.has_value(); }, [&] { split = *halves.split; });
     // From the middle to the split, across pieces if need be.
     qint64 fed = middle;
     while (split > fed) {
@@ -785,7 +815,7 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error, const Prog
             const std::lock_guard lock(halves.mutex);
             halves.firstDone = true;
         }
-        halves.changed.notify_all();
+        halves.ended.notify_all();
     });
     const auto reportProgress = [&] {
         const qint64 at = std::min(size, halves.firstRead + halves.secondRead);
@@ -793,8 +823,8 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error, const Prog
     };
     for (;;) {
         std::unique_lock lock(halves.mutex);
-        if (halves.changed.wait_for(lock, std::chrono::milliseconds(20),
-                                    [&] { return halves.firstDone && halves.done; }))
+        if (halves.ended.wait_for(lock, std::chrono::milliseconds(20),
+                                  [&] { return halves.firstDone && halves.done; }))
             break;
         lock.unlock();
         if (!halves.cancel && !reportProgress()) {

@@ -131,6 +131,8 @@ struct ReadTimes {
     double secondCpu = 0;
     double firstFaults = 0; ///< page faults each reader thread took
     double secondFaults = 0;
+    QByteArray firstOn; ///< the processor each reader ran on at each piece, a digit each
+    QByteArray secondOn;
 };
 
 class TextImport {
