@@ -62,6 +62,11 @@ public:
 
     /// Room for so many more rows holding so many UTF-16 units in all, made at once.
     void reserve(qsizetype rows, qsizetype units);
+    /// Whether so many more rows holding so many units in all fit in the room made.
+    bool fits(qsizetype rows, qsizetype units) const {
+        return m_part.capacity - m_part.used >= units &&
+               m_part.rows.capacity() - m_part.rows.size() >= size_t(rows);
+    }
     void clear();
 
     /// For readers that write a row in place: room for at least `units` more units, to be filled

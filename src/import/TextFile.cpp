@@ -102,11 +102,11 @@ TextFile::HighBytes TextFile::highBytes() const {
                                                                     : HighBytes::Other;
 }
 
-std::optional<QByteArrayView> TextFile::nextBytes() {
+std::optional<QByteArrayView> TextFile::nextBytes(qint64 most) {
     if (m_error)
         return std::nullopt;
-    m_block.resize(chunkSize);
-    const qint64 n = m_file.read(m_block.data(), chunkSize);
+    m_block.resize(most);
+    const qint64 n = m_file.read(m_block.data(), most);
     if (n <= 0) {
         if (n < 0 || m_file.error() != QFileDevice::NoError)
             m_error.kind = ImportError::Unreadable;

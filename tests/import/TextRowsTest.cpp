@@ -406,6 +406,56 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
     QTest::newRow("middle, a long line over it")
         << atMiddle(QByteArray(2 * piece / 3, 'x') + " 0912345678\nAmy 0922333444\n", -100)
         << u"BIG5"_s;
+    // Files of more pieces are shared piece by piece: the back reader takes pieces from the end
+    // back, its rows cut at the first line end at or after each piece's start.
+    const auto eightPieces = [](const QByteArray &start, const QByteArray &snippet,
+                                qsizetype at) -> QByteArray {
+        QByteArray bytes = start + fillTo(at - start.size()) + snippet;
+        return bytes + fillTo(8 * piece - bytes.size()) + "Last 0999888777";
+    };
+    const QByteArray big5Start = big5Name + " 0912345678\n";
+    for (const qsizetype k : {3, 6, 7}) {
+        const QByteArray at = QByteArray::number(k);
+        for (const qsizetype offset : {-3, 0, 1}) {
+            const QByteArray where = at + " " + QByteArray::number(offset);
+            QTest::newRow(
+                QByteArray("pieces, a quoted field over the line end at " + where).constData())
+                << eightPieces(big5Start, "\"Le\r\n\r\nAmy 0912345678\"x,Bob 0922333444\n",
+                               k * piece + offset)
+                << u"BIG5"_s;
+            QTest::newRow(QByteArray("pieces, a Big5 pair cut at " + where).constData())
+                << eightPieces(big5Start, big5Name + " 0912345678\r\n", k * piece + offset)
+                << u"BIG5"_s;
+            QTest::newRow(QByteArray("pieces, CR LF cut at " + where).constData())
+                << eightPieces(big5Start, "Amy 0912345678\r\nBob 0922333444\r\n",
+                               k * piece + offset - 15)
+                << u"BIG5"_s;
+        }
+        // ASCII up to there: the back reader reads with a guess, which the byte above 127
+        // undoes.
+        QTest::newRow(QByteArray("pieces, Big5 first seen in piece " + at).constData())
+            << eightPieces({}, big5Name + " 0912345678\n", k * piece + 100) << u"BIG5"_s;
+        QTest::newRow(QByteArray("pieces, UTF-8 first seen in piece " + at).constData())
+            << eightPieces({}, u"陳大文 0912345678\n"_s.toUtf8(), k * piece + 100) << u"BIG5"_s;
+        QTest::newRow(QByteArray("pieces, UTF-8 cut at the start of piece " + at).constData())
+            << eightPieces({}, u"陳大文 0912345678\n"_s.toUtf8(), k * piece - 2) << u"BIG5"_s;
+        QTest::newRow(QByteArray("pieces, a quoted field from ASCII over piece " + at).constData())
+            << eightPieces({}, "\"Lee\r\n" + big5Name + " 0912345678\"\n", k * piece - 4)
+            << u"BIG5"_s;
+        QTest::newRow(QByteArray("pieces, binary in piece " + at).constData())
+            << eightPieces(big5Start, "Amy \x00 0912345678\n", k * piece + 10) << u"BIG5"_s;
+    }
+    QTest::newRow("pieces, a line over three piece starts")
+        << eightPieces(big5Start,
+                       QByteArray(2 * piece + 100, 'x') + " 0912345678\nAmy 0922333444\n",
+                       4 * piece - 50)
+        << u"BIG5"_s;
+    QTest::newRow("pieces, line ends only in the first")
+        << eightPieces(big5Start, QByteArray("Amy 0912345678,").repeated(8 * piece / 15), 100)
+        << u"BIG5"_s;
+    QTest::newRow("pieces, a quoted field to the end")
+        << eightPieces(big5Start, "\"Lee\r\nAmy 0912345678\n", 5 * piece) + "\nBob 0922333444"
+        << u"BIG5"_s;
     QTest::newRow("halves, no line end after the middle")
         << fillTo(piece - 5) + QByteArray("Amy 0912345678,").repeated(150000) << u"BIG5"_s;
     QTest::newRow("halves, binary in the second")
@@ -417,7 +467,7 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
     for (quint32 seed = 1; seed <= 24; ++seed) {
         const QString edition = seed % 3 == 0 ? u"GB2"_s : u"BIG5"_s;
         // Most of them small; a few of several pieces.
-        const qsizetype size = seed % 6 == 0 ? 3 * piece + 12345 : 20000;
+        const qsizetype size = seed % 6 == 0 ? (seed % 12 == 0 ? 7 : 3) * piece + 12345 : 20000;
         QByteArray bytes = randomText(seed, size, edition);
         if (seed % 4 == 1)
             bytes.prepend(utf8Start); // read as UTF-8
