@@ -378,7 +378,7 @@ bool benchWindow(const QTemporaryDir &dir) {
     QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
         const qint64 now = total.elapsed();
         longestGap = std::max(longestGap, now - lastTick);
-        if (now - lastTick > 50)
+        if (now - lastTick > 16)
             longGaps +=
                 QByteArray::number(now - lastTick) + " ms at " + QByteArray::number(now) + " ms; ";
         if (handOverAt < 0)
@@ -394,7 +394,7 @@ bool benchWindow(const QTemporaryDir &dir) {
     w->Command2_Click();
     const qint64 took = total.elapsed();
     longestGap = std::max(longestGap, took - lastTick);
-    if (took - lastTick > 50)
+    if (took - lastTick > 16)
         longGaps += QByteArray::number(took - lastTick) + " ms at the end";
     std::printf(
         "window transfer of %d lines: %lld ms (hand-over to the list from %lld ms), %d rows "
@@ -402,7 +402,7 @@ bool benchWindow(const QTemporaryDir &dir) {
         kTextLines, static_cast<long long>(took), static_cast<long long>(handOverAt),
         model.lastRow(), static_cast<long long>(longestGap), static_cast<long long>(longestReadGap),
         loadAverage().constData());
-    std::printf("  gaps over 50 ms: %s\n", longGaps.isEmpty() ? "none" : longGaps.constData());
+    std::printf("  gaps over 16 ms: %s\n", longGaps.isEmpty() ? "none" : longGaps.constData());
     return true;
 }
 

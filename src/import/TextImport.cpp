@@ -930,7 +930,7 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error, const Prog
     }
 
     // Two readers sharing the file (see Sharing): this thread is the front reader, and reports
-    // progress every 20 ms between its pieces, then while it waits for the back reader.
+    // progress every 10 ms between its pieces, then while it waits for the back reader.
     Sharing sharing;
     sharing.times = times;
     sharing.pieces = (size + TextFile::chunkSize - 1) / TextFile::chunkSize;
@@ -951,7 +951,7 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error, const Prog
     auto reported = std::chrono::steady_clock::now();
     const auto tick = [&] {
         const auto now = std::chrono::steady_clock::now();
-        if (!progress || now - reported < std::chrono::milliseconds(20))
+        if (!progress || now - reported < std::chrono::milliseconds(10))
             return;
         reported = now;
         if (!sharing.cancel && !reportProgress())
@@ -971,7 +971,7 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error, const Prog
     }
     for (;;) {
         std::unique_lock lock(sharing.mutex);
-        if (sharing.ended.wait_for(lock, std::chrono::milliseconds(20),
+        if (sharing.ended.wait_for(lock, std::chrono::milliseconds(10),
                                    [&] { return sharing.backEnded; }))
             break;
         lock.unlock();

@@ -157,7 +157,7 @@ public:
     /// The same rows as take() gives, read several times faster: plain fields are read in place,
     /// and a file of two pieces or more by two threads, the calling thread from the start and
     /// another from the end back, a piece at a time, until they meet. Progress is reported on
-    /// the calling thread (every 20 ms while the threads read).
+    /// the calling thread (every 10 ms, so a window stays responsive while the threads read).
     std::optional<RecipientRows> readRows(ImportError *error, const Progress &progress = {},
                                           ReadTimes *times = nullptr) const;
     /// The same as a list.
