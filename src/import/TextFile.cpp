@@ -85,8 +85,14 @@ void TextFile::decide(bool utf8) {
 bool TextFile::seek(qint64 offset, const Decision &at) {
     m_first = false;
     m_pending = at.pending;
-    if (at.decided)
+    if (at.decided) {
         decide(at.utf8);
+    } else {
+        // Whatever an earlier read of this file found no longer holds.
+        m_decided = false;
+        m_utf8 = false;
+        m_encoding.clear();
+    }
     if (m_file.seek(offset))
         return true;
     m_error.kind = ImportError::Unreadable;

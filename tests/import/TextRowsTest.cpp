@@ -3,6 +3,7 @@
 #include "CodePagePairs.h"
 #include "ImportFixtures.h"
 #include "RecipientRows.h"
+#include "TextFile.h"
 #include "TextImport.h"
 
 #include <QRandomGenerator>
@@ -105,6 +106,8 @@ private Q_SLOTS:
     void sameRowsAsFieldByField();
     void cancelled_data();
     void cancelled();
+    void seekTakesTheFindingGiven_data();
+    void seekTakesTheFindingGiven();
 
 private:
     QTemporaryDir m_dir;
@@ -363,8 +366,8 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
         << u"BIG5"_s;
     QTest::newRow("ASCII first, UTF-8 in the third piece")
         << fillTo(2 * piece + 7) + u"陳大文 0912345678\n"_s.toUtf8() << u"GB2"_s;
-    // Files of three pieces and more are read in two halves side by side, the second from the
-    // first line end after the first piece.
+    // Files of three pieces and more are shared by two readers, one from the start and one from
+    // the end back, each piece of the second's cut at the first line end at or after its start.
     const auto threePieces = [](const QByteArray &start) -> QByteArray {
         return start + fillTo(3 * piece - start.size()) + "Last 0999888777";
     };
@@ -388,7 +391,7 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
         << threePieces(fillTo(piece - 1) + big5Name + " 0912345678\n") << u"BIG5"_s;
     QTest::newRow("halves, a byte-order mark")
         << threePieces("\xEF\xBB\xBF" + u"陳大文 0912345678\n"_s.toUtf8()) << u"GB2"_s;
-    // Once the encoding is known (here from the first line) the halves meet at the middle byte.
+    // Around the middle byte, where the two readers most often meet.
     const auto atMiddle = [&](const QByteArray &snippet, qsizetype offset) -> QByteArray {
         const qsizetype total = 3 * piece;
         const QByteArray start = big5Name + " 0912345678\n";
@@ -512,8 +515,7 @@ void TextRowsTest::cancelled_data() {
     QTest::newRow("one piece, at the end") << piece / 2 << 1000;
     QTest::newRow("halves, at once") << 3 * piece << 0;
     QTest::newRow("halves, at the end") << 3 * piece << 1000;
-    // ASCII leaves the encoding open, so the middle is told only once the first reader reaches
-    // it: stopped long before that.
+    // ASCII leaves the encoding open: stopped at once all the same.
     QTest::newRow("halves, before the middle") << 64 * piece << 0;
 }
 
@@ -540,6 +542,37 @@ void TextRowsTest::cancelled() {
         return true;
     }));
     QCOMPARE(last, 1000);
+}
+
+// A reader that goes on elsewhere in the file reads as told there, whatever it found before.
+void TextRowsTest::seekTakesTheFindingGiven_data() {
+    QTest::addColumn<bool>("decided");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("name"); // of the Big5 line in the second piece, as read
+
+    QTest::newRow("nothing found yet") << false << false << u"陳大文"_s;
+    QTest::newRow("found Big5") << true << false << u"陳大文"_s;
+    QTest::newRow("found UTF-8") << true << true << QString::fromUtf8(encoded(u"陳大文"_s, "Big5"));
+}
+
+void TextRowsTest::seekTakesTheFindingGiven() {
+    QFETCH(bool, decided);
+    QFETCH(bool, utf8);
+    QFETCH(QString, name);
+    // UTF-8 in the first piece, Big5 in the second.
+    const QString path = m_dir.filePath(u"seek.txt"_s);
+    const QByteArray big5Name = encoded(u"陳大文"_s, "Big5");
+    const QByteArray first = u"王小明 0912345678\n"_s.toUtf8();
+    QVERIFY(fixtures::writeFile(path,
+                                first + fillTo(piece - first.size()) + big5Name + " 0922333444\n"));
+    TextFile file(path, u"BIG5"_s);
+    QVERIFY(file.open(nullptr));
+    QVERIFY(file.nextBytes());
+    QCOMPARE(file.highBytes(), TextFile::HighBytes::Utf8);
+    QVERIFY(file.seek(piece, TextFile::Decision{decided, utf8, {}}));
+    const std::optional<QByteArrayView> bytes = file.nextBytes();
+    QVERIFY(bytes);
+    QCOMPARE(file.decode(bytes->first(big5Name.size())), name);
 }
 
 QTEST_GUILESS_MAIN(TextRowsTest)
