@@ -88,8 +88,24 @@ QList<Recipient> RecipientRows::recipients(qsizetype from, qsizetype count) cons
     const qsizetype end = from + std::min(count, size() - from);
     QList<Recipient> out;
     out.reserve(std::max<qsizetype>(0, end - from));
-    for (qsizetype i = from; i < end; ++i)
-        out.append(at(i));
+    // Part by part, rather than looking up each row's part.
+    const auto take = [&](const Part &part) {
+        const qsizetype partEnd = part.first + qsizetype(part.rows.size());
+        for (qsizetype i = std::max(from, part.first); i < std::min(end, partEnd); ++i) {
+            const quint64 row = part.rows[size_t(i - part.first)];
+            const char16_t *const at = part.text.get() + start(row);
+            QString number =
+                row & latin1Bit
+                    ? QString::fromLatin1(reinterpret_cast<const char *>(at), numberSize(row))
+                    : QString(reinterpret_cast<const QChar *>(at), numberSize(row));
+            out.append(
+                {std::move(number),
+                 QString(reinterpret_cast<const QChar *>(at + numberUnits(row)), nameSize(row))});
+        }
+    };
+    for (const Part &part : m_earlier)
+        take(part);
+    take(m_part);
     return out;
 }
 
