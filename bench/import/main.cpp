@@ -248,15 +248,12 @@ bool benchText(const QTemporaryDir &dir, const QString &edition) {
                     loadAverage().constData(), kRounds);
         reportBare("bare line count (wc -l)", times[0], bytes.size());
         report("import, rows kept", times[0], times[1], bytes.size());
-        // The reader works in two threads, a half of the file each, while the calling thread
-        // waits: on an idle machine its wall time is about half the readers' CPU time (a busy
+        // The reader works in two threads, the calling thread one of them, sharing the file
+        // piece by piece: on an idle machine its wall time is about half their CPU time (a busy
         // machine makes it longer). The first round meets memory new to the process.
-        const double callingCpu = times[1].threadCpuMs();
-        const double readersCpu = times[1].cpuMs() - callingCpu;
-        std::printf("  %-28s %8.1f ms calling thread, %.1f ms the readers in all; ratio %.2f by "
-                    "half of that\n",
-                    "  cpu per thread", callingCpu, readersCpu,
-                    times[0].cpuMs() / std::max(callingCpu, readersCpu / 2));
+        const double readersCpu = times[1].cpuMs();
+        std::printf("  %-28s %8.1f ms the two readers in all; ratio %.2f by half of that\n",
+                    "  cpu", readersCpu, times[0].cpuMs() / (readersCpu / 2));
         std::printf("  %-28s %8.1f ms (cpu %8.1f)\n", "  first round", times[1].wall.front(),
                     times[1].cpu.front());
         report("rows one by one (take)", times[0], times[2], bytes.size());
@@ -299,18 +296,25 @@ bool profileRows(const QTemporaryDir &dir, const QString &edition) {
             return Times::median(v) / 1e3;
         };
         using R = import::ReadTimes;
-        std::printf("  ms from the call: opened %.2f; first reader %.2f, middle told %.2f, at the "
-                    "middle %.2f, ended %.2f\n",
+        std::printf("  ms from the call: opened %.2f; front reader %.2f, encoding told %.2f, "
+                    "met the back reader %.2f, ended %.2f\n",
                     median(&R::opened), median(&R::firstStart), median(&R::middleTold),
                     median(&R::firstAtMiddle), median(&R::firstEnd));
-        std::printf("  second reader %.2f, past its line end %.2f, ended %.2f; joined %.2f, "
-                    "store joined %.2f\n",
+        std::printf("  back reader %.2f, at its first piece %.2f, ended %.2f; joined %.2f, "
+                    "stores joined %.2f\n",
                     median(&R::secondStart), median(&R::secondGo), median(&R::secondEnd),
                     median(&R::joined), median(&R::appended));
-        std::printf("  reader cpu: first %.2f ms, second %.2f ms; page faults: first %.0f, second "
-                    "%.0f\n",
-                    median(&R::firstCpu) * 1e3, median(&R::secondCpu) * 1e3,
-                    median(&R::firstFaults) * 1e3, median(&R::secondFaults) * 1e3);
+        std::printf(
+            "  reader cpu: front %.2f ms, back %.2f ms; page faults of the back reader %.0f\n",
+            median(&R::firstCpu) * 1e3, median(&R::secondCpu) * 1e3,
+            median(&R::secondFaults) * 1e3);
+        std::printf("  each round (wall, front and back reader cpu in ms, the processor of each "
+                    "piece they read):");
+        for (size_t i = 0; i < steps.size(); ++i)
+            std::printf(" %.1f %.1f/%.1f %s/%s;", times.wall[i], steps[i].firstCpu,
+                        steps[i].secondCpu, steps[i].firstOn.constData(),
+                        steps[i].secondOn.constData());
+        std::printf("\n");
     }
     return true;
 }
@@ -374,7 +378,7 @@ bool benchWindow(const QTemporaryDir &dir) {
     QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
         const qint64 now = total.elapsed();
         longestGap = std::max(longestGap, now - lastTick);
-        if (now - lastTick > 50)
+        if (now - lastTick > 16)
             longGaps +=
                 QByteArray::number(now - lastTick) + " ms at " + QByteArray::number(now) + " ms; ";
         if (handOverAt < 0)
@@ -390,7 +394,7 @@ bool benchWindow(const QTemporaryDir &dir) {
     w->Command2_Click();
     const qint64 took = total.elapsed();
     longestGap = std::max(longestGap, took - lastTick);
-    if (took - lastTick > 50)
+    if (took - lastTick > 16)
         longGaps += QByteArray::number(took - lastTick) + " ms at the end";
     std::printf(
         "window transfer of %d lines: %lld ms (hand-over to the list from %lld ms), %d rows "
@@ -398,7 +402,7 @@ bool benchWindow(const QTemporaryDir &dir) {
         kTextLines, static_cast<long long>(took), static_cast<long long>(handOverAt),
         model.lastRow(), static_cast<long long>(longestGap), static_cast<long long>(longestReadGap),
         loadAverage().constData());
-    std::printf("  gaps over 50 ms: %s\n", longGaps.isEmpty() ? "none" : longGaps.constData());
+    std::printf("  gaps over 16 ms: %s\n", longGaps.isEmpty() ? "none" : longGaps.constData());
     return true;
 }
 

@@ -8,13 +8,24 @@ namespace import {
 bool RecipientRows::append(QStringView number, QStringView name) {
     if (number.size() > maxPart || name.size() > maxPart)
         return false;
-    char16_t *out = room(number.size() + name.size());
-    // An empty part may have no data at all.
-    if (!number.isEmpty())
+    const bool latin1 =
+        std::all_of(number.begin(), number.end(), [](QChar c) { return c.unicode() < 0x100; });
+    const qsizetype numberUnits = latin1 ? latin1Units(number.size()) : number.size();
+    char16_t *out = room(numberUnits + name.size());
+    if (latin1) {
+        auto *bytes = reinterpret_cast<char *>(out);
+        for (const QChar c : number)
+            *bytes++ = char(c.unicode());
+    } else {
         std::memcpy(out, number.utf16(), size_t(number.size()) * sizeof(char16_t));
+    }
+    // An empty part may have no data at all.
     if (!name.isEmpty())
-        std::memcpy(out + number.size(), name.utf16(), size_t(name.size()) * sizeof(char16_t));
-    commit(number.size(), name.size());
+        std::memcpy(out + numberUnits, name.utf16(), size_t(name.size()) * sizeof(char16_t));
+    if (latin1)
+        commitLatin1(number.size(), name.size());
+    else
+        commit(number.size(), name.size());
     return true;
 }
 
@@ -77,8 +88,24 @@ QList<Recipient> RecipientRows::recipients(qsizetype from, qsizetype count) cons
     const qsizetype end = from + std::min(count, size() - from);
     QList<Recipient> out;
     out.reserve(std::max<qsizetype>(0, end - from));
-    for (qsizetype i = from; i < end; ++i)
-        out.append(at(i));
+    // Part by part, rather than looking up each row's part.
+    const auto take = [&](const Part &part) {
+        const qsizetype partEnd = part.first + qsizetype(part.rows.size());
+        for (qsizetype i = std::max(from, part.first); i < std::min(end, partEnd); ++i) {
+            const quint64 row = part.rows[size_t(i - part.first)];
+            const char16_t *const at = part.text.get() + start(row);
+            QString number =
+                row & latin1Bit
+                    ? QString::fromLatin1(reinterpret_cast<const char *>(at), numberSize(row))
+                    : QString(reinterpret_cast<const QChar *>(at), numberSize(row));
+            out.append(
+                {std::move(number),
+                 QString(reinterpret_cast<const QChar *>(at + numberUnits(row)), nameSize(row))});
+        }
+    };
+    for (const Part &part : m_earlier)
+        take(part);
+    take(m_part);
     return out;
 }
 

@@ -85,8 +85,14 @@ void TextFile::decide(bool utf8) {
 bool TextFile::seek(qint64 offset, const Decision &at) {
     m_first = false;
     m_pending = at.pending;
-    if (at.decided)
+    if (at.decided) {
         decide(at.utf8);
+    } else {
+        // Whatever an earlier read of this file found no longer holds.
+        m_decided = false;
+        m_utf8 = false;
+        m_encoding.clear();
+    }
     if (m_file.seek(offset))
         return true;
     m_error.kind = ImportError::Unreadable;
@@ -102,11 +108,11 @@ TextFile::HighBytes TextFile::highBytes() const {
                                                                     : HighBytes::Other;
 }
 
-std::optional<QByteArrayView> TextFile::nextBytes() {
+std::optional<QByteArrayView> TextFile::nextBytes(qint64 most) {
     if (m_error)
         return std::nullopt;
-    m_block.resize(chunkSize);
-    const qint64 n = m_file.read(m_block.data(), chunkSize);
+    m_block.resize(most);
+    const qint64 n = m_file.read(m_block.data(), most);
     if (n <= 0) {
         if (n < 0 || m_file.error() != QFileDevice::NoError)
             m_error.kind = ImportError::Unreadable;

@@ -33,7 +33,10 @@ public:
     /// The next piece of the file as bytes, its encoding found as next() finds it; valid until
     /// the next call. For readers that split the bytes at ASCII separators and decode only the
     /// parts they keep, through decode(). Nothing at the end of the file or on an error.
-    std::optional<QByteArrayView> nextBytes();
+    std::optional<QByteArrayView> nextBytes() { return nextBytes(chunkSize); }
+    /// The same, at most `most` bytes: for a reader that needs only the start of a piece once
+    /// the encoding is decided (before that, the finding goes piece by piece).
+    std::optional<QByteArrayView> nextBytes(qint64 most);
     /// Bytes of a piece from nextBytes() that hold whole characters, as text.
     QString decode(QByteArrayView bytes);
 

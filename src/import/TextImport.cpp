@@ -11,6 +11,9 @@
 #if defined(Q_OS_UNIX)
 #include <sys/resource.h>
 #endif
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#endif
 #include <bit>
 #include <condition_variable>
 #include <mutex>
@@ -108,7 +111,7 @@ class RowFiller {
 public:
     RowFiller(TextFile &file, RecipientRows &rows)
         : m_file(file)
-        , m_rows(rows)
+        , m_rows(&rows)
         , m_splitter(maxFieldBytes) {}
 
     /// The fields of the next piece; false when stopped.
@@ -147,6 +150,8 @@ public:
     }
 
     bool finish() { return m_splitter.finish(m_sink); }
+    /// Rows from now on go to rows.
+    void setRows(RecipientRows &rows) { m_rows = &rows; }
     /// Whether a field goes on past what was fed.
     bool inField() const { return m_splitter.inField(); }
 
@@ -167,20 +172,44 @@ private:
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i space = _mm_set1_epi8(' ');
-        for (; end - p >= 16; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const auto ends = unsigned(_mm_movemask_epi8(
+        const auto endsIn = [&](__m128i v) {
+            return quint32(_mm_movemask_epi8(
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, cr)),
                              _mm_cmpeq_epi8(v, lf))));
-            const unsigned before = ends ? (ends & (0u - ends)) - 1 : 0xFFFFu;
-            const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & before;
-            if (!blank && blanks)
+        };
+        const auto blanksIn = [&](__m128i v) {
+            return quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
+        };
+        const auto highsIn = [](__m128i v) { return quint32(_mm_movemask_epi8(v)); };
+        // Thirty-two bytes at a time (most lines fit): a bit per byte for the separators, the
+        // blanks and the bytes above 127; only the bits before the first separator count.
+        for (; end - p >= 32; p += 32) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+            const quint32 ends = endsIn(a) | endsIn(b) << 16;
+            const quint32 before = (ends - 1) & ~ends; // every bit when there is no separator
+            const quint32 blanks = (blanksIn(a) | blanksIn(b) << 16) & before;
+            const quint32 highs = (highsIn(a) | highsIn(b) << 16) & before;
+            if (blanks && !blank)
                 blank = p + std::countr_zero(blanks);
-            const unsigned highs = unsigned(_mm_movemask_epi8(v)) & before;
             if (highs)
                 high = p + (31 - std::countl_zero(highs));
             if (ends)
                 return {p + std::countr_zero(ends), blank, high};
+        }
+        if (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const quint32 ends = endsIn(v);
+            const quint32 before = (ends - 1) & ~ends & 0xFFFFu;
+            const quint32 blanks = blanksIn(v) & before;
+            const quint32 highs = highsIn(v) & before;
+            if (blanks && !blank)
+                blank = p + std::countr_zero(blanks);
+            if (highs)
+                high = p + (31 - std::countl_zero(highs));
+            if (ends)
+                return {p + std::countr_zero(ends), blank, high};
+            p += 16;
         }
 #endif
         for (; p < end; ++p) {
@@ -215,6 +244,24 @@ private:
         return out;
     }
 
+    // Bytes [p, e), p before e, copied to out; the end of what was written. May write up to 16
+    // bytes past it.
+    char *copy(const char *p, const char *const e, char *out) const {
+#if defined(__SSE2__)
+        while (m_end - p >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+            if (e - p <= 16)
+                return out + (e - p);
+            p += 16;
+            out += 16;
+        }
+#endif
+        for (; p < e; ++p)
+            *out++ = *p;
+        return out;
+    }
+
     // UTF-8 of ordinary characters written to out; -1 for anything else (an invalid or cut
     // sequence, a surrogate, a noncharacter, a byte-order mark), which is left to Qt's decoder.
     static qsizetype utf8Into(const uchar *p, const uchar *const end, char16_t *out) {
@@ -225,8 +272,8 @@ private:
             if (c < 0x80) {
                 *out++ = c;
                 ++p;
-            } else if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE) && end - p >= 3 && follows(p[1]) &&
-                       follows(p[2])) {
+            } else if (end - p >= 3 && (unsigned(c - 0xE1) < 12 || c == 0xEE) &&
+                       ((unsigned(p[1]) << 8 | p[2]) & 0xC0C0) == 0x8080) {
                 // Three bytes that can only be an ordinary character (most CJK): no range to check.
                 *out++ = char16_t((c & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
                 p += 3;
@@ -308,12 +355,13 @@ private:
         const qsizetype zeroInFront = *digits == '9' ? 1 : 0;
         if (e - digits + zeroInFront <= 8)
             return;
-        char16_t *const out = m_rows.room(e - p + 32);
-        char16_t *o = out;
+        // The number's ASCII digits are kept as bytes, the name after them.
+        char16_t *const out = m_rows->room(e - p + 32);
+        char *const number = reinterpret_cast<char *>(out);
         if (zeroInFront)
-            *o++ = u'0'; // a number that lost its leading 0 in a spreadsheet gets it back
-        o = widen(digits, e, o);
-        const qsizetype numberSize = o - out;
+            *number = '0'; // a number that lost its leading 0 in a spreadsheet gets it back
+        const qsizetype numberSize = copy(digits, e, number + zeroInFront) - number;
+        char16_t *const o = out + RecipientRows::latin1Units(numberSize);
         qsizetype nameSize = 0;
         if (blank) {
             const bool ascii = !scan.high; // the digits are ASCII: any high byte is the name's
@@ -321,23 +369,24 @@ private:
             if (nameSize < 0) {
                 const QString name = m_file.decode(QByteArrayView(p, blank));
                 m_highBytes = m_file.highBytes(); // decode may have decided it
-                char16_t *const again = m_rows.room(numberSize + name.size());
+                const qsizetype numberUnits = RecipientRows::latin1Units(numberSize);
+                char16_t *const again = m_rows->room(numberUnits + name.size());
                 if (!name.isEmpty())
-                    std::memcpy(again + numberSize, name.utf16(), size_t(name.size()) * 2);
+                    std::memcpy(again + numberUnits, name.utf16(), size_t(name.size()) * 2);
                 nameSize = name.size();
             }
         }
-        m_rows.commit(numberSize, nameSize);
+        m_rows->commitLatin1(numberSize, nameSize);
     }
 
     TextFile &m_file;
-    RecipientRows &m_rows;
+    RecipientRows *m_rows;
     ByteFieldSplitter m_splitter;
     const char *m_end = nullptr; // of the piece: widen reads ahead no further
     TextFile::HighBytes m_highBytes = TextFile::HighBytes::Undecided;
     std::function<bool(QByteArrayView)> m_sink = [this](QByteArrayView field) {
         if (const auto r = recipientOfBytes(field, m_file))
-            m_rows.append(*r); // a field's parts are far shorter than a row can hold
+            m_rows->append(*r); // a field's parts are far shorter than a row can hold
         m_highBytes = m_file.highBytes();
         return true;
     };
@@ -480,25 +529,35 @@ void reserveFor(RecipientRows &rows, qint64 bytes) {
                  qsizetype(std::min<qint64>(bytes + 64, 1 << 26)));
 }
 
-// A file of this many bytes or more is read by two threads, a half each.
+// A file of this many bytes or more is read by two threads.
 constexpr qint64 twoThreadsFrom = 2 * TextFile::chunkSize;
 
-// What the reader of the first half tells the reader of the second, and back.
-struct Halves {
-    struct Start {
-        TextFile::Decision decision; // the first reader's, at `at` or final
-        qint64 at = 0;               // the middle
-    };
+// Two readers share a file by its pieces (TextFile::chunkSize bytes each): the front reader reads
+// from the start on, piece after piece, and the back reader takes pieces from the end back, until
+// they meet; the faster reads more. The rows of a piece the back reader takes are those of the
+// lines that begin in it: from the first line end at or after its start to the first line end at
+// or after the next piece's start (or to the end of the file). Such a cut is right unless a
+// quoted field goes on across that line end, which the reader of the lines before it sees when
+// it gets there: that reader then reads on to the end of the file, and the rows after the cut are
+// dropped. The encoding is found by the front reader, which reads from the start as a lone reader
+// would; once found it holds for the rest of the file, and the back reader reads with it. Before
+// it is found, a piece of the back reader's holding a byte above 127 is given back to the front
+// reader, unless the front reader has come to it already: then the back reader reads it again as
+// the front reader stood at its start.
+struct Sharing {
+    qint64 pieces = 0;
     std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<Start> start;        // where the second reader looks for its first line end
-    std::optional<qint64> split;       // where the second half starts; -1: no split
-    std::atomic<bool> stop = false;    // the first reader needs no more of the second
-    std::atomic<bool> cancel = false;  // the user stopped the read
-    bool done = false;                 // the second reader ended
-    bool firstDone = false;            // the first reader ended
-    std::atomic<qint64> firstRead = 0; // bytes each reader has gone through
-    std::atomic<qint64> secondRead = 0;
+    std::condition_variable changed;         // for the readers
+    std::condition_variable ended;           // for the calling thread: a reader ended
+    std::optional<TextFile::Decision> found; // the front reader's finding, once it read a piece
+    qint64 frontNext = 1;                    // pieces before this one are the front reader's
+    qint64 backFirst = 0;                    // pieces from this one on are the back reader's
+    std::optional<TextFile::Decision> met;   // how the front reader stood at piece backFirst
+    std::atomic<bool> stop = false;          // the back reader's rows are not needed
+    std::atomic<bool> cancel = false;        // the user stopped the read
+    bool backEnded = false;
+    std::atomic<qint64> frontRead = 0; // bytes each reader has gone through
+    std::atomic<qint64> backRead = 0;
     ReadTimes *times = nullptr; // where the time goes, when asked
     std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
 
@@ -507,6 +566,14 @@ struct Halves {
             times->*moment =
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began)
                     .count();
+    }
+    void onProcessor(QByteArray ReadTimes::*on) const {
+#if defined(Q_OS_LINUX)
+        if (times)
+            (times->*on).append(char('0' + sched_getcpu() % 10));
+#else
+        (void)on;
+#endif
     }
     void threadCpu(double ReadTimes::*cpu, double ReadTimes::*faults) const {
         if (!times)
@@ -522,175 +589,317 @@ struct Halves {
         (void)faults;
 #endif
     }
-
-    template <typename T> void tell(std::optional<T> &what, T value) {
+    template <typename Change> void tell(const Change &change) {
         {
             const std::lock_guard lock(mutex);
-            what = value;
+            change();
         }
         changed.notify_all();
+        ended.notify_all();
     }
-    void end() {
-        {
-            const std::lock_guard lock(mutex);
-            done = true;
-            if (!split)
-                split = -1;
-        }
-        changed.notify_all();
+    // Waits for what the other reader tells: ready() and then then() under the lock. The wait
+    // spins a while first, yielding the processor at each turn: a reader put to sleep can be
+    // woken on the processor of the reader that wakes it, and the two then share it until the
+    // scheduler moves one (milliseconds), while the wait here lasts a fraction of one.
+    template <typename Ready, typename Then> void await(const Ready &ready, const Then &then) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        do {
+            {
+                const std::lock_guard lock(mutex);
+                if (ready()) {
+                    then();
+                    return;
+                }
+            }
+            std::this_thread::yield();
+        } while (std::chrono::steady_clock::now() < until);
+        std::unique_lock lock(mutex);
+        changed.wait(lock, ready);
+        then();
     }
 };
 
-// The second half of the file from the first line end after the middle the first reader tells,
-// read as the whole file's reader would read it there; its rows to rows, its failure to error.
-void readSecondHalf(const QString &path, const QString &edition, Halves &halves,
-                    RecipientRows &rows, ImportError &error) {
-    halves.mark(&ReadTimes::secondStart);
-    TextFile file(path, edition);
-    if (!file.open(&error)) {
-        halves.end();
-        return;
-    }
-    Halves::Start start;
-    {
-        std::unique_lock lock(halves.mutex);
-        halves.changed.wait(lock, [&] { return halves.start || halves.stop || halves.cancel; });
-        if (halves.stop || halves.cancel) {
-            lock.unlock();
-            halves.end();
-            return;
-        }
-        start = *halves.start;
-    }
-    std::optional<QByteArrayView> piece;
-    if (start.at < file.size() && file.seek(start.at, start.decision))
-        piece = file.nextBytes();
-    const qsizetype lineEnd = piece ? piece->indexOf('\n') : -1;
-    if (lineEnd < 0) { // the first reader reads on alone
-        halves.end();
-        return;
-    }
-    const qint64 from = start.at;
-    halves.tell(halves.split, qint64(from + lineEnd + 1));
-    halves.mark(&ReadTimes::secondGo);
-    reserveFor(rows, file.size() - from);
+// A piece of the back reader's and its rows.
+struct BackPiece {
+    qint64 index = 0;
+    RecipientRows rows;
+};
+
+enum class PieceEnd {
+    Cut,       // at the line end after the next piece's start, or at the end of the file
+    Alone,     // a quoted field went on across the cut: read on to the end of the file
+    GivenBack, // a byte above 127 while the encoding was guessed
+    Failed,    // the file could not be read (file.error())
+    Stopped,   // the rows are not needed
+};
+
+// The lines that begin in piece `index` (see Sharing), to rows, the file read as a lone reader
+// standing at the piece's start as `at` says would read it. With `guess`, `at` is a guess that
+// holds only while the bytes are ASCII.
+PieceEnd readPiece(TextFile &file, Sharing &sharing, qint64 index, const TextFile::Decision &at,
+                   bool guess, RecipientRows &rows) {
+    const qint64 from = index * TextFile::chunkSize;
+    const qint64 to = from + TextFile::chunkSize; // the next piece's start
+    if (!file.seek(from, at))
+        return PieceEnd::Failed;
+    reserveFor(rows, TextFile::chunkSize + 4096);
     RowFiller filler(file, rows);
-    filler.feed(piece->sliced(lineEnd + 1));
-    while (!halves.stop && !halves.cancel && (piece = file.nextBytes())) {
-        filler.feed(*piece);
-        halves.secondRead = file.position() - from;
+    // The piece in hand, and where it lies in the file.
+    std::optional<QByteArrayView> piece = file.nextBytes();
+    qint64 pieceStart = from;
+    const auto next = [&] {
+        pieceStart += piece->size();
+        // Past the piece, the cut most often lies a few bytes on: read that much first, where
+        // the size of a read changes nothing (the encoding decided, or only ASCII is fed).
+        const bool small = (at.decided || guess) && pieceStart == to;
+        piece = small ? file.nextBytes(4096) : file.nextBytes();
+    };
+    // The first line end at or after `from`: the rows begin after it.
+    qsizetype i = -1;
+    while (piece && (i = piece->indexOf('\n')) < 0)
+        next();
+    if (!piece)
+        return file.error() ? PieceEnd::Failed : PieceEnd::Cut; // no line begins here
+    if (pieceStart + i >= to)
+        return PieceEnd::Cut; // nor here: that line end is the next piece's
+    ++i;
+    const auto feed = [&](QByteArrayView part) {
+        if (guess && !isAscii(part))
+            return false;
+        filler.feed(part);
+        sharing.backRead += part.size();
+        return true;
+    };
+    // Up to the first line end at or after `to`.
+    for (;;) {
+        if (sharing.stop || sharing.cancel)
+            return PieceEnd::Stopped;
+        const qint64 pieceEnd = pieceStart + piece->size();
+        qsizetype cut = -1;
+        if (pieceEnd > to)
+            cut = piece->indexOf('\n', std::max<qint64>(i, to - pieceStart));
+        const QByteArrayView part = piece->sliced(i, (cut < 0 ? piece->size() : cut + 1) - i);
+        if (!feed(part))
+            return PieceEnd::GivenBack;
+        if (cut >= 0) {
+            i = cut + 1;
+            break;
+        }
+        next();
+        i = 0;
+        if (!piece) {
+            if (file.error())
+                return PieceEnd::Failed;
+            filler.finish();
+            return PieceEnd::Cut;
+        }
+    }
+    if (!filler.inField())
+        return PieceEnd::Cut;
+    // A quoted field goes on: the rest of the file.
+    if (!feed(piece->sliced(i)))
+        return PieceEnd::GivenBack;
+    for (;;) {
+        if (sharing.stop || sharing.cancel)
+            return PieceEnd::Stopped;
+        next();
+        if (!piece)
+            break;
+        if (!feed(*piece))
+            return PieceEnd::GivenBack;
     }
     if (file.error())
-        error = file.error();
-    else
-        filler.finish();
-    halves.mark(&ReadTimes::secondEnd);
-    halves.threadCpu(&ReadTimes::secondCpu, &ReadTimes::secondFaults);
-    halves.end();
+        return PieceEnd::Failed;
+    filler.finish();
+    return PieceEnd::Alone;
 }
 
-// The first half of the file, to rows: up to the middle, which it tells the second reader once
-// it knows it, and on to the first line end after it, where the second half starts. A field
-// ends at a line end unless it is quoted, so the second half starts on a field of its own unless
-// a quoted field goes on past that line end; then this reader reads on alone. The second reader
-// takes this one's finding of the encoding, so both read each byte alike: once the encoding is
-// known the middle is the middle byte; while it is not, it is the piece boundary nearest below,
-// where the second reader takes over the unfinished finding. Whether the second half's rows
-// follow these; failures to error (a read the user stops ends quietly).
-bool readFirstHalf(TextFile &file, Halves &halves, RecipientRows &rows, ImportError &error) {
-    const qint64 size = file.size();
-    bool told = false;
-    const auto tell = [&](qint64 middle) {
-        told = true;
-        halves.tell(halves.start, Halves::Start{file.decision(), middle});
+// The back reader: pieces from the end back, each with rows of its own, to `pieces` (from the
+// last back); its failure to error.
+void readBack(const QString &path, const QString &edition, Sharing &sharing,
+              std::vector<BackPiece> &pieces, ImportError &error) {
+    sharing.mark(&ReadTimes::secondStart);
+    TextFile file(path, edition);
+    const auto end = [&] {
+        sharing.mark(&ReadTimes::secondEnd);
+        sharing.threadCpu(&ReadTimes::secondCpu, &ReadTimes::secondFaults);
+        sharing.tell([&] { sharing.backEnded = true; });
     };
-    // Every way out leaves the second reader free to end.
-    const auto stopSecond = [&] {
-        if (!told)
-            tell(size);
-        {
-            const std::lock_guard lock(halves.mutex);
-            halves.stop = true;
+    if (!file.open(&error)) {
+        end();
+        return;
+    }
+    sharing.await([&] { return sharing.found || sharing.stop || sharing.cancel; }, [] {});
+    bool first = true;
+    for (;;) {
+        qint64 index = -1;
+        TextFile::Decision at;
+        bool guess = false;
+        sharing.tell([&] {
+            const qint64 want = sharing.backFirst - 1;
+            if (sharing.stop || sharing.cancel || sharing.met || want < sharing.frontNext)
+                return;
+            index = sharing.backFirst = want;
+            guess = !sharing.found->decided;
+            if (!guess)
+                at = *sharing.found;
+        });
+        if (index < 0)
+            break;
+        if (first)
+            sharing.mark(&ReadTimes::secondGo);
+        first = false;
+        BackPiece piece{index, {}};
+        PieceEnd end = readPiece(file, sharing, index, at, guess, piece.rows);
+        if (end == PieceEnd::GivenBack) {
+            // The front reader takes it, unless it stands at it already.
+            std::optional<TextFile::Decision> met;
+            sharing.tell([&] {
+                met = sharing.met;
+                if (!met)
+                    sharing.backFirst = index + 1;
+            });
+            if (!met)
+                break;
+            piece.rows = RecipientRows();
+            end = readPiece(file, sharing, index, *met, false, piece.rows);
         }
-        halves.changed.notify_all();
+        if (end == PieceEnd::Failed) {
+            error = file.error();
+            pieces.clear();
+            pieces.push_back(std::move(piece)); // where the failure lies
+            break;
+        }
+        if (end == PieceEnd::Stopped)
+            break;
+        if (end == PieceEnd::Alone)
+            pieces.clear(); // its rows go on to the end of the file
+        pieces.push_back(std::move(piece));
+        if (end == PieceEnd::Alone)
+            break;
+        sharing.onProcessor(&ReadTimes::secondOn);
+    }
+    end();
+}
+
+// The front reader: from the start of the file, piece after piece, to rows, until it meets the
+// back reader; then on to the first line end at or after the back reader's first piece, where
+// the back reader's rows begin. Whether they follow these; failures to error (a read the user
+// stops ends quietly).
+bool readFront(TextFile &file, Sharing &sharing, RecipientRows &rows,
+               std::vector<RecipientRows> &more, ImportError &error,
+               const std::function<void()> &tick) {
+    const qint64 size = file.size();
+    // Room for half the file at once; should this reader read more, the rows go on in a store of
+    // their own rather than moving these.
+    reserveFor(rows, size / 2 + TextFile::chunkSize);
+    RowFiller filler(file, rows);
+    RecipientRows *current = &rows;
+    const auto roomFor = [&](qsizetype bytes) {
+        if (current->fits(bytes / 8 + 1, bytes + 64))
+            return;
+        current = &more.emplace_back();
+        reserveFor(*current, 4 * TextFile::chunkSize);
+        filler.setRows(*current);
+    };
+    const auto stopBack = [&] {
+        sharing.tell([&] {
+            sharing.stop = true;
+            if (!sharing.found)
+                sharing.found = file.decision();
+        });
     };
     const auto failed = [&] {
         if (!file.error())
             return false;
         error = file.error();
-        stopSecond();
+        stopBack();
         return true;
     };
-
-    const qint64 pieceMiddle = size / 2 / TextFile::chunkSize * TextFile::chunkSize;
-    qint64 middle = -1; // once told
-    const auto tellMiddle = [&] {
-        if (middle >= 0)
+    bool foundTold = false;
+    const auto tellFound = [&] {
+        if (foundTold)
             return;
         const bool decided = file.highBytes() != TextFile::HighBytes::Undecided;
-        if (decided || file.position() >= pieceMiddle) {
-            middle = decided ? size / 2 : pieceMiddle;
-            tell(middle);
-            halves.mark(&ReadTimes::middleTold);
-        }
+        foundTold = decided;
+        sharing.tell([&] { sharing.found = file.decision(); });
+        sharing.mark(&ReadTimes::middleTold);
     };
-    reserveFor(rows, size / 2 + TextFile::chunkSize);
-    RowFiller filler(file, rows);
-    // The pieces before the middle, whole; then the one that holds it, up to it.
-    std::optional<QByteArrayView> piece;
-    qint64 pieceStart = 0;
-    while (!halves.cancel && (piece = file.nextBytes())) {
-        tellMiddle();
-        pieceStart = file.position() - piece->size();
-        if (middle >= 0 && file.position() > middle) {
-            filler.feed(piece->first(middle - pieceStart));
-            break;
-        }
-        filler.feed(*piece);
-        halves.firstRead = file.position();
-    }
-    if (failed())
-        return false;
-    // The file ended before the middle (it shrank), or the read was stopped: then the middle
-    // may not be known, and the piece in hand is not read to its end.
-    if (!piece || halves.cancel) {
-        stopSecond();
+    std::optional<QByteArrayView> piece = file.nextBytes();
+    if (!piece) {
+        stopBack();
+        if (failed())
+            return false;
         filler.finish();
         return false;
     }
-    qint64 split = -1;
-    halves.mark(&ReadTimes::firstAtMiddle);
-    {
-        std::unique_lock lock(halves.mutex);
-        halves.changed.wait(lock, [&] { return halves.split.has_value(); });
-        split = *halves.split;
-    }
-    // From the middle to the split, across pieces if need be.
-    qint64 fed = middle;
-    while (split > fed) {
-        const qint64 upTo = std::min(split, file.position());
-        filler.feed(piece->sliced(fed - pieceStart, upTo - fed));
-        fed = upTo;
-        if (fed == split)
+    tellFound();
+    filler.feed(*piece);
+    sharing.frontRead = file.position();
+    // Whole pieces until the back reader's first.
+    for (qint64 k = 1;; ++k) {
+        bool mine = false;
+        sharing.tell([&] {
+            mine = k < sharing.backFirst || sharing.backFirst >= sharing.pieces;
+            if (mine)
+                sharing.frontNext = k + 1;
+            else
+                sharing.met = file.decision();
+        });
+        if (!mine)
             break;
+        if (sharing.cancel) {
+            stopBack();
+            return false;
+        }
         piece = file.nextBytes();
         if (!piece) {
+            // The end of the file, with no piece left to the back reader.
+            stopBack();
             if (failed())
                 return false;
-            break; // the file changed under the readers
+            filler.finish();
+            return false;
         }
-        pieceStart = file.position() - piece->size();
-    }
-    halves.firstRead = fed;
-    if (split > middle && fed == split && !filler.inField())
-        return true; // the second half is the rest of the file
-    // Read on alone: the rest of this piece, then the pieces after it.
-    stopSecond();
-    if (piece)
-        filler.feed(piece->sliced(fed - pieceStart));
-    while (!halves.cancel && (piece = file.nextBytes())) {
+        if (!foundTold)
+            tellFound();
+        roomFor(piece->size());
         filler.feed(*piece);
-        halves.firstRead = file.position();
+        sharing.frontRead = file.position();
+        sharing.onProcessor(&ReadTimes::firstOn);
+        tick();
+    }
+    sharing.mark(&ReadTimes::firstAtMiddle);
+    // On to the first line end at or after the back reader's first piece.
+    for (;;) {
+        piece = file.nextBytes();
+        if (!piece) {
+            // No line begins in the back reader's pieces: the rows end here.
+            stopBack();
+            if (failed())
+                return false;
+            filler.finish();
+            return false;
+        }
+        const qsizetype cut = piece->indexOf('\n');
+        roomFor(piece->size());
+        if (cut < 0) {
+            filler.feed(*piece);
+            continue;
+        }
+        filler.feed(piece->first(cut + 1));
+        if (!filler.inField())
+            return true;
+        // A quoted field goes on: the rest of the file is this reader's.
+        stopBack();
+        filler.feed(piece->sliced(cut + 1));
+        break;
+    }
+    while (!sharing.cancel && (piece = file.nextBytes())) {
+        roomFor(piece->size());
+        filler.feed(*piece);
+        sharing.frontRead = file.position();
+        tick();
     }
     if (failed())
         return false;
@@ -720,67 +929,79 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error, const Prog
         return rows;
     }
 
-    // Two halves side by side, each read by a thread of its own while this one reports progress
-    // (see readFirstHalf).
-    Halves halves;
-    halves.times = times;
-    halves.mark(&ReadTimes::opened);
-    RecipientRows second;
-    ImportError firstError;
-    ImportError secondError;
-    firstError.path = secondError.path = m_path;
-    bool useSecond = false;
-    std::thread secondReader(readSecondHalf, m_path, m_edition, std::ref(halves), std::ref(second),
-                             std::ref(secondError));
-    std::thread firstReader([&] {
-        halves.mark(&ReadTimes::firstStart);
-        useSecond = readFirstHalf(file, halves, rows, firstError);
-        halves.mark(&ReadTimes::firstEnd);
-        halves.threadCpu(&ReadTimes::firstCpu, &ReadTimes::firstFaults);
-        {
-            const std::lock_guard lock(halves.mutex);
-            halves.firstDone = true;
-        }
-        halves.changed.notify_all();
-    });
+    // Two readers sharing the file (see Sharing): this thread is the front reader, and reports
+    // progress every 10 ms between its pieces, then while it waits for the back reader.
+    Sharing sharing;
+    sharing.times = times;
+    sharing.pieces = (size + TextFile::chunkSize - 1) / TextFile::chunkSize;
+    sharing.backFirst = sharing.pieces;
+    sharing.mark(&ReadTimes::opened);
+    std::vector<RecipientRows> frontMore;
+    std::vector<BackPiece> back;
+    ImportError frontError;
+    ImportError backError;
+    frontError.path = backError.path = m_path;
+    bool useBack = false;
+    std::thread backReader(readBack, m_path, m_edition, std::ref(sharing), std::ref(back),
+                           std::ref(backError));
     const auto reportProgress = [&] {
-        const qint64 at = std::min(size, halves.firstRead + halves.secondRead);
+        const qint64 at = std::min(size, sharing.frontRead + sharing.backRead);
         return !progress || progress(int(at * 1000 / size));
     };
+    auto reported = std::chrono::steady_clock::now();
+    const auto tick = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (!progress || now - reported < std::chrono::milliseconds(10))
+            return;
+        reported = now;
+        if (!sharing.cancel && !reportProgress())
+            sharing.tell([&] { sharing.cancel = true; });
+    };
+    timespec cpuBefore{};
+    if (times)
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
+    sharing.mark(&ReadTimes::firstStart);
+    useBack = readFront(file, sharing, rows, frontMore, frontError, tick);
+    sharing.mark(&ReadTimes::firstEnd);
+    if (times) {
+        // This thread's time before the read is not the front reader's.
+        sharing.threadCpu(&ReadTimes::firstCpu, &ReadTimes::firstFaults);
+        times->firstCpu -= double(cpuBefore.tv_sec) * 1e3 + double(cpuBefore.tv_nsec) / 1e6;
+        times->firstFaults = 0; // counted for the whole thread: not told apart
+    }
     for (;;) {
-        std::unique_lock lock(halves.mutex);
-        if (halves.changed.wait_for(lock, std::chrono::milliseconds(20),
-                                    [&] { return halves.firstDone && halves.done; }))
+        std::unique_lock lock(sharing.mutex);
+        if (sharing.ended.wait_for(lock, std::chrono::milliseconds(10),
+                                   [&] { return sharing.backEnded; }))
             break;
         lock.unlock();
-        if (!halves.cancel && !reportProgress()) {
-            {
-                const std::lock_guard stopping(halves.mutex);
-                halves.cancel = true;
-            }
-            halves.changed.notify_all();
-        }
+        if (!sharing.cancel && !reportProgress())
+            sharing.tell([&] { sharing.cancel = true; });
     }
-    firstReader.join();
-    secondReader.join();
-    halves.mark(&ReadTimes::joined);
+    backReader.join();
+    sharing.mark(&ReadTimes::joined);
     const ImportError cancel{ImportError::Cancelled, m_path, {}};
     const auto fail = [&](const ImportError &why) {
         if (error)
             *error = why;
         return std::nullopt;
     };
-    if (halves.cancel)
+    if (sharing.cancel)
         return fail(cancel);
-    if (firstError)
-        return fail(firstError);
-    if (useSecond) {
-        if (secondError)
-            return fail(secondError);
-        rows.append(std::move(second));
-        halves.mark(&ReadTimes::appended);
+    if (frontError)
+        return fail(frontError);
+    for (RecipientRows &part : frontMore)
+        rows.append(std::move(part));
+    if (useBack) {
+        if (backError)
+            return fail(backError);
+        std::sort(back.begin(), back.end(),
+                  [](const BackPiece &a, const BackPiece &b) { return a.index < b.index; });
+        for (BackPiece &piece : back)
+            rows.append(std::move(piece.rows));
+        sharing.mark(&ReadTimes::appended);
     }
-    if (!reportProgress())
+    if (progress && !progress(1000))
         return fail(cancel);
     return rows;
 }

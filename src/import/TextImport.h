@@ -115,22 +115,24 @@ struct TextPreview {
 };
 
 /// Where the time of readRows went, for the benchmark: moments in microseconds from the call,
-/// and each reader thread's CPU time in milliseconds (the second's stay 0 when one thread reads).
+/// and each reader's CPU time in milliseconds (the back reader's stay 0 when one thread reads).
 struct ReadTimes {
-    double opened = 0;      ///< the file open, the threads about to start
-    double firstStart = 0;  ///< the first reader running
-    double middleTold = 0;  ///< the first reader told the middle
-    double secondStart = 0; ///< the second reader running
-    double secondGo = 0;    ///< the second reader past its first line end
+    double opened = 0;      ///< the file open, the back reader about to start
+    double firstStart = 0;  ///< the front reader (the calling thread) running
+    double middleTold = 0;  ///< the front reader told what it found of the encoding
+    double secondStart = 0; ///< the back reader running
+    double secondGo = 0;    ///< the back reader at its first piece
     double secondEnd = 0;
-    double firstAtMiddle = 0; ///< the first reader waiting for the split
+    double firstAtMiddle = 0; ///< the front reader met the back reader's pieces
     double firstEnd = 0;
-    double joined = 0;   ///< both threads joined
-    double appended = 0; ///< the halves joined into one store
+    double joined = 0;   ///< the back reader joined
+    double appended = 0; ///< the back reader's rows joined to the front reader's
     double firstCpu = 0;
     double secondCpu = 0;
-    double firstFaults = 0; ///< page faults each reader thread took
+    double firstFaults = 0; ///< page faults the back reader's thread took (the front's: 0)
     double secondFaults = 0;
+    QByteArray firstOn; ///< the processor each reader ran on at each piece, a digit each
+    QByteArray secondOn;
 };
 
 class TextImport {
@@ -153,8 +155,9 @@ public:
 
     /// Every recipient of the file, kept compactly (nothing when the file cannot be read whole).
     /// The same rows as take() gives, read several times faster: plain fields are read in place,
-    /// and a file of two pieces or more by two threads, a half each. Progress is reported on the
-    /// calling thread (every 20 ms while the threads read).
+    /// and a file of two pieces or more by two threads, the calling thread from the start and
+    /// another from the end back, a piece at a time, until they meet. Progress is reported on
+    /// the calling thread (every 10 ms, so a window stays responsive while the threads read).
     std::optional<RecipientRows> readRows(ImportError *error, const Progress &progress = {},
                                           ReadTimes *times = nullptr) const;
     /// The same as a list.

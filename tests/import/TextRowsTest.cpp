@@ -3,6 +3,7 @@
 #include "CodePagePairs.h"
 #include "ImportFixtures.h"
 #include "RecipientRows.h"
+#include "TextFile.h"
 #include "TextImport.h"
 
 #include <QRandomGenerator>
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void pairTableReadsAsTheConverter_data();
     void pairTableReadsAsTheConverter();
     void rowStore();
+    void partsKeptAsGiven_data();
+    void partsKeptAsGiven();
     void joinedRows();
     void largeStoresKeepTheirRows_data();
     void largeStoresKeepTheirRows();
@@ -103,6 +106,8 @@ private Q_SLOTS:
     void sameRowsAsFieldByField();
     void cancelled_data();
     void cancelled();
+    void seekTakesTheFindingGiven_data();
+    void seekTakesTheFindingGiven();
 
 private:
     QTemporaryDir m_dir;
@@ -149,7 +154,7 @@ void TextRowsTest::rowStore() {
     rows.append(u"0922333444"_s, QString());
     rows.append(Recipient{u"0933444555"_s, u"Amy"_s});
     QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows.number(0), u"0912345678");
+    QCOMPARE(rows.number(0).toString(), u"0912345678");
     QCOMPARE(rows.name(0), u"陳大文");
     QCOMPARE(rows.name(1), u"");
     QCOMPARE(rows.at(2), (Recipient{u"0933444555"_s, u"Amy"_s}));
@@ -173,6 +178,53 @@ void TextRowsTest::rowStore() {
     QVERIFY(rows.isEmpty());
 }
 
+// A number of Latin-1 characters is kept in bytes, any other in UTF-16; either way each row
+// reads back as given, beside rows of the other kind, however long its parts.
+void TextRowsTest::partsKeptAsGiven_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("even digits") << u"0912345678"_s << u"陳大文"_s;
+    QTest::newRow("odd digits") << u"091234567"_s << u"陳大文"_s;
+    QTest::newRow("one digit") << u"9"_s << u"A"_s;
+    QTest::newRow("no number") << QString() << u"Amy"_s;
+    QTest::newRow("no name") << u"0912345678"_s << QString();
+    QTest::newRow("neither") << QString() << QString();
+    QTest::newRow("Latin-1 beyond ASCII") << u"0912é45ÿ78"_s << u"Zoë"_s;
+    QTest::newRow("wide digits") << u"０９１２３４５６７８"_s << u"王"_s;
+    QTest::newRow("digits then CJK") << u"0912345678陳"_s << u"Lee"_s;
+    QTest::newRow("surrogate pair") << u"0912😀78"_s << u"😀"_s;
+    QTest::newRow("longest digits") << QString(RecipientRows::maxPart, u'9') << u"n"_s;
+    QTest::newRow("longest of both")
+        << QString(RecipientRows::maxPart, u'8') << QString(RecipientRows::maxPart, u'名');
+}
+
+void TextRowsTest::partsKeptAsGiven() {
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    // Between rows of both kinds, appended and written in place, in one store and joined.
+    RecipientRows rows;
+    rows.append(u"123"_s, u"前"_s);
+    rows.append(number, name);
+    rows.append(u"陳0912"_s, u"後"_s);
+    const QByteArray digits = "09876";
+    char16_t *out = rows.room(RecipientRows::latin1Units(digits.size()) + 1);
+    std::memcpy(out, digits.constData(), size_t(digits.size()));
+    out[RecipientRows::latin1Units(digits.size())] = u'x';
+    rows.commitLatin1(digits.size(), 1);
+    RecipientRows more;
+    more.append(number, name);
+    rows.append(std::move(more));
+    const QList<Recipient> expected{{u"123"_s, u"前"_s},
+                                    {number, name},
+                                    {u"陳0912"_s, u"後"_s},
+                                    {u"09876"_s, u"x"_s},
+                                    {number, name}};
+    QCOMPARE(rows.toList(), expected);
+    QVERIFY(rows.number(1) == number);
+    QCOMPARE(rows.name(1), name);
+}
+
 // Stores joined part to part read as one list, whatever the parts hold.
 void TextRowsTest::joinedRows() {
     const auto store = [](int from, int count) {
@@ -191,7 +243,7 @@ void TextRowsTest::joinedRows() {
     rows.append(Recipient{u"0999999999"_s, {}}); // after the joined parts
     QCOMPARE(rows.size(), 11);
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(rows.number(i), QString::number(910000000 + i));
+        QCOMPARE(rows.number(i).toString(), QString::number(910000000 + i));
         QCOMPARE(rows.name(i), QString(u"n"_s + QString::number(i)));
     }
     QCOMPARE(rows.at(10), (Recipient{u"0999999999"_s, {}}));
@@ -314,8 +366,8 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
         << u"BIG5"_s;
     QTest::newRow("ASCII first, UTF-8 in the third piece")
         << fillTo(2 * piece + 7) + u"陳大文 0912345678\n"_s.toUtf8() << u"GB2"_s;
-    // Files of three pieces and more are read in two halves side by side, the second from the
-    // first line end after the first piece.
+    // Files of three pieces and more are shared by two readers, one from the start and one from
+    // the end back, each piece of the second's cut at the first line end at or after its start.
     const auto threePieces = [](const QByteArray &start) -> QByteArray {
         return start + fillTo(3 * piece - start.size()) + "Last 0999888777";
     };
@@ -339,7 +391,7 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
         << threePieces(fillTo(piece - 1) + big5Name + " 0912345678\n") << u"BIG5"_s;
     QTest::newRow("halves, a byte-order mark")
         << threePieces("\xEF\xBB\xBF" + u"陳大文 0912345678\n"_s.toUtf8()) << u"GB2"_s;
-    // Once the encoding is known (here from the first line) the halves meet at the middle byte.
+    // Around the middle byte, where the two readers most often meet.
     const auto atMiddle = [&](const QByteArray &snippet, qsizetype offset) -> QByteArray {
         const qsizetype total = 3 * piece;
         const QByteArray start = big5Name + " 0912345678\n";
@@ -357,6 +409,56 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
     QTest::newRow("middle, a long line over it")
         << atMiddle(QByteArray(2 * piece / 3, 'x') + " 0912345678\nAmy 0922333444\n", -100)
         << u"BIG5"_s;
+    // Files of more pieces are shared piece by piece: the back reader takes pieces from the end
+    // back, its rows cut at the first line end at or after each piece's start.
+    const auto eightPieces = [](const QByteArray &start, const QByteArray &snippet,
+                                qsizetype at) -> QByteArray {
+        QByteArray bytes = start + fillTo(at - start.size()) + snippet;
+        return bytes + fillTo(8 * piece - bytes.size()) + "Last 0999888777";
+    };
+    const QByteArray big5Start = big5Name + " 0912345678\n";
+    for (const qsizetype k : {3, 6, 7}) {
+        const QByteArray at = QByteArray::number(k);
+        for (const qsizetype offset : {-3, 0, 1}) {
+            const QByteArray where = at + " " + QByteArray::number(offset);
+            QTest::newRow(
+                QByteArray("pieces, a quoted field over the line end at " + where).constData())
+                << eightPieces(big5Start, "\"Le\r\n\r\nAmy 0912345678\"x,Bob 0922333444\n",
+                               k * piece + offset)
+                << u"BIG5"_s;
+            QTest::newRow(QByteArray("pieces, a Big5 pair cut at " + where).constData())
+                << eightPieces(big5Start, big5Name + " 0912345678\r\n", k * piece + offset)
+                << u"BIG5"_s;
+            QTest::newRow(QByteArray("pieces, CR LF cut at " + where).constData())
+                << eightPieces(big5Start, "Amy 0912345678\r\nBob 0922333444\r\n",
+                               k * piece + offset - 15)
+                << u"BIG5"_s;
+        }
+        // ASCII up to there: the back reader reads with a guess, which the byte above 127
+        // undoes.
+        QTest::newRow(QByteArray("pieces, Big5 first seen in piece " + at).constData())
+            << eightPieces({}, big5Name + " 0912345678\n", k * piece + 100) << u"BIG5"_s;
+        QTest::newRow(QByteArray("pieces, UTF-8 first seen in piece " + at).constData())
+            << eightPieces({}, u"陳大文 0912345678\n"_s.toUtf8(), k * piece + 100) << u"BIG5"_s;
+        QTest::newRow(QByteArray("pieces, UTF-8 cut at the start of piece " + at).constData())
+            << eightPieces({}, u"陳大文 0912345678\n"_s.toUtf8(), k * piece - 2) << u"BIG5"_s;
+        QTest::newRow(QByteArray("pieces, a quoted field from ASCII over piece " + at).constData())
+            << eightPieces({}, "\"Lee\r\n" + big5Name + " 0912345678\"\n", k * piece - 4)
+            << u"BIG5"_s;
+        QTest::newRow(QByteArray("pieces, binary in piece " + at).constData())
+            << eightPieces(big5Start, "Amy \x00 0912345678\n", k * piece + 10) << u"BIG5"_s;
+    }
+    QTest::newRow("pieces, a line over three piece starts")
+        << eightPieces(big5Start,
+                       QByteArray(2 * piece + 100, 'x') + " 0912345678\nAmy 0922333444\n",
+                       4 * piece - 50)
+        << u"BIG5"_s;
+    QTest::newRow("pieces, line ends only in the first")
+        << eightPieces(big5Start, QByteArray("Amy 0912345678,").repeated(8 * piece / 15), 100)
+        << u"BIG5"_s;
+    QTest::newRow("pieces, a quoted field to the end")
+        << eightPieces(big5Start, "\"Lee\r\nAmy 0912345678\n", 5 * piece) + "\nBob 0922333444"
+        << u"BIG5"_s;
     QTest::newRow("halves, no line end after the middle")
         << fillTo(piece - 5) + QByteArray("Amy 0912345678,").repeated(150000) << u"BIG5"_s;
     QTest::newRow("halves, binary in the second")
@@ -368,7 +470,7 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
     for (quint32 seed = 1; seed <= 24; ++seed) {
         const QString edition = seed % 3 == 0 ? u"GB2"_s : u"BIG5"_s;
         // Most of them small; a few of several pieces.
-        const qsizetype size = seed % 6 == 0 ? 3 * piece + 12345 : 20000;
+        const qsizetype size = seed % 6 == 0 ? (seed % 12 == 0 ? 7 : 3) * piece + 12345 : 20000;
         QByteArray bytes = randomText(seed, size, edition);
         if (seed % 4 == 1)
             bytes.prepend(utf8Start); // read as UTF-8
@@ -413,8 +515,7 @@ void TextRowsTest::cancelled_data() {
     QTest::newRow("one piece, at the end") << piece / 2 << 1000;
     QTest::newRow("halves, at once") << 3 * piece << 0;
     QTest::newRow("halves, at the end") << 3 * piece << 1000;
-    // ASCII leaves the encoding open, so the middle is told only once the first reader reaches
-    // it: stopped long before that.
+    // ASCII leaves the encoding open: stopped at once all the same.
     QTest::newRow("halves, before the middle") << 64 * piece << 0;
 }
 
@@ -441,6 +542,37 @@ void TextRowsTest::cancelled() {
         return true;
     }));
     QCOMPARE(last, 1000);
+}
+
+// A reader that goes on elsewhere in the file reads as told there, whatever it found before.
+void TextRowsTest::seekTakesTheFindingGiven_data() {
+    QTest::addColumn<bool>("decided");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("name"); // of the Big5 line in the second piece, as read
+
+    QTest::newRow("nothing found yet") << false << false << u"陳大文"_s;
+    QTest::newRow("found Big5") << true << false << u"陳大文"_s;
+    QTest::newRow("found UTF-8") << true << true << QString::fromUtf8(encoded(u"陳大文"_s, "Big5"));
+}
+
+void TextRowsTest::seekTakesTheFindingGiven() {
+    QFETCH(bool, decided);
+    QFETCH(bool, utf8);
+    QFETCH(QString, name);
+    // UTF-8 in the first piece, Big5 in the second.
+    const QString path = m_dir.filePath(u"seek.txt"_s);
+    const QByteArray big5Name = encoded(u"陳大文"_s, "Big5");
+    const QByteArray first = u"王小明 0912345678\n"_s.toUtf8();
+    QVERIFY(fixtures::writeFile(path,
+                                first + fillTo(piece - first.size()) + big5Name + " 0922333444\n"));
+    TextFile file(path, u"BIG5"_s);
+    QVERIFY(file.open(nullptr));
+    QVERIFY(file.nextBytes());
+    QCOMPARE(file.highBytes(), TextFile::HighBytes::Utf8);
+    QVERIFY(file.seek(piece, TextFile::Decision{decided, utf8, {}}));
+    const std::optional<QByteArrayView> bytes = file.nextBytes();
+    QVERIFY(bytes);
+    QCOMPARE(file.decode(bytes->first(big5Name.size())), name);
 }
 
 QTEST_GUILESS_MAIN(TextRowsTest)
