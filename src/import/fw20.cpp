@@ -630,6 +630,7 @@ void fw20::handOver(qsizetype count, const std::function<QPair<QString, QString>
     constexpr qsizetype part = 20000;
     m_busy = true;
     m_cancelled = false;
+    m_recipients->reserveMore(count);
     QList<QPair<QString, QString>> batch;
     for (qsizetype at = 0; at < count; at += part) {
         const qsizetype end = std::min(count, at + part);

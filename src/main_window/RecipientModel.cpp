@@ -89,6 +89,13 @@ void RecipientModel::append(const QString &number, const QString &name) {
     appendMany({{number, name}});
 }
 
+void RecipientModel::reserveMore(qsizetype rows) {
+    // One more for the input row that follows the recipients.
+    const size_t needed = m_rows.size() + size_t(std::max<qsizetype>(rows, 0)) + 1;
+    if (needed > m_rows.capacity())
+        m_rows.reserve(needed);
+}
+
 void RecipientModel::appendMany(const QList<QPair<QString, QString>> &rows) {
     if (rows.isEmpty())
         return;

@@ -47,6 +47,10 @@ public:
     /// append() for a whole batch (number, name), with one row insertion for the batch.
     void appendMany(const QList<QPair<QString, QString>> &rows);
 
+    /// Makes room for this many more rows, so that a list handed over in parts never moves all
+    /// the rows already in at once while the windows wait.
+    void reserveMore(qsizetype rows);
+
     /// Adds a numbered input row marked "V" (green) below the last row.
     void addInputRow();
 
