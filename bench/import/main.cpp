@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -367,6 +368,11 @@ bool benchWindow(const QTemporaryDir &dir) {
     w->Image1_Click();
     w->showFolder(folder);
     w->chooseFile(u"big5.txt"_s);
+    // The window is on screen and settled before the click, as it is when a user clicks: its
+    // first paint is not part of the import.
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
     // The gaps between ticks of a 5 ms timer; the hand-over starts when the list begins to grow.
     QElapsedTimer total;
     qint64 lastTick = 0;
