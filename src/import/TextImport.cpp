@@ -948,7 +948,9 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error, const Prog
         const qint64 at = std::min(size, sharing.frontRead + sharing.backRead);
         return !progress || progress(int(at * 1000 / size));
     };
-    auto reported = std::chrono::steady_clock::now();
+    // The first report comes after the first piece: the window's last turn of its event loop was
+    // before the file was opened, and the next comes no later than 10 ms after this one.
+    std::chrono::steady_clock::time_point reported{};
     const auto tick = [&] {
         const auto now = std::chrono::steady_clock::now();
         if (!progress || now - reported < std::chrono::milliseconds(10))
