@@ -1,5 +1,7 @@
 #include "CloseMark.h"
 
+#include "Skin.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -29,15 +31,13 @@ void CloseMark::placeLastInTabOrder() {
 }
 
 void CloseMark::keyPressEvent(QKeyEvent *event) {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    const int key = event->key();
-    if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        if (!event->isAutoRepeat())
-            Q_EMIT clicked();
-        event->accept();
+    if (!skin::pressesButton(event)) {
+        QLabel::keyPressEvent(event);
         return;
     }
-    QLabel::keyPressEvent(event);
+    if (!event->isAutoRepeat())
+        Q_EMIT clicked();
+    event->accept();
 }
 
 void CloseMark::mouseReleaseEvent(QMouseEvent *event) {

@@ -188,6 +188,12 @@ QString keptImagePath(const QString &name) {
     return svg.isEmpty() ? QString() : cachePath(name, pixelRatio(), svg);
 }
 
+bool pressesButton(const QKeyEvent *event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    return plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
+}
+
 QPixmap pixmap(const QString &name) {
     static QHash<QString, QPixmap> cache;
     const auto it = cache.constFind(name);
@@ -249,16 +255,13 @@ void SkinButton::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void SkinButton::keyPressEvent(QKeyEvent *event) {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    const int key = event->key();
-    if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        // A held key presses the button once, as holding the mouse button does.
-        if (!event->isAutoRepeat())
-            Q_EMIT clicked();
-        event->accept();
+    if (!skin::pressesButton(event)) {
+        QLabel::keyPressEvent(event);
         return;
     }
-    QLabel::keyPressEvent(event);
+    if (!event->isAutoRepeat())
+        Q_EMIT clicked();
+    event->accept();
 }
 
 void SkinButton::focusInEvent(QFocusEvent *event) {

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QString>
 
+class QKeyEvent;
+
 // Skin images by resource name ("12_1_D", "1028", "102_BIG5"), buttons drawn from them, and the
 // per-window table of which image each button rests on and which it shows.
 namespace skin {
@@ -22,6 +24,10 @@ bool exists(const QString &name);
 /// The hover image of a resting image name: "_D" becomes "_U", the edition suffix stays
 /// ("10_0_D_GB" gives "10_0_U_GB", "07_D" gives "07_U").
 QString hoverName(const QString &baseName);
+
+/// Whether a key press presses a drawn button that has the focus, as a click does: Space,
+/// Enter or Return without modifiers. A held key presses it once, as holding the mouse does.
+bool pressesButton(const QKeyEvent *event);
 
 } // namespace skin
 

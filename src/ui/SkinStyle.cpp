@@ -54,6 +54,21 @@ bool drawWithAmberEdge(const QProxyStyle *style, QStyle::ComplexControl control,
     return true;
 }
 
+// Draws a primitive as it looks without the focus. The option is copied as its own type (a
+// frame's, a button's) when it is one, so that the base style still finds what it casts to.
+template <typename Option>
+void drawWithoutFocus(const QProxyStyle *style, QStyle::PrimitiveElement element,
+                      const QStyleOption *option, QPainter *painter, const QWidget *widget) {
+    const auto plainDraw = [&](auto plain) {
+        plain.state &= ~QStyle::State_HasFocus;
+        style->QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+    };
+    if (const auto *typed = qstyleoption_cast<const Option *>(option))
+        plainDraw(Option(*typed));
+    else
+        plainDraw(QStyleOption(*option));
+}
+
 } // namespace
 
 SkinStyle::SkinStyle(const QString &baseKey)
@@ -115,29 +130,13 @@ void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
     }
     if (element == PE_FrameLineEdit && (option->state & State_HasFocus)) {
         // A text box's edge: the usual one, then the amber one over it.
-        if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option)) {
-            QStyleOptionFrame plain(*frame);
-            plain.state &= ~State_HasFocus;
-            QProxyStyle::drawPrimitive(element, &plain, painter, widget);
-        } else {
-            QStyleOption plain(*option);
-            plain.state &= ~State_HasFocus;
-            QProxyStyle::drawPrimitive(element, &plain, painter, widget);
-        }
+        drawWithoutFocus<QStyleOptionFrame>(this, element, option, painter, widget);
         drawAmberEdge(painter, option->rect);
         return;
     }
     if (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) {
         // The box or circle keeps its usual edge; the dotted frame round the caption marks it.
-        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option)) {
-            QStyleOptionButton plain(*button);
-            plain.state &= ~State_HasFocus;
-            QProxyStyle::drawPrimitive(element, &plain, painter, widget);
-        } else {
-            QStyleOption plain(*option);
-            plain.state &= ~State_HasFocus;
-            QProxyStyle::drawPrimitive(element, &plain, painter, widget);
-        }
+        drawWithoutFocus<QStyleOptionButton>(this, element, option, painter, widget);
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
