@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <ctime>
 
 // What every benchmark prints beside its figures.
 namespace bench {
@@ -21,6 +22,13 @@ inline QByteArray loadAverage() {
 template <typename Values> double median(Values values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : double(values[values.size() / 2]);
+}
+
+/// Processor time of a clock (the process's by default, CLOCK_THREAD_CPUTIME_ID for the calling
+/// thread's) in milliseconds; 0 when it cannot be read.
+inline double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
+    timespec t{};
+    return clock_gettime(clock, &t) == 0 ? double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6 : 0;
 }
 
 } // namespace bench

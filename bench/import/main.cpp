@@ -8,6 +8,7 @@
 // bench_import [text|xlsx|window|rows]...   (the first three when none is named; rows runs the
 // text import alone, for a profiler)
 
+#include "Figures.h"
 #include "ImportFixtures.h"
 #include "LanguageFile.h"
 #include "Numbers.h"
@@ -47,27 +48,14 @@ constexpr int kTextLines = 1000000;
 constexpr int kSheetRows = 100000;
 constexpr int kRounds = 3;
 
-double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-QByteArray loadAverage() {
-    QFile file(u"/proc/loadavg"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return "?";
-    return file.readAll().split(' ').mid(0, 3).join(' ');
-}
+using bench::cpuMs;
+using bench::loadAverage;
 
 struct Times {
     std::vector<double> wall;
     std::vector<double> cpu;
     std::vector<double> threadCpu; // of the calling thread alone
-    static double median(std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
+    static double median(const std::vector<double> &v) { return bench::median(v); }
     double wallMs() const { return median(wall); }
     double cpuMs() const { return median(cpu); }
     double threadCpuMs() const { return median(threadCpu); }

@@ -27,10 +27,9 @@ using bench::median;
 constexpr int kMessages = 10000;
 constexpr int kRounds = 3;
 
+// Processor time of a clock in seconds.
 double cpuSeconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    return bench::cpuMs(clock) / 1e3;
 }
 
 } // namespace
