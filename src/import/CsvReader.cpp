@@ -16,15 +16,16 @@ bool CsvSplitter::endField() {
     }
     m_record.append(m_field);
     m_field.clear();
-    m_quoted = m_quoteSeen = m_fieldStarted = false;
+    m_quoted = m_quoteSeen = m_fieldBegun = false;
     return true;
 }
 
 bool CsvSplitter::endRecord(const Sink &sink) {
-    if (!m_fieldStarted && m_record.isEmpty() && m_field.isEmpty())
+    if (!m_recordBegun)
         return true; // an empty line
     if (!endField())
         return false;
+    m_recordBegun = false;
     const QStringList record = std::move(m_record);
     m_record.clear();
     return sink(record);
@@ -35,7 +36,7 @@ bool CsvSplitter::feed(QStringView text, const Sink &sink) {
         if (m_afterCR) {
             m_afterCR = false;
             if (c == u'\n')
-                continue;
+                continue; // the LF of a CR LF
         }
         if (m_quoted) {
             if (m_quoteSeen) {
@@ -46,6 +47,7 @@ bool CsvSplitter::feed(QStringView text, const Sink &sink) {
                 }
                 m_quoted = false; // the closing quote; c is handled below as unquoted
             } else {
+                // Separators and line breaks inside quotes belong to the field.
                 if (c == u'"')
                     m_quoteSeen = true;
                 else
@@ -58,20 +60,19 @@ bool CsvSplitter::feed(QStringView text, const Sink &sink) {
             }
         }
         if (c == m_separator) {
-            m_fieldStarted = true; // the next field exists, even when empty
+            m_recordBegun = true; // the next field exists, even when empty
             if (!endField())
                 return false;
-            m_fieldStarted = true;
         } else if (c == u'\n' || c == u'\r') {
             m_afterCR = c == u'\r';
             if (!endRecord(sink))
                 return false;
-        } else if (c == u'"' && m_field.isEmpty() && !m_fieldStarted) {
+        } else if (c == u'"' && !m_fieldBegun) {
             m_quoted = true;
-            m_fieldStarted = true;
+            m_fieldBegun = m_recordBegun = true;
         } else {
             m_field += c;
-            m_fieldStarted = true;
+            m_fieldBegun = m_recordBegun = true;
             if (m_field.size() > maxField) {
                 m_tooLong = true;
                 return false;

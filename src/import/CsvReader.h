@@ -37,9 +37,11 @@ private:
     QChar m_separator;
     QString m_field;
     QStringList m_record;
-    bool m_quoted = false;    // inside quotes
-    bool m_quoteSeen = false; // a quote just ended inside a quoted field
-    bool m_fieldStarted = false;
+    bool m_quoted = false;      // inside quotes
+    bool m_quoteSeen = false;   // a quote just ended inside a quoted field
+    bool m_fieldBegun = false;  // a character of this field was read: a quote is no longer its
+                                // opening quote
+    bool m_recordBegun = false; // a character of this record was read: it is no empty line
     bool m_afterCR = false;
     bool m_tooLong = false;
 };

@@ -2,6 +2,7 @@
 #include "CsvReader.h"
 #include "ImportFixtures.h"
 #include "ProgramFacts.h"
+#include "TextFile.h"
 #include "TextImport.h"
 #include "Workbook.h"
 #include "XlsProtocol.h"
@@ -120,6 +121,8 @@ private Q_SLOTS:
     void autoColumns();
     void csvSplitting_data();
     void csvSplitting();
+    void csvFile_data();
+    void csvFile();
     void badFiles_data();
     void badFiles();
     void readerOnLibraryFaults_data();
@@ -491,19 +494,42 @@ void ImportReadersTest::autoColumns() {
 
 void ImportReadersTest::csvSplitting_data() {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QChar>("separator");
     QTest::addColumn<QString>("expected"); // records joined by "/", fields by "|"
 
-    QTest::newRow("plain") << u"a,b\r\nc,d\r\n"_s << u"a|b/c|d"_s;
-    QTest::newRow("quoted separator") << u"\"a,b\",c"_s << u"a,b|c"_s;
-    QTest::newRow("doubled quote") << u"\"say \"\"hi\"\"\",x"_s << u"say \"hi\"|x"_s;
-    QTest::newRow("line break inside") << u"\"a\r\nb\",c\n"_s << u"a\r\nb|c"_s;
-    QTest::newRow("empty fields") << u"a,,\n"_s << u"a||"_s;
-    QTest::newRow("empty lines") << u"\n\na\n\n"_s << u"a"_s;
-    QTest::newRow("bare CR") << u"a\rb"_s << u"a/b"_s;
+    const QChar comma = u',';
+    QTest::newRow("plain") << u"a,b\r\nc,d\r\n"_s << comma << u"a|b/c|d"_s;
+    QTest::newRow("quoted separator") << u"\"a,b\",c"_s << comma << u"a,b|c"_s;
+    QTest::newRow("quoted separator in a later field") << u"a,\"b,c\""_s << comma << u"a|b,c"_s;
+    QTest::newRow("every field quoted")
+        << u"\"Title\",\"First Name\"\r\n\"\",\"Amy\"\r\n"_s << comma << u"Title|First Name/|Amy"_s;
+    QTest::newRow("doubled quote") << u"\"say \"\"hi\"\"\",x"_s << comma << u"say \"hi\"|x"_s;
+    QTest::newRow("doubled quote in a later field")
+        << u"x,\"say \"\"hi\"\"\"\n"_s << comma << u"x|say \"hi\""_s;
+    QTest::newRow("only a doubled quote") << u"\"\"\"\",x"_s << comma << u"\"|x"_s;
+    QTest::newRow("CR LF inside") << u"\"a\r\nb\",c\n"_s << comma << u"a\r\nb|c"_s;
+    QTest::newRow("LF inside a later field")
+        << u"Amy,\"12 Main St\nTaipei\",0912\nBob,x,0922\n"_s << comma
+        << u"Amy|12 Main St\nTaipei|0912/Bob|x|0922"_s;
+    QTest::newRow("CR inside") << u"a,\"b\rc\"\rd"_s << comma << u"a|b\rc/d"_s;
+    QTest::newRow("empty line inside quotes") << u"a,\"b\n\nc\"\n"_s << comma << u"a|b\n\nc"_s;
+    QTest::newRow("separator and quote inside")
+        << u"\"a;\"\"b\"\"\n,c\";d"_s << QChar(u';') << u"a;\"b\"\n,c|d"_s;
+    QTest::newRow("empty quoted fields") << u"\"\",\"\"\n"_s << comma << u"|"_s;
+    QTest::newRow("quote inside a plain field") << u"a\"b,c"_s << comma << u"a\"b|c"_s;
+    QTest::newRow("text after the closing quote") << u"\"a\"b,c"_s << comma << u"ab|c"_s;
+    QTest::newRow("empty fields") << u"a,,\n"_s << comma << u"a||"_s;
+    QTest::newRow("a separator alone") << u",\n"_s << comma << u"|"_s;
+    QTest::newRow("empty lines") << u"\n\na\n\n"_s << comma << u"a"_s;
+    QTest::newRow("bare CR") << u"a\rb"_s << comma << u"a/b"_s;
+    QTest::newRow("CR LF then CR") << u"a\r\n\rb\r\n"_s << comma << u"a/b"_s;
+    QTest::newRow("semicolons") << u"a;\"b;c\"\r\n"_s << QChar(u';') << u"a|b;c"_s;
+    QTest::newRow("no line end after an open quote") << u"a,\"b\nc"_s << comma << u"a|b\nc"_s;
 }
 
 void ImportReadersTest::csvSplitting() {
     QFETCH(QString, text);
+    QFETCH(QChar, separator);
     QFETCH(QString, expected);
     QStringList records;
     const CsvSplitter::Sink sink = [&](const QStringList &r) {
@@ -513,12 +539,74 @@ void ImportReadersTest::csvSplitting() {
     // Every way of cutting the text into two pieces gives the same records.
     for (qsizetype cut = 0; cut <= text.size(); ++cut) {
         records.clear();
-        CsvSplitter splitter(u',');
+        CsvSplitter splitter(separator);
         QVERIFY(splitter.feed(QStringView(text).first(cut), sink));
         QVERIFY(splitter.feed(QStringView(text).sliced(cut), sink));
         QVERIFY(splitter.finish(sink));
         QCOMPARE(records.join(u'/'), expected);
     }
+}
+
+void ImportReadersTest::csvFile_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("expected"); // records joined by "/", fields by "|"
+
+    // A header, then a record whose note goes over two lines and holds a comma and a quote.
+    const auto sheet = [](const QString &eol) -> QString {
+        return u"\"姓名\",\"備註\",\"行動電話\""_s + eol + u"\"陳大文\",\"住址第一行"_s + eol +
+               u"第二行, \"\"有逗號\"\"\",\"0912345678\""_s + eol + u"李小明,,0922333444"_s + eol;
+    };
+    const auto records = [](const QString &eol) -> QString {
+        return u"姓名|備註|行動電話/陳大文|住址第一行"_s + eol +
+               u"第二行, \"有逗號\"|0912345678/李小明||0922333444"_s;
+    };
+    const QString crlf = u"\r\n"_s, lf = u"\n"_s, cr = u"\r"_s;
+    QTest::newRow("UTF-8, CR LF") << sheet(crlf).toUtf8() << u"BIG5"_s << records(crlf);
+    QTest::newRow("UTF-8, LF") << sheet(lf).toUtf8() << u"GB2"_s << records(lf);
+    QTest::newRow("UTF-8, CR") << sheet(cr).toUtf8() << u"BIG5"_s << records(cr);
+    QTest::newRow("UTF-8 with BOM")
+        << "\xEF\xBB\xBF" + sheet(crlf).toUtf8() << u"BIG5"_s << records(crlf);
+    QTest::newRow("Big5, CR LF") << encoded(sheet(crlf), "Big5") << u"BIG5"_s << records(crlf);
+    QTest::newRow("Big5, LF") << encoded(sheet(lf), "Big5") << u"BIG5"_s << records(lf);
+    const QString simplified = u"\"姓名\",\"备注\"\r\n\"张三\",\"北京\r\n朝阳\"\r\n"_s;
+    QTest::newRow("GBK, CR LF") << encoded(simplified, "GBK") << u"GB2"_s
+                                << u"姓名|备注/张三|北京\r\n朝阳"_s;
+    const QString utf16 = u"\uFEFF"_s + sheet(crlf);
+    QTest::newRow("UTF-16 with BOM")
+        << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2) << u"BIG5"_s
+        << records(crlf);
+    // A quoted field that goes on across the reader's pieces of the file: its opening quote
+    // stands 8 bytes before the second piece.
+    QByteArray bytes = "a,b\r\n";
+    QString expected = u"a|b"_s;
+    while (bytes.size() + 14 < TextFile::chunkSize - 8 - 1000) {
+        bytes += "0912345678,x\r\n";
+        expected += u"/0912345678|x"_s;
+    }
+    const QByteArray pad(TextFile::chunkSize - 8 - 1 - bytes.size(), 'y');
+    bytes += pad + ",\"one\r\ntwo\r\nthree\r\nfour\",9\r\n" + encoded(u"王,1\r\n"_s, "Big5");
+    expected += u'/' + QString::fromLatin1(pad) + u"|one\r\ntwo\r\nthree\r\nfour|9/王|1"_s;
+    QTest::newRow("line break inside quotes across pieces") << bytes << u"BIG5"_s << expected;
+}
+
+void ImportReadersTest::csvFile() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, edition);
+    QFETCH(QString, expected);
+    const QString file = path(u"sheet.csv"_s);
+    QVERIFY(fixtures::writeFile(file, bytes));
+    QStringList records;
+    ImportError error;
+    QVERIFY2(readCsv(
+                 file, edition,
+                 [&](const QStringList &r) {
+                     records << r.join(u'|');
+                     return true;
+                 },
+                 {}, &error),
+             qPrintable(error.message(edition)));
+    QCOMPARE(records.join(u'/'), expected);
 }
 
 void ImportReadersTest::badFiles_data() {
