@@ -225,9 +225,13 @@ int importFile(const QString &path) {
     }
     QList<contacts::Contact> list;
     list.reserve(read->size());
+    int badBirthdays = 0;
     for (const import::Contact &found : *read) {
         contacts::Contact c;
         c.name = found.fullName;
+        c.birthday = found.birthday;
+        if (found.badBirthday)
+            ++badBirthdays;
         for (const QChar ch : found.mobile) {
             if (ch.isDigit() && ch.unicode() < 128)
                 c.tel += ch;
@@ -243,7 +247,11 @@ int importFile(const QString &path) {
     const Change done = store->addContacts(list, &added, &skipped);
     if (!done.ok())
         return refused(done, *store);
-    out(u"%1 added, %2 skipped"_s.arg(added).arg(skipped));
+    QString summary = u"%1 added, %2 skipped"_s.arg(added).arg(skipped);
+    if (badBirthdays > 0)
+        summary +=
+            u"; birthdays left empty, unreadable or outside 1900 to 2099: %1"_s.arg(badBirthdays);
+    out(summary);
     return Done;
 }
 
@@ -283,7 +291,8 @@ int ContactsCommand::run(const QStringList &arguments) {
         "  voka-cli contacts delete --name NAME --tel NUMBER\n"
         "  voka-cli contacts import FILE\n"
         "        stores the contacts of a vCard or mail-program CSV file, skipping those whose\n"
-        "        name and number are in the book already; says how many were added and skipped\n"
+        "        name and number are in the book already; says how many were added and skipped,\n"
+        "        and how many birthdays could not be read or lie outside 1900 to 2099\n"
         "  voka-cli contacts pick [--all] [--ungrouped] [--group NAME]...\n"
         "  voka-cli contacts pick --name PART\n"
         "  voka-cli contacts pick --birthday YYYY-MM-DD..YYYY-MM-DD\n"

@@ -215,6 +215,86 @@ QString nameFromN(const QString &n) {
     return words.join(u' ');
 }
 
+// A date of month and day only, in the year that stands for "no year".
+Birthday yearless(int month, int day) {
+    const QDate d(yearlessBirthdayYear, month, day);
+    return d.isValid() ? Birthday{d, false} : Birthday{{}, true};
+}
+
+Birthday kept(const QDate &d) {
+    if (!d.isValid() || d < firstBirthday || d > lastBirthday)
+        return {{}, true};
+    return {d, false};
+}
+
+// A year as written: four digits as they are, two in the window 1930 to 2029.
+int fullYear(const QString &digits) {
+    const int y = digits.toInt();
+    if (digits.size() == 2)
+        return y < 30 ? 2000 + y : 1900 + y;
+    return y;
+}
+
+bool allDigits(const QString &s) {
+    return !s.isEmpty() &&
+           std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
+Birthday birthdayOfText(const QString &text, DayOrder order) {
+    QString t = trimmed(text);
+    if (t.isEmpty())
+        return {};
+    // "1980-03-22T00:00:00Z", "1980/5/17 00:00:00": the day is enough.
+    for (const QChar cut : {u'T', u' '}) {
+        const qsizetype at = t.indexOf(cut);
+        if (at > 0)
+            t.truncate(at);
+    }
+    if (t.startsWith(u"--"_s)) {
+        // Month and day without a year: "--0322" or "--03-22".
+        QString md = t.mid(2);
+        md.remove(u'-');
+        if (md.size() != 4 || !allDigits(md))
+            return {{}, true};
+        return yearless(md.left(2).toInt(), md.mid(2).toInt());
+    }
+    if (t.size() == 8 && allDigits(t))
+        return kept(QDate(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6).toInt()));
+    t.replace(u'年', u'/');
+    t.replace(u'月', u'/');
+    if (t.endsWith(u'日'))
+        t.chop(1);
+    QStringList parts;
+    QString part;
+    for (const QChar c : std::as_const(t)) {
+        if (c == u'/' || c == u'-' || c == u'.') {
+            parts.append(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.append(part);
+    if (!std::all_of(parts.cbegin(), parts.cend(), allDigits) || parts.size() < 2 ||
+        parts.size() > 3)
+        return {{}, true};
+    // Outlook writes "0/0/00" for a contact without a birthday.
+    if (std::all_of(parts.cbegin(), parts.cend(), [](const QString &p) { return p.toInt() == 0; }))
+        return {};
+    if (parts.size() == 2) // month and day
+        return yearless(parts[0].toInt(), parts[1].toInt());
+    if (parts[0].size() == 4)
+        return kept(QDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt()));
+    if (order != DayOrder::MonthFirst || parts[0].size() > 2 || parts[1].size() > 2 ||
+        (parts[2].size() != 2 && parts[2].size() != 4))
+        return {{}, true};
+    return kept(QDate(fullYear(parts[2]), parts[0].toInt(), parts[1].toInt()));
+}
+
+namespace {
+
 QString telValue(QString value) {
     value = trimmed(value);
     if (value.startsWith(u"tel:"_s, Qt::CaseInsensitive))
@@ -238,6 +318,7 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
     QString fn;
     QString n;
     QString mobile;
+    Birthday birthday;
     bool group = false;
     for (const QByteArray &line : logicalLines(data)) {
         const std::optional<Property> p = parseProperty(line);
@@ -254,6 +335,7 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
             fn.clear();
             n.clear();
             mobile.clear();
+            birthday = {};
             group = false;
             continue;
         }
@@ -268,7 +350,7 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
             if (!group) {
                 const QString name = fn.isEmpty() ? nameFromN(n) : fn;
                 if (!name.isEmpty() || !mobile.isEmpty())
-                    contacts.append({name, mobile});
+                    contacts.append({name, mobile, birthday.date, birthday.bad});
             }
             continue;
         }
@@ -284,6 +366,13 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
         } else if (p->name == "TEL" && mobile.isEmpty() &&
                    (hasType(*p, "CELL") || hasType(*p, "MOBILE"))) {
             mobile = telValue(valueText(*p, fileEncoding, escapes));
+        } else if (p->name == "BDAY") {
+            QString text = trimmed(valueText(*p, fileEncoding, escapes));
+            // Apple Contacts writes a birthday without a year in the year it names.
+            const QByteArray omitted = param(*p, "X-APPLE-OMIT-YEAR").trimmed();
+            if (!omitted.isEmpty() && text.startsWith(QString::fromLatin1(omitted + '-')))
+                text = u"--"_s + text.mid(omitted.size() + 1);
+            birthday = birthdayOfText(text, DayOrder::MonthFirst);
         } else if ((p->name == "KIND" || p->name == "X-ADDRESSBOOKSERVER-KIND") &&
                    value == "GROUP") {
             group = true;
@@ -296,25 +385,62 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
 
 namespace {
 
+// The names mail programs, phone address books and webmails give a mobile number's column in
+// their CSV exports (compared without regard to letter case), the main one first: a contact's
+// number is taken from the first of these columns that the file has and that is not empty for
+// the contact. The help page's contacts import section lists them.
+const QStringList kMobileColumns{
+    // English: Outlook, Thunderbird, Google, Roundcube, Yahoo, and others.
+    u"mobile phone"_s, u"mobile number"_s, u"mobile"_s, u"cell phone"_s, u"cellular phone"_s,
+    u"cell"_s, u"home mobile"_s, u"business mobile"_s, u"work mobile"_s, u"other mobile"_s,
+    u"mobile phone 2"_s, u"mobile 2"_s, u"cell phone 2"_s,
+    // Traditional Chinese: Outlook, Thunderbird and the webmails.
+    u"行動電話"_s, u"手機"_s, u"手機號碼"_s, u"行動電話號碼"_s, u"住家行動電話"_s,
+    u"公司行動電話"_s, u"行動電話 2"_s,
+    // Simplified Chinese: Outlook, Thunderbird, Foxmail and the webmails (QQ, 163).
+    u"移动电话"_s, u"手机"_s, u"手机号码"_s, u"手机号"_s, u"移动电话号码"_s, u"住宅移动电话"_s,
+    u"单位移动电话"_s, u"移动电话 2"_s};
+
+// A phone's type or label in Google's "Phone N - Type" / "Phone N - Label" columns that says a
+// mobile ("Mobile", "* Mobile", "Cell", or the Chinese words).
+bool isMobileLabel(const QString &label) {
+    const QString l = label.toLower();
+    for (const QString &word :
+         {u"mobile"_s, u"cell"_s, u"行動"_s, u"手機"_s, u"手机"_s, u"移动"_s}) {
+        if (l.contains(word))
+            return true;
+    }
+    return false;
+}
+
 // Where a mail program's CSV keeps the parts of a contact; -1 for a column it lacks.
 struct ContactColumns {
     int full = -1;
     int first = -1;
     int middle = -1;
     int last = -1;
-    int mobile = -1;
+    QList<int> mobiles;                 // in the order of kMobileColumns
     QList<QPair<int, int>> typedPhones; // "Phone N - Type" beside "Phone N - Value"
+    int birthday = -1;
+    DayOrder birthdayOrder = DayOrder::MonthFirst;
+    int birthYear = -1; // Thunderbird: the birthday in three columns
+    int birthMonth = -1;
+    int birthDay = -1;
 
     bool any() const {
-        return full >= 0 || first >= 0 || last >= 0 || mobile >= 0 || !typedPhones.isEmpty();
+        return full >= 0 || first >= 0 || last >= 0 || !mobiles.isEmpty() || !typedPhones.isEmpty();
     }
 };
 
 ContactColumns columnsOf(const QStringList &headerCells) {
     QStringList header;
-    for (const QString &h : headerCells)
-        header.append(trimmed(h).toLower());
-    const auto column = [&header](std::initializer_list<QString> names) {
+    for (const QString &h : headerCells) {
+        QString name = trimmed(h).toLower();
+        if (name.startsWith(QChar(0xFEFF)))
+            name.remove(0, 1); // a byte-order mark that was not taken as one
+        header.append(name);
+    }
+    const auto column = [&header](const QStringList &names) {
         for (const QString &name : names) {
             const qsizetype i = header.indexOf(name);
             if (i >= 0)
@@ -328,18 +454,45 @@ ContactColumns columnsOf(const QStringList &headerCells) {
     c.first = column({u"first name"_s, u"given name"_s, u"名字"_s, u"名"_s});
     c.middle = column({u"middle name"_s, u"additional name"_s, u"中間名"_s, u"中间名"_s});
     c.last = column({u"last name"_s, u"family name"_s, u"surname"_s, u"姓氏"_s, u"姓"_s});
-    c.mobile = column({u"mobile phone"_s, u"mobile number"_s, u"mobile"_s, u"cell phone"_s,
-                       u"行動電話"_s, u"手機"_s, u"手机"_s, u"移动电话"_s});
-    // Google's export: "Phone 1 - Type" = "Mobile" beside "Phone 1 - Value".
+    for (const QString &name : kMobileColumns) {
+        const qsizetype i = header.indexOf(name);
+        if (i >= 0)
+            c.mobiles.append(int(i));
+    }
+    // Google's export: "Phone 1 - Type" (newer: "Phone 1 - Label") = "Mobile" beside
+    // "Phone 1 - Value".
     for (int i = 0; i < header.size(); ++i) {
-        if (header[i].startsWith(u"phone "_s) && header[i].endsWith(u" - type"_s)) {
-            const QString valueName = header[i].chopped(7) + u" - value"_s;
-            const int value = int(header.indexOf(valueName));
-            if (value >= 0)
-                c.typedPhones.append({i, value});
+        for (const QString &kind : {u" - type"_s, u" - label"_s}) {
+            if (header[i].startsWith(u"phone "_s) && header[i].endsWith(kind)) {
+                const QString valueName = header[i].chopped(kind.size()) + u" - value"_s;
+                const int value = int(header.indexOf(valueName));
+                if (value >= 0)
+                    c.typedPhones.append({i, value});
+            }
         }
     }
+    // A date column of an English export writes the month first; a Chinese one the year first.
+    c.birthday = column({u"birthday"_s, u"date of birth"_s, u"birth date"_s});
+    if (c.birthday < 0) {
+        c.birthday = column({u"生日"_s, u"出生日期"_s});
+        c.birthdayOrder = DayOrder::YearFirstOnly;
+    }
+    c.birthYear = column({u"birth year"_s});
+    c.birthMonth = column({u"birth month"_s});
+    c.birthDay = column({u"birth day"_s});
     return c;
+}
+
+// Thunderbird's birthday: year (may be empty), month and day in columns of their own.
+Birthday birthdayOfParts(const QString &year, const QString &month, const QString &day) {
+    if (year.isEmpty() && month.isEmpty() && day.isEmpty())
+        return {};
+    if (month.isEmpty() || day.isEmpty())
+        return {{}, true};
+    return birthdayOfText(year.isEmpty() ? u"--%1-%2"_s.arg(month.rightJustified(2, u'0'),
+                                                            day.rightJustified(2, u'0'))
+                                         : u"%1-%2-%3"_s.arg(year, month, day),
+                          DayOrder::YearFirstOnly);
 }
 
 std::optional<Contact> contactOf(const ContactColumns &c, const QStringList &row) {
@@ -363,16 +516,24 @@ std::optional<Contact> contactOf(const ContactColumns &c, const QStringList &row
             name = words.join(u' ');
         }
     }
-    QString number = cell(c.mobile);
+    QString number;
+    for (const int column : c.mobiles) {
+        number = cell(column);
+        if (!number.isEmpty())
+            break;
+    }
     for (const auto &[typeColumn, valueColumn] : c.typedPhones) {
         if (!number.isEmpty())
             break;
-        if (cell(typeColumn).toLower().contains(u"mobile"_s))
+        if (isMobileLabel(cell(typeColumn)))
             number = cell(valueColumn).section(u" ::: "_s, 0, 0);
     }
     if (name.isEmpty() && number.isEmpty())
         return std::nullopt;
-    return Contact{name, number};
+    Birthday birthday = birthdayOfText(cell(c.birthday), c.birthdayOrder);
+    if (birthday.date.isNull() && !birthday.bad)
+        birthday = birthdayOfParts(cell(c.birthYear), cell(c.birthMonth), cell(c.birthDay));
+    return Contact{name, number, birthday.date, birthday.bad};
 }
 
 } // namespace

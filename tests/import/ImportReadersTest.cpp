@@ -30,10 +30,18 @@ QString show(const QList<Recipient> &rows) {
     return out.join(u';');
 }
 
+// Contacts written "name|mobile", with "|birthday" when one is kept and "|bad" when the file's
+// birthday could not be.
 QString show(const QList<Contact> &contacts) {
     QStringList out;
-    for (const Contact &c : contacts)
-        out << c.fullName + u'|' + c.mobile;
+    for (const Contact &c : contacts) {
+        QString line = c.fullName + u'|' + c.mobile;
+        if (c.birthday.isValid())
+            line += u'|' + c.birthday.toString(Qt::ISODate);
+        if (c.badBirthday)
+            line += u"|bad"_s;
+        out << line;
+    }
     return out.join(u';');
 }
 
@@ -138,6 +146,10 @@ private Q_SLOTS:
     void vCard();
     void mailCsv_data();
     void mailCsv();
+    void contactsOfPrograms_data();
+    void contactsOfPrograms();
+    void birthdayText_data();
+    void birthdayText();
     void contactTransfer_data();
     void contactTransfer();
     void contactsSortedWithoutCase();
@@ -1146,6 +1158,89 @@ void ImportReadersTest::mailCsv() {
     QVERIFY(fixtures::writeFile(file, "a,b\n1,2\n"));
     QVERIFY(!readContactsFile(file, u"BIG5"_s, &error));
     QCOMPARE(error.kind, ImportError::NotWorkbook);
+}
+
+void ImportReadersTest::contactsOfPrograms_data() {
+    QTest::addColumn<QString>("file"); // in data/contacts, as the program exports it
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Outlook") << u"outlook-en.csv"_s << u"BIG5"_s
+                             << u"Amy Lee|0912345678|1980-05-17;Bob Chen|922333444;"
+                                "Carl Wu||1984-02-29;Dora|0955666777|bad"_s;
+    QTest::newRow("Outlook, Traditional Chinese")
+        << u"outlook-zh-tw.csv"_s << u"BIG5"_s
+        << u"陳大文|0912345678|1980-05-17;王小明|0922333444;林美玲||bad"_s;
+    QTest::newRow("Outlook, Simplified Chinese")
+        << u"outlook-zh-cn.csv"_s << u"GB2"_s
+        << u"张建国|13812345678|1975-10-01;李丽|13987654321|1990-02-03"_s;
+    QTest::newRow("Google Contacts")
+        << u"google.csv"_s << u"BIG5"_s
+        << u"Amy Lee|0912345678|1980-03-22;陳大文|0922333444|1904-12-25;"
+           "Bob||bad"_s;
+    QTest::newRow("Thunderbird") << u"thunderbird.csv"_s << u"BIG5"_s
+                                 << u"Amy Lee|0912345678|1980-03-22;Bob|0922333444|1904-02-29;"
+                                    "Carl|0933444555|bad"_s;
+    QTest::newRow("Roundcube") << u"roundcube.csv"_s << u"BIG5"_s
+                               << u"Amy Lee|0912345678|1980-03-22;Bob|0922333444;"
+                                  "Carl|0933444555;Dora|0955666777"_s;
+    QTest::newRow("Chinese webmail")
+        << u"webmail-zh-cn.csv"_s << u"GB2"_s
+        << u"王芳|13800138000|1988-08-08;刘洋|13900139000|1992-07-01;赵强|"_s;
+    QTest::newRow("Apple Contacts") << u"apple.vcf"_s << u"BIG5"_s
+                                    << u"Amy Lee|0912 345 678|1980-03-22;"
+                                       "陳大文|0922-333-444|1904-12-25;Carl Wu||bad"_s;
+}
+
+void ImportReadersTest::contactsOfPrograms() {
+    QFETCH(QString, file);
+    QFETCH(QString, edition);
+    QFETCH(QString, expected);
+    ImportError error;
+    const auto contacts =
+        readContactsFile(fixtures::dataFile(u"contacts/"_s + file), edition, &error);
+    QVERIFY2(contacts, qPrintable(error.message(edition)));
+    QCOMPARE(show(*contacts), expected);
+}
+
+void ImportReadersTest::birthdayText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("monthFirst");
+    QTest::addColumn<QString>("expected"); // ISO date, "" for none, "bad"
+
+    QTest::newRow("ISO") << u"1980-03-22"_s << true << u"1980-03-22"_s;
+    QTest::newRow("basic") << u"19800322"_s << true << u"1980-03-22"_s;
+    QTest::newRow("with a time") << u"1980-03-22T00:00:00Z"_s << true << u"1980-03-22"_s;
+    QTest::newRow("no year") << u"--0322"_s << true << u"1904-03-22"_s;
+    QTest::newRow("no year, dashes") << u"--03-22"_s << false << u"1904-03-22"_s;
+    QTest::newRow("29 February, no year") << u"--0229"_s << true << u"1904-02-29"_s;
+    QTest::newRow("year first, slashes") << u"1980/5/17"_s << false << u"1980-05-17"_s;
+    QTest::newRow("year first in a month-first column")
+        << u"1980/5/17"_s << true << u"1980-05-17"_s;
+    QTest::newRow("month first") << u"5/17/1980"_s << true << u"1980-05-17"_s;
+    QTest::newRow("month first, two-digit year") << u"5/17/80"_s << true << u"1980-05-17"_s;
+    QTest::newRow("two-digit year after 2000") << u"1/2/05"_s << true << u"2005-01-02"_s;
+    QTest::newRow("year last in a Chinese column") << u"5/17/1980"_s << false << u"bad"_s;
+    QTest::newRow("day first") << u"17/5/1980"_s << true << u"bad"_s;
+    QTest::newRow("Chinese words") << u"1992年7月1日"_s << false << u"1992-07-01"_s;
+    QTest::newRow("Outlook's none") << u"0/0/00"_s << true << QString();
+    QTest::newRow("empty") << u"  "_s << true << QString();
+    QTest::newRow("no such day") << u"1980-02-30"_s << true << u"bad"_s;
+    QTest::newRow("before 1900") << u"1899-12-31"_s << true << u"bad"_s;
+    QTest::newRow("first day kept") << u"1900-01-01"_s << true << u"1900-01-01"_s;
+    QTest::newRow("after 2099") << u"2100-01-01"_s << true << u"bad"_s;
+    QTest::newRow("words") << u"circa 1800"_s << true << u"bad"_s;
+    QTest::newRow("no year, no such day") << u"--1332"_s << true << u"bad"_s;
+}
+
+void ImportReadersTest::birthdayText() {
+    QFETCH(QString, text);
+    QFETCH(bool, monthFirst);
+    QFETCH(QString, expected);
+    const Birthday b =
+        birthdayOfText(text, monthFirst ? DayOrder::MonthFirst : DayOrder::YearFirstOnly);
+    QCOMPARE(b.bad ? u"bad"_s : b.date.toString(Qt::ISODate), expected);
+    QVERIFY(!(b.bad && b.date.isValid()));
 }
 
 void ImportReadersTest::contactTransfer_data() {
