@@ -110,6 +110,13 @@ def main():
 
     put("fuzz_import_csv", "comma.csv", "Name,Mobile\r\nAmy,0912345678\r\n\"Bo, Jr\",912345678\r\n")
     put("fuzz_import_csv", "semicolon.csv", "姓名;手機\n王;0912345678\n\"a\"\"b\";\"09\n1\"\n")
+    # Quoted fields anywhere in a record, with separators, doubled quotes and line breaks inside.
+    put("fuzz_import_csv", "quoted.csv", "\"Title\",\"Name\",\"Mobile\"\r\n\"\",\"Amy\",\"0912\r\n345678\"\r\n"
+        "x,\"say \"\"hi\"\", \"\"\"\",\"a\nb\rc\"\r\"\"\"\"x\"y\"\r\n")
+    put("fuzz_import_csv", "bom-big5.csv", b"\xef\xbb\xbf" + "\"姓名\",\"備註\"\n\"王\",\"一\n二\"\n".encode())
+    put("fuzz_import_csv", "big5.csv", "\"姓名\",\"備註\"\r\n\"陳\",\"一\r\n二\"\r\n".encode("big5"))
+    put("fuzz_import_csv", "gbk.csv", "\"姓名\",\"备注\"\r\n\"张\",\"一\r\n二\"\r\n".encode("gbk"))
+    put("fuzz_import_csv", "utf16.csv", "\ufeff\"Name\",\"Note\"\r\n\"Amy\",\"a\r\nb\"\r\n".encode("utf-16-le"))
 
     copy("fuzz_import_xls", root / "tests/import/data/recipients.xls")
 
@@ -127,6 +134,13 @@ def main():
     put("fuzz_import_contacts_csv", "outlook.csv",
         "First Name,Middle Name,Last Name,Mobile Phone\r\nAmy,,Lee,0912345678\r\n")
     put("fuzz_import_contacts_csv", "named.csv", "Name,E-mail Address,Mobile Phone\nBo,b@x,912345678\n")
+    # The exports of real programs that the import tests read.
+    for export in sorted((root / "tests/import/data/contacts").glob("*.csv")):
+        copy("fuzz_import_contacts_csv", export)
+    copy("fuzz_import_vcard", root / "tests/import/data/contacts/apple.vcf")
+    put("fuzz_import_vcard", "birthdays.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nBDAY:--0322\r\n"
+        "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nFN:B\r\nBDAY:19800322\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:C\r\nBDAY;VALUE=text:circa 1800\r\nEND:VCARD\r\n")
 
     put("fuzz_cli_recipients", "list.txt",
         "\ufeff0912345678,Amy\n\n+886 (912) 345-678 , Bo\nnot a number,x\n0922333444\n")
