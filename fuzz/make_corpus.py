@@ -107,6 +107,7 @@ def main():
     put("fuzz_import_text", "fields.txt", "Amy 0912345678, 912345678\r\n\"Bo, Jr 0922333444\"\n0\n")
     put("fuzz_import_text", "utf16.txt", "\ufeffAmy 0912345678\r\n".encode("utf-16-le"))
     put("fuzz_import_text", "big5.txt", "王小明 0912345678\r\n".encode("big5"))
+    put("fuzz_import_text", "tabs.txt", "王\t0922333444\r\n0912345678\t李\n\t\"a\tb\r\n0933444555\"\t,x\n")
 
     put("fuzz_import_csv", "comma.csv", "Name,Mobile\r\nAmy,0912345678\r\n\"Bo, Jr\",912345678\r\n")
     put("fuzz_import_csv", "semicolon.csv", "姓名;手機\n王;0912345678\n\"a\"\"b\";\"09\n1\"\n")

@@ -65,15 +65,19 @@ int ImportCommand::run(const QStringList &arguments) {
     const QStringList texts = language::uvag(u"FW20"_s, 22);
 
     import::ImportError failure;
+    qsizetype withoutNumber = 0;
     const auto rows = import::importFile(
         path, shared().gEdition, {parser.value(sheet), parser.value(number), parser.value(name)},
-        texts, &failure);
+        texts, &failure, &withoutNumber);
     if (!rows) {
         error(failure.message(shared().gEdition).replace(u'\n', u' '));
         return Refused;
     }
     for (const import::Recipient &r : *rows)
         out(import::csvLine(r));
+    // The summary goes beside the rows, so they stay plain CSV.
+    if (withoutNumber > 0)
+        error(u"%1: %2 lines gave no mobile number"_s.arg(path).arg(withoutNumber));
     return Done;
 }
 

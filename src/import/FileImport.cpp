@@ -23,10 +23,13 @@ FileKind kindOf(const QString &path) {
 
 std::optional<QList<Recipient>> importFile(const QString &path, const QString &edition,
                                            const FileImportOptions &options,
-                                           const QStringList &texts, ImportError *error) {
+                                           const QStringList &texts, ImportError *error,
+                                           qsizetype *withoutNumber) {
+    if (withoutNumber)
+        *withoutNumber = 0;
     switch (kindOf(path)) {
     case FileKind::Text:
-        return TextImport(path, edition).readAll(error);
+        return TextImport(path, edition).readAll(error, {}, withoutNumber);
     case FileKind::Contacts: {
         const auto contacts = readContactsFile(path, edition, error);
         if (!contacts)

@@ -28,9 +28,12 @@ struct FileImportOptions {
 /// Every recipient of the file in order. texts is the import window's text table, for the
 /// automatic column choice. A workbook without a number column fails with NoSuchColumn and an
 /// empty detail.
+/// For a text file, withoutNumber (when given) gets the number of its lines that hold text but
+/// gave no recipient (0 for other kinds).
 std::optional<QList<Recipient>> importFile(const QString &path, const QString &edition,
                                            const FileImportOptions &options,
-                                           const QStringList &texts, ImportError *error);
+                                           const QStringList &texts, ImportError *error,
+                                           qsizetype *withoutNumber = nullptr);
 
 /// A recipient as one CSV line: "number,name", quoted where a field holds a comma or a quote.
 QString csvLine(const Recipient &recipient);

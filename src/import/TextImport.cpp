@@ -42,6 +42,11 @@ template <typename View> View trimmedBlanks(View s) {
 } // namespace
 
 std::optional<Recipient> recipientOfField(QStringView field) {
+    if (field.contains(u'\t')) {
+        QString blanks = field.toString();
+        blanks.replace(u'\t', u' ');
+        return recipientOfField(blanks);
+    }
     const QStringView trimmed = trimmedBlanks(field);
     const qsizetype blank = trimmed.indexOf(u' ');
     const QStringView tail = blank < 0 ? trimmed : trimmed.sliced(blank + 1);
@@ -75,6 +80,11 @@ bool isAscii(QByteArrayView bytes) {
 // The recipient of a field of an 8-bit file by the rule of recipientOfField, decoding only the
 // name: the number is ASCII digits, widened as they are.
 std::optional<Recipient> recipientOfBytes(QByteArrayView field, TextFile &file) {
+    if (field.contains('\t')) {
+        QByteArray blanks = field.toByteArray();
+        blanks.replace('\t', ' ');
+        return recipientOfBytes(blanks, file);
+    }
     const QByteArrayView trimmed = trimmedBlanks(field);
     if (trimmed.size() > 4096) {
         // Too long as text unless its characters are fewer than its bytes.
@@ -102,6 +112,26 @@ std::optional<Recipient> recipientOfBytes(QByteArrayView field, TextFile &file) 
     return Recipient{std::move(number), blank < 0 ? QString() : file.decode(trimmed.first(blank))};
 }
 
+// The lines of a file that hold text but gave no recipient, counted as the fields go by: a line
+// ends at a line break outside quotes or at the end of the file.
+struct LineTally {
+    qsizetype rows = 0;
+    qsizetype rowsAtLine = 0;
+    qsizetype withoutNumber = 0;
+    bool text = false;
+
+    void field(bool nonEmpty, bool row) {
+        text = text || nonEmpty;
+        rows += row ? 1 : 0;
+    }
+    void end() {
+        if (text && rows == rowsAtLine)
+            ++withoutNumber;
+        text = false;
+        rowsAtLine = rows;
+    }
+};
+
 // The recipients of an 8-bit file's bytes straight into a RecipientRows. Plain fields that lie
 // whole in a piece of the file are read here: found sixteen bytes at a time, their number widened
 // and their name decoded in place. Everything else (a quoted field, a field cut by the end of a
@@ -112,7 +142,11 @@ public:
     RowFiller(TextFile &file, RecipientRows &rows)
         : m_file(file)
         , m_rows(&rows)
-        , m_splitter(maxFieldBytes) {}
+        , m_splitter(maxFieldBytes) {
+        m_splitter.setOnLineEnd([this] { m_lines.end(); });
+    }
+    RowFiller(const RowFiller &) = delete;
+    RowFiller &operator=(const RowFiller &) = delete;
 
     /// The fields of the next piece; false when stopped.
     bool feed(QByteArrayView piece) {
@@ -128,8 +162,13 @@ public:
         }
         while (p < end) {
             const char c = *p;
-            if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n') {
+            if (c == ' ' || c == '\t' || c == ',') {
                 ++p; // blanks before a field, or the end of an empty one (no recipient)
+                continue;
+            }
+            if (c == '\r' || c == '\n') {
+                m_lines.end();
+                ++p;
                 continue;
             }
             const Scan scan = c == '"' ? Scan{end, nullptr, nullptr} : scanField(p, end);
@@ -142,6 +181,8 @@ public:
                 continue;
             }
             plainField(p, scan);
+            if (*scan.end != ',')
+                m_lines.end();
             p = scan.end + 1;
             if (*scan.end == '\r' && p < end && *p == '\n')
                 ++p; // the LF of a CR LF ends an empty field
@@ -149,7 +190,13 @@ public:
         return true;
     }
 
-    bool finish() { return m_splitter.finish(m_sink); }
+    bool finish() {
+        const bool going = m_splitter.finish(m_sink);
+        m_lines.end();
+        return going;
+    }
+    /// The lines read so far; the 16-bit reading of the same file counts into it too.
+    LineTally &lines() { return m_lines; }
     /// Rows from now on go to rows.
     void setRows(RecipientRows &rows) { m_rows = &rows; }
     /// Whether a field goes on past what was fed.
@@ -162,6 +209,7 @@ private:
         const char *end;
         const char *blank;
         const char *high;
+        bool tab = false; // a tab before the separator: the field goes the plain way
     };
 
     static Scan scanField(const char *p, const char *const end) {
@@ -172,6 +220,11 @@ private:
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i space = _mm_set1_epi8(' ');
+        const __m128i tab = _mm_set1_epi8('\t');
+        bool tabs = false;
+        const auto tabsIn = [&](__m128i v) {
+            return quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
+        };
         const auto endsIn = [&](__m128i v) {
             return quint32(_mm_movemask_epi8(
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, cr)),
@@ -190,12 +243,13 @@ private:
             const quint32 before = (ends - 1) & ~ends; // every bit when there is no separator
             const quint32 blanks = (blanksIn(a) | blanksIn(b) << 16) & before;
             const quint32 highs = (highsIn(a) | highsIn(b) << 16) & before;
+            tabs = tabs || ((tabsIn(a) | tabsIn(b) << 16) & before) != 0;
             if (blanks && !blank)
                 blank = p + std::countr_zero(blanks);
             if (highs)
                 high = p + (31 - std::countl_zero(highs));
             if (ends)
-                return {p + std::countr_zero(ends), blank, high};
+                return {p + std::countr_zero(ends), blank, high, tabs};
         }
         if (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -203,14 +257,17 @@ private:
             const quint32 before = (ends - 1) & ~ends & 0xFFFFu;
             const quint32 blanks = blanksIn(v) & before;
             const quint32 highs = highsIn(v) & before;
+            tabs = tabs || (tabsIn(v) & before) != 0;
             if (blanks && !blank)
                 blank = p + std::countr_zero(blanks);
             if (highs)
                 high = p + (31 - std::countl_zero(highs));
             if (ends)
-                return {p + std::countr_zero(ends), blank, high};
+                return {p + std::countr_zero(ends), blank, high, tabs};
             p += 16;
         }
+#else
+        bool tabs = false;
 #endif
         for (; p < end; ++p) {
             const char c = *p;
@@ -218,10 +275,12 @@ private:
                 break;
             if (c == ' ' && !blank)
                 blank = p;
+            if (c == '\t')
+                tabs = true;
             if (uchar(c) >= 0x80)
                 high = p;
         }
-        return {p, blank, high};
+        return {p, blank, high, tabs};
     }
 
     // ASCII bytes [p, e), p before e, as UTF-16 at out; the end of what was written. May write
@@ -329,6 +388,11 @@ private:
         // A field longer than the splitter passes on holds no recipient.
         if (scan.end - p > maxFieldBytes)
             return;
+        if (scan.tab) { // rare: the way of recipientOfBytes reads a tab as a blank
+            m_sink(QByteArrayView(p, scan.end));
+            return;
+        }
+        m_lines.text = true;
         const char *e = scan.end;
         while (e[-1] == ' ') // p is no blank, so this stops at it
             --e;
@@ -377,6 +441,7 @@ private:
             }
         }
         m_rows->commitLatin1(numberSize, nameSize);
+        ++m_lines.rows;
     }
 
     TextFile &m_file;
@@ -384,9 +449,12 @@ private:
     ByteFieldSplitter m_splitter;
     const char *m_end = nullptr; // of the piece: widen reads ahead no further
     TextFile::HighBytes m_highBytes = TextFile::HighBytes::Undecided;
+    LineTally m_lines;
     std::function<bool(QByteArrayView)> m_sink = [this](QByteArrayView field) {
-        if (const auto r = recipientOfBytes(field, m_file))
+        const auto r = recipientOfBytes(field, m_file);
+        if (r)
             m_rows->append(*r); // a field's parts are far shorter than a row can hold
+        m_lines.field(!field.isEmpty(), bool(r));
         m_highBytes = m_file.highBytes();
         return true;
     };
@@ -397,9 +465,12 @@ enum class Walk { Done, Stopped, Failed };
 // The fields of an 8-bit file's bytes, split by the splitter, to onBytes.
 template <typename OnBytes> class SplitBytes {
 public:
-    explicit SplitBytes(const OnBytes &onBytes)
+    explicit SplitBytes(const OnBytes &onBytes, LineTally *lines = nullptr)
         : m_onBytes(onBytes)
-        , m_splitter(maxFieldBytes) {}
+        , m_splitter(maxFieldBytes) {
+        if (lines)
+            m_splitter.setOnLineEnd([lines] { lines->end(); });
+    }
     bool feed(QByteArrayView piece) { return m_splitter.feed(piece, m_onBytes); }
     bool finish() { return m_splitter.finish(m_onBytes); }
 
@@ -410,10 +481,10 @@ private:
 
 // Every field of the file in order: an 8-bit file's bytes go to bytes (feed and finish), which
 // splits them and decodes what it keeps; a UTF-16 file is decoded first and its fields go to
-// onText. Progress after each piece.
+// onText, its line ends to lines. Progress after each piece.
 template <typename Bytes, typename OnText>
 Walk walkFields(TextFile &file, Bytes &bytes, const OnText &onText, const Progress &progress,
-                ImportError *error) {
+                ImportError *error, LineTally *lines = nullptr) {
     const qint64 size = std::max<qint64>(1, file.size());
     const auto cancelled = [&] {
         if (progress && !progress(int(file.position() * 1000 / size))) {
@@ -432,6 +503,8 @@ Walk walkFields(TextFile &file, Bytes &bytes, const OnText &onText, const Progre
     };
     if (file.sixteenBit()) {
         FieldSplitter splitter;
+        if (lines)
+            splitter.setOnLineEnd([lines] { lines->end(); });
         while (const std::optional<QString> piece = file.next()) {
             if (!splitter.feed(*piece, onText))
                 return Walk::Stopped;
@@ -456,22 +529,32 @@ Walk walkFields(TextFile &file, Bytes &bytes, const OnText &onText, const Progre
 // Every recipient of the file to keep(Recipient &&).
 template <typename Keep>
 bool takeRecipients(const QString &path, const QString &edition, const Keep &keep,
-                    const Progress &progress, ImportError *error) {
+                    const Progress &progress, ImportError *error, qsizetype *withoutNumber) {
     TextFile file(path, edition);
     if (!file.open(error))
         return false;
+    LineTally lines;
     const auto onBytes = [&](QByteArrayView field) {
-        if (auto r = recipientOfBytes(field, file))
+        auto r = recipientOfBytes(field, file);
+        lines.field(!field.isEmpty(), bool(r));
+        if (r)
             keep(std::move(*r));
         return true;
     };
     const auto onText = [&](QStringView field) {
-        if (auto r = recipientOfField(field))
+        auto r = recipientOfField(field);
+        lines.field(!field.isEmpty(), bool(r));
+        if (r)
             keep(std::move(*r));
         return true;
     };
-    SplitBytes bytes(onBytes);
-    return walkFields(file, bytes, onText, progress, error) != Walk::Failed;
+    SplitBytes bytes(onBytes, &lines);
+    if (walkFields(file, bytes, onText, progress, error, &lines) == Walk::Failed)
+        return false;
+    lines.end();
+    if (withoutNumber)
+        *withoutNumber = lines.withoutNumber;
+    return true;
 }
 
 } // namespace
@@ -511,13 +594,14 @@ std::optional<TextPreview> TextImport::preview(ImportError *error) const {
 bool TextImport::read(const std::function<void(const Recipient &)> &sink, const Progress &progress,
                       ImportError *error) const {
     return takeRecipients(
-        m_path, m_edition, [&](Recipient &&r) { sink(r); }, progress, error);
+        m_path, m_edition, [&](Recipient &&r) { sink(r); }, progress, error, nullptr);
 }
 
 bool TextImport::take(const std::function<void(Recipient &&)> &sink, const Progress &progress,
-                      ImportError *error) const {
+                      ImportError *error, qsizetype *withoutNumber) const {
     return takeRecipients(
-        m_path, m_edition, [&](Recipient &&r) { sink(std::move(r)); }, progress, error);
+        m_path, m_edition, [&](Recipient &&r) { sink(std::move(r)); }, progress, error,
+        withoutNumber);
 }
 
 namespace {
@@ -623,6 +707,7 @@ struct Sharing {
 struct BackPiece {
     qint64 index = 0;
     RecipientRows rows;
+    qsizetype withoutNumber = 0; ///< its lines that gave no recipient
 };
 
 enum class PieceEnd {
@@ -637,13 +722,19 @@ enum class PieceEnd {
 // standing at the piece's start as `at` says would read it. With `guess`, `at` is a guess that
 // holds only while the bytes are ASCII.
 PieceEnd readPiece(TextFile &file, Sharing &sharing, qint64 index, const TextFile::Decision &at,
-                   bool guess, RecipientRows &rows) {
+                   bool guess, RecipientRows &rows, qsizetype &withoutNumber) {
     const qint64 from = index * TextFile::chunkSize;
     const qint64 to = from + TextFile::chunkSize; // the next piece's start
     if (!file.seek(from, at))
         return PieceEnd::Failed;
     reserveFor(rows, TextFile::chunkSize + 4096);
     RowFiller filler(file, rows);
+    // However the piece ends, its lines so far are counted.
+    struct Told {
+        RowFiller &filler;
+        qsizetype &withoutNumber;
+        ~Told() { withoutNumber = filler.lines().withoutNumber; }
+    } told{filler, withoutNumber};
     // The piece in hand, and where it lies in the file.
     std::optional<QByteArrayView> piece = file.nextBytes();
     qint64 pieceStart = from;
@@ -750,7 +841,7 @@ void readBack(const QString &path, const QString &edition, Sharing &sharing,
             sharing.mark(&ReadTimes::secondGo);
         first = false;
         BackPiece piece{index, {}};
-        PieceEnd end = readPiece(file, sharing, index, at, guess, piece.rows);
+        PieceEnd end = readPiece(file, sharing, index, at, guess, piece.rows, piece.withoutNumber);
         if (end == PieceEnd::GivenBack) {
             // The front reader takes it, unless it stands at it already.
             std::optional<TextFile::Decision> met;
@@ -762,7 +853,7 @@ void readBack(const QString &path, const QString &edition, Sharing &sharing,
             if (!met)
                 break;
             piece.rows = RecipientRows();
-            end = readPiece(file, sharing, index, *met, false, piece.rows);
+            end = readPiece(file, sharing, index, *met, false, piece.rows, piece.withoutNumber);
         }
         if (end == PieceEnd::Failed) {
             error = file.error();
@@ -788,12 +879,17 @@ void readBack(const QString &path, const QString &edition, Sharing &sharing,
 // stops ends quietly).
 bool readFront(TextFile &file, Sharing &sharing, RecipientRows &rows,
                std::vector<RecipientRows> &more, ImportError &error,
-               const std::function<void()> &tick) {
+               const std::function<void()> &tick, qsizetype &withoutNumber) {
     const qint64 size = file.size();
     // Room for half the file at once; should this reader read more, the rows go on in a store of
     // their own rather than moving these.
     reserveFor(rows, size / 2 + TextFile::chunkSize);
     RowFiller filler(file, rows);
+    struct Told {
+        RowFiller &filler;
+        qsizetype &withoutNumber;
+        ~Told() { withoutNumber = filler.lines().withoutNumber; }
+    } told{filler, withoutNumber};
     RecipientRows *current = &rows;
     const auto roomFor = [&](qsizetype bytes) {
         if (current->fits(bytes / 8 + 1, bytes + 64))
@@ -910,7 +1006,8 @@ bool readFront(TextFile &file, Sharing &sharing, RecipientRows &rows,
 } // namespace
 
 std::optional<RecipientRows> TextImport::readRows(ImportError *error, const Progress &progress,
-                                                  ReadTimes *times) const {
+                                                  ReadTimes *times,
+                                                  qsizetype *withoutNumber) const {
     TextFile file(m_path, m_edition);
     if (!file.open(error))
         return std::nullopt;
@@ -918,14 +1015,19 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error, const Prog
     RecipientRows rows;
     if (file.sixteenBit() || size < twoThreadsFrom) {
         reserveFor(rows, size);
+        RowFiller filler(file, rows);
         const auto onText = [&](QStringView field) {
-            if (const auto r = recipientOfField(field))
+            const auto r = recipientOfField(field);
+            if (r)
                 rows.append(*r); // a field's parts are far shorter than a row can hold
+            filler.lines().field(!field.isEmpty(), bool(r));
             return true;
         };
-        RowFiller filler(file, rows);
-        if (walkFields(file, filler, onText, progress, error) == Walk::Failed)
+        if (walkFields(file, filler, onText, progress, error, &filler.lines()) == Walk::Failed)
             return std::nullopt;
+        filler.lines().end();
+        if (withoutNumber)
+            *withoutNumber = filler.lines().withoutNumber;
         return rows;
     }
 
@@ -963,7 +1065,8 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error, const Prog
     if (times)
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
     sharing.mark(&ReadTimes::firstStart);
-    useBack = readFront(file, sharing, rows, frontMore, frontError, tick);
+    qsizetype frontWithout = 0;
+    useBack = readFront(file, sharing, rows, frontMore, frontError, tick, frontWithout);
     sharing.mark(&ReadTimes::firstEnd);
     if (times) {
         // This thread's time before the read is not the front reader's.
@@ -994,23 +1097,28 @@ std::optional<RecipientRows> TextImport::readRows(ImportError *error, const Prog
         return fail(frontError);
     for (RecipientRows &part : frontMore)
         rows.append(std::move(part));
+    qsizetype without = frontWithout;
     if (useBack) {
         if (backError)
             return fail(backError);
         std::sort(back.begin(), back.end(),
                   [](const BackPiece &a, const BackPiece &b) { return a.index < b.index; });
-        for (BackPiece &piece : back)
+        for (BackPiece &piece : back) {
             rows.append(std::move(piece.rows));
+            without += piece.withoutNumber;
+        }
         sharing.mark(&ReadTimes::appended);
     }
     if (progress && !progress(1000))
         return fail(cancel);
+    if (withoutNumber)
+        *withoutNumber = without;
     return rows;
 }
 
-std::optional<QList<Recipient>> TextImport::readAll(ImportError *error,
-                                                    const Progress &progress) const {
-    std::optional<RecipientRows> rows = readRows(error, progress);
+std::optional<QList<Recipient>> TextImport::readAll(ImportError *error, const Progress &progress,
+                                                    qsizetype *withoutNumber) const {
+    std::optional<RecipientRows> rows = readRows(error, progress, nullptr, withoutNumber);
     if (!rows)
         return std::nullopt;
     return rows->toList();

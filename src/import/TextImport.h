@@ -46,6 +46,9 @@ public:
     }
     /// Whether a field begun in the text fed so far has not ended yet.
     bool inField() const { return m_state != State::Start; }
+    /// Called at the end of each line (after the sink had the line's last field, if any): a
+    /// line break outside quotes, or the end of the text after a field.
+    void setOnLineEnd(std::function<void()> onLineEnd) { m_onLineEnd = std::move(onLineEnd); }
     /// The field the text ended in, if any.
     template <typename Sink> bool finish(const Sink &sink) {
         return m_state == State::Start || emit(true, sink);
@@ -97,6 +100,7 @@ private:
     Buffer m_field;
     bool m_tooLong = false;
     bool m_quoted = false;
+    std::function<void()> m_onLineEnd;
 };
 
 /// Fields of decoded text; fields of an 8-bit file's bytes.
@@ -105,7 +109,8 @@ using ByteFieldSplitter = BasicFieldSplitter<QByteArrayView, QByteArray>;
 
 /// The recipient of one field: the tail after the first blank (or the whole field) is the number
 /// when its value is not 0, with a "0" put in front when it begins with "9"; it must be longer
-/// than 8 characters. The name is the part before the first blank.
+/// than 8 characters. The name is the part before the first blank. A tab counts as a blank (a
+/// spreadsheet saved as text puts tabs between its columns).
 std::optional<Recipient> recipientOfField(QStringView field);
 
 /// The preview of a text file: the first 13 fields, their recipients, and whether more follow.
@@ -149,20 +154,23 @@ public:
     /// Every recipient of the file, in order, to sink; progress as the file is read.
     bool read(const std::function<void(const Recipient &)> &sink, const Progress &progress,
               ImportError *error) const;
-    /// The same, each recipient handed over to be kept.
+    /// The same, each recipient handed over to be kept; withoutNumber (when given) gets the
+    /// number of lines that hold text but gave no recipient.
     bool take(const std::function<void(Recipient &&)> &sink, const Progress &progress,
-              ImportError *error) const;
+              ImportError *error, qsizetype *withoutNumber = nullptr) const;
 
     /// Every recipient of the file, kept compactly (nothing when the file cannot be read whole).
     /// The same rows as take() gives, read several times faster: plain fields are read in place,
     /// and a file of two pieces or more by two threads, the calling thread from the start and
     /// another from the end back, a piece at a time, until they meet. Progress is reported on
     /// the calling thread (every 10 ms, so a window stays responsive while the threads read).
+    /// withoutNumber (when given) gets the number of lines that hold text but gave no recipient.
     std::optional<RecipientRows> readRows(ImportError *error, const Progress &progress = {},
-                                          ReadTimes *times = nullptr) const;
+                                          ReadTimes *times = nullptr,
+                                          qsizetype *withoutNumber = nullptr) const;
     /// The same as a list.
-    std::optional<QList<Recipient>> readAll(ImportError *error,
-                                            const Progress &progress = {}) const;
+    std::optional<QList<Recipient>> readAll(ImportError *error, const Progress &progress = {},
+                                            qsizetype *withoutNumber = nullptr) const;
 
 private:
     QString m_path;
@@ -187,9 +195,10 @@ bool BasicFieldSplitter<View, Buffer>::emitView(View field, bool lineEnd, bool q
     m_state = State::Start;
     const View t = trimmed(field);
     // A line that ends without anything in its last field adds no field.
-    if (lineEnd && !quoted && t.isEmpty())
-        return true;
-    return sink(t);
+    const bool going = (lineEnd && !quoted && t.isEmpty()) || sink(t);
+    if (lineEnd && m_onLineEnd)
+        m_onLineEnd();
+    return going;
 }
 
 template <typename View, typename Buffer>
@@ -203,6 +212,8 @@ bool BasicFieldSplitter<View, Buffer>::emit(bool lineEnd, const Sink &sink) {
     if (tooLong) {
         m_state = State::Start;
         going = sink(View());
+        if (lineEnd && m_onLineEnd)
+            m_onLineEnd();
     } else {
         going = emitView(View(m_field), lineEnd, quoted, sink);
     }

@@ -244,7 +244,7 @@ void fw20::closeEvent(QCloseEvent *event) {
 }
 
 void fw20::uvag() {
-    m_text = language::uvag(u"FW20"_s, 22);
+    m_text = language::uvag(u"FW20"_s, 23);
     Command1->setText(m_text[1]);
     Command2->setText(m_text[2]);
     Image1->setToolTip(m_text[5]);
@@ -550,13 +550,15 @@ void fw20::endProgress() {
 }
 
 std::optional<import::RecipientRows> fw20::txybf() {
+    m_linesWithoutNumber = 0;
     const QString path = chosenPath();
     if (path.isEmpty())
         return import::RecipientRows();
     Command2->setEnabled(false);
     ImportError error;
     const import::Progress progress = beginProgress();
-    auto rows = import::TextImport(path, shared().gEdition).readRows(&error, progress);
+    auto rows = import::TextImport(path, shared().gEdition)
+                    .readRows(&error, progress, nullptr, &m_linesWithoutNumber);
     endProgress();
     if (!rows) {
         Command2->setEnabled(true);
@@ -618,6 +620,9 @@ void fw20::Command2_Click() {
     shared().gListHandOver = 1;
     Q_EMIT transferred(int(count));
     saveChoices();
+    // Lines that held text but no usable number are not lost silently.
+    if (textMode() && m_linesWithoutNumber > 0)
+        dialogs::message(this, m_text.value(23).arg(m_linesWithoutNumber));
     close();
 }
 

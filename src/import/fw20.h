@@ -93,6 +93,7 @@ private:
     void exeyb();
     /// txybf / exybf: the whole file into recipients; nothing on an error or a cancel.
     std::optional<import::RecipientRows> txybf();
+    qsizetype m_linesWithoutNumber = 0; ///< of the last text transfer
     std::optional<QList<import::Recipient>> exybf();
     /// Appends count rows, row(i) giving each, to the main window's list in parts.
     void handOver(qsizetype count, const std::function<QPair<QString, QString>(qsizetype)> &row);

@@ -42,6 +42,12 @@ void ImportCliTest::initTestCase() {
     QStringEncoder gbk("GBK");
     QVERIFY(fixtures::writeFile(path(u"gbk.txt"_s), gbk.encode(u"陈大文 912345678\n"_s)));
     QVERIFY(fixtures::writeFile(path(u"nocolumn.csv"_s), "a,b\n1,2\n"));
+    QVERIFY(fixtures::writeFile(path(u"tabs.txt"_s),
+                                u"王\t0922333444\n0912345678\t李\n名字\n"_s.toUtf8()));
+    QVERIFY(
+        fixtures::writeFile(path(u"notes.csv"_s),
+                            "\"Name\",\"Notes\",\"Mobile\"\r\n\"Amy\",\"new number,\r\n0933444555 "
+                            "from May\",\"0912345678\"\r\n\"Bob\",\"\",\"0922333444\"\r\n"));
 }
 
 void ImportCliTest::import_data() {
@@ -54,6 +60,12 @@ void ImportCliTest::import_data() {
     const QString tw = u"zh_TW.UTF-8"_s;
     QTest::newRow("text") << QStringList{u"list.txt"_s} << tw << 0
                           << u"0912345678,陳大文\n0212345678,\n0912345678,Lee\n"_s << QString();
+    QTest::newRow("text with tabs between the columns")
+        << QStringList{u"tabs.txt"_s} << tw << 0 << u"0922333444,王\n"_s
+        << u"tabs.txt: 2 lines gave no mobile number"_s;
+    QTest::newRow("csv, a note over two lines")
+        << QStringList{u"notes.csv"_s} << tw << 0 << u"0912345678,Amy\n0922333444,Bob\n"_s
+        << QString();
     QTest::newRow("xls first sheet, automatic columns")
         << QStringList{u"book.xls"_s} << tw << 0
         << u"0912345678,陳大文\n0922333444,李小明\n12345678,Eight\n886912345678,Country\n"

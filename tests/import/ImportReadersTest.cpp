@@ -186,6 +186,11 @@ void ImportReadersTest::fieldRule_data() {
     QTest::newRow("zero value") << u"Amy 000000000"_s << QString();
     QTest::newRow("parenthesis") << u"Amy (02)12345678"_s << QString();
     QTest::newRow("plus sign") << u"Amy +886912345678"_s << u"+886912345678|Amy"_s;
+    QTest::newRow("tab between name and number") << u"王\t0922333444"_s << u"0922333444|王"_s;
+    QTest::newRow("tabs and blanks around") << u"\t王 \t 0922333444\t"_s << u"0922333444|王"_s;
+    QTest::newRow("tab after the number") << u"0912345678\t王"_s << QString();
+    QTest::newRow("tab inside the number")
+        << u"Amy\t0911111111\t0922222222"_s << u"0911111111 0922222222|Amy"_s;
     QTest::newRow("empty") << QString() << QString();
 }
 

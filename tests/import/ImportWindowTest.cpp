@@ -79,6 +79,7 @@ private Q_SLOTS:
     void excelMessages_data();
     void excelMessages();
     void badFileInRealMessageBox();
+    void tabSeparatedTextTold();
     void longImportCancelled_data();
     void longImportCancelled();
     void contactsListedMarkedAndTransferred();
@@ -173,6 +174,8 @@ void ImportWindowTest::textTransferBelowTypedNumber() {
                                        u"0912000111|Lee"_s, u"0212345678|"_s, u"|"_s}));
     QCOMPARE(m->text(3, RecipientModel::ColNo), u"4"_s);
     QCOMPARE(m->text(4, RecipientModel::ColMark), u"V"_s);
+    // The line of a short number is told, not lost silently.
+    QCOMPARE(m_harness->messages(), QStringList{language::uvag(u"FW20"_s, 23).value(23).arg(1)});
     QCOMPARE(shared().gListHandOver, 1);
     QCOMPARE(m->markColour(2), RecipientModel::MarkColour::None);
     // The main window recounts when it is active again.
@@ -397,6 +400,30 @@ void ImportWindowTest::badFileInRealMessageBox() {
     QCOMPARE(w->sheetList()->count(), 0);
     QVERIFY(!w->transferButton()->isEnabled());
     QCOMPARE(listRows(m_window->recipients()), QStringList{u"0900000000|"_s});
+}
+
+// A spreadsheet saved as text: tabs between the columns. The name before the number is taken;
+// the line with the number first gives none, which a real box says.
+void ImportWindowTest::tabSeparatedTextTold() {
+    dialogs::setHandler({});
+    QVERIFY(fixtures::writeFile(path(u"sheet.txt"_s),
+                                u"王\t0922333444\r\n0912345678\t李\r\n\t\r\n"_s.toUtf8()));
+    fw20 *w = openImport();
+    QVERIFY(w);
+    w->Image1_Click();
+    w->showFolder(m_files->path());
+    QVERIFY(w->chooseFile(u"sheet.txt"_s));
+    QCOMPARE(gridColumn(w->grid(), 1), QStringList{u"0922333444"_s});
+    QCOMPARE(gridColumn(w->grid(), 2), QStringList{u"王"_s});
+    QString shown;
+    pressOkOnNextBox(&shown);
+    QPointer<fw20> guard(w);
+    QTest::mouseClick(w->transferButton(), Qt::LeftButton);
+    QTRY_VERIFY(!guard);
+    const QString expected = language::uvag(u"FW20"_s, 23).value(23);
+    QVERIFY(expected.contains(u"%1"_s));
+    QCOMPARE(shown, QString(expected).arg(1));
+    QCOMPARE(listRows(m_window->recipients()), (QStringList{u"0922333444|王"_s, u"|"_s}));
 }
 
 void ImportWindowTest::longImportCancelled_data() {

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void largeStoresKeepTheirRows();
     void sameRowsAsFieldByField_data();
     void sameRowsAsFieldByField();
+    void linesWithoutNumber_data();
+    void linesWithoutNumber();
     void cancelled_data();
     void cancelled();
     void seekTakesTheFindingGiven_data();
@@ -313,6 +315,11 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
                                         << u"BIG5"_s;
     QTest::newRow("blanks and tabs")
         << " \t Amy  0912345678  ,\t0922333444\t,Amy \t0933444555 \n"_ba << u"BIG5"_s;
+    QTest::newRow("tab-separated columns")
+        << "0912345678\tAmy\nAmy\t0922333444\r\n" + big5Name +
+               "\t\t0933444555\t\nBob\t0944 555\t666\n" +
+               QByteArray("Cid\t0955666777\n").repeated(3) + "name only\n"
+        << u"BIG5"_s;
     QTest::newRow("quoted") << "\"Lee, Amy 0912345678\"tail,\"a\r\nb 0922333444\",\"\",\"open 09"_ba
                             << u"BIG5"_s;
     QTest::newRow("value rule") << "a 000000000,b 0.0000001,c -912345678,d 12345678,e 9123456789"
@@ -490,21 +497,69 @@ void TextRowsTest::sameRowsAsFieldByField() {
 
     QList<Recipient> expected;
     ImportError expectedError;
-    const bool read =
-        file.take([&](Recipient &&r) { expected.append(std::move(r)); }, {}, &expectedError);
+    qsizetype expectedWithout = -1;
+    const bool read = file.take([&](Recipient &&r) { expected.append(std::move(r)); }, {},
+                                &expectedError, &expectedWithout);
 
     ImportError error;
-    const std::optional<RecipientRows> rows = file.readRows(&error);
+    qsizetype without = -1;
+    const std::optional<RecipientRows> rows = file.readRows(&error, {}, nullptr, &without);
     QCOMPARE(bool(rows), read);
     QCOMPARE(error.kind, expectedError.kind);
     if (!rows)
         return;
+    QCOMPARE(without, expectedWithout); // the lines that gave no number, counted alike
     QCOMPARE(rows->size(), expected.size());
     for (qsizetype i = 0; i < rows->size(); ++i) {
         if (rows->at(i) != expected[i]) {
             QCOMPARE(rows->number(i).toString(), expected[i].number);
             QCOMPARE(rows->name(i).toString(), expected[i].name);
         }
+    }
+}
+
+void TextRowsTest::linesWithoutNumber_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("rows"); // "number|name" joined by ";"
+    QTest::addColumn<int>("without");
+
+    QTest::newRow("tab-separated, number first") << "0912345678\t王\n"_ba << QString() << 1;
+    QTest::newRow("tab-separated, name first") << "王\t0922333444\n"_ba << u"0922333444|王"_s << 0;
+    QTest::newRow("lines of every end")
+        << "Amy\r\nBob 0922333444\rCid\n\r\nDan"_ba << u"0922333444|Bob"_s << 3;
+    QTest::newRow("a number in one of the fields")
+        << "Amy,0912345678\nAmy,Bob\n"_ba << u"0912345678|"_s << 1;
+    QTest::newRow("blank lines and separators only") << "\n  \n,,\r\n\t\n"_ba << QString() << 0;
+    QTest::newRow("a quoted field over two lines")
+        << "\"Lee\r\nAmy\"\r\nBob 0922333444\n"_ba << u"0922333444|Bob"_s << 1;
+    QTest::newRow("too short a number") << "Amy 12345678\n"_ba << QString() << 1;
+    // Read by two readers, each counting the lines of its pieces.
+    const auto numbers = [](qsizetype pieces) {
+        return QByteArray("Fil 0912345678\r\n").repeated(pieces * piece / 16);
+    };
+    QTest::newRow("lines of several pieces")
+        << numbers(1).chopped(16) + "Amy Lee Wong\nBo\n" + numbers(1) + "\"Dan\r\nEve\"\r\n" +
+               numbers(1) + "Fay"
+        << QString() << 4;
+}
+
+void TextRowsTest::linesWithoutNumber() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, rows);
+    QFETCH(int, without);
+    const QString path = m_dir.filePath(u"lines.txt"_s);
+    QVERIFY(fixtures::writeFile(path, bytes));
+    const TextImport file(path, u"BIG5"_s);
+    ImportError error;
+    qsizetype counted = -1;
+    const std::optional<RecipientRows> read = file.readRows(&error, {}, nullptr, &counted);
+    QVERIFY(read);
+    QCOMPARE(int(counted), without);
+    if (bytes.size() < piece) {
+        QStringList shown;
+        for (qsizetype i = 0; i < read->size(); ++i)
+            shown << read->number(i).toString() + u'|' + read->name(i).toString();
+        QCOMPARE(shown.join(u';'), rows);
     }
 }
 

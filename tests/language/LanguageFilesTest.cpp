@@ -21,7 +21,7 @@ struct Section {
 
 // Each window reads keys 1..lastKey of its section.
 constexpr Section kSections[] = {{"5UA", 74},  {"RGGA", 29}, {"ewvv", 30}, {"ABOUT", 48},
-                                 {"FW20", 22}, {"R2YX", 19}, {"OUTL", 9},  {"BVYX", 44},
+                                 {"FW20", 23}, {"R2YX", 19}, {"OUTL", 9},  {"BVYX", 44},
                                  {"TVBV", 20}, {"AAGB", 15}, {"FAIL", 11}, {"STRT", 4},
                                  {"SEND", 23}};
 
