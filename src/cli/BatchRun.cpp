@@ -11,9 +11,10 @@ using namespace Qt::StringLiterals;
 
 namespace cli {
 
-std::unique_ptr<Outbox> openOutbox() {
+std::unique_ptr<Outbox> openOutbox(bool *setAside) {
     auto outbox = std::make_unique<Outbox>();
     const bool ok = outbox->open();
+    *setAside = outbox->setAside().has_value();
     if (!outbox->notice().isEmpty())
         error(outbox->notice());
     if (!ok) {
@@ -90,15 +91,18 @@ int runBatch(Context &context, Outbox *outbox, bool scheduled,
             progress = std::make_unique<Progress>(total);
         progress->update(done);
     });
-    QObject::connect(&batch, &SendBatch::journalProblem, &batch, [](const QString &problem) {
-        error(problem + u"; the batch goes on without the outbox"_s);
-    });
+    // Told after the batch; a batch that stopped because of it says so in its own line.
+    QString journalProblem;
+    QObject::connect(&batch, &SendBatch::journalProblem, &batch,
+                     [&](const QString &problem) { journalProblem = problem; });
 
     const BatchOutcome outcome = start(batch);
     if (progress)
         progress->end();
     if (balanceKnown)
         context.storeBalance(balance);
+    if (!journalProblem.isEmpty() && outcome.status != BatchOutcome::Status::Unrecorded)
+        error(journalProblem);
 
     const QString where =
         outcome.journalId >= 0 ? u" (outbox batch %1)"_s.arg(outcome.journalId) : QString();
@@ -112,6 +116,13 @@ int runBatch(Context &context, Outbox *outbox, bool scheduled,
         return Done;
     case BatchOutcome::Status::Stopped:
         error(u"stopped: %1 sent, %2 pending%3"_s.arg(outcome.sent).arg(left).arg(where));
+        return StoppedPartWay;
+    case BatchOutcome::Status::Unrecorded:
+        error(u"the outbox cannot be written (%1): the send stopped so that nothing is sent twice:"
+              " %2 sent, %3 not sent%4"_s.arg(outcome.journalError)
+                  .arg(outcome.sent)
+                  .arg(left)
+                  .arg(where));
         return StoppedPartWay;
     case BatchOutcome::Status::Failed:
         break;

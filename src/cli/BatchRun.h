@@ -9,9 +9,11 @@ class Outbox;
 
 namespace cli {
 
-/// Opens the outbox, telling once when a damaged one was moved aside; null (after a note) when
-/// there is none to be had, and sending goes on without it.
-std::unique_ptr<Outbox> openOutbox();
+/// Opens the outbox; null (after a note) when there is none to be had, and sending goes on
+/// without it. When an unusable one was moved aside, says where it went and what it held, and
+/// sets *setAside: the command then stops (Refused) before doing anything, so that the user
+/// looks at what was found before the next run.
+std::unique_ptr<Outbox> openOutbox(bool *setAside);
 
 /// Runs one batch the way every sending command does: progress on stderr (a bar on a terminal),
 /// SIGINT or SIGTERM stops it before the next message, the balance stored for the window, the

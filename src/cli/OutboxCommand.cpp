@@ -9,6 +9,7 @@
 #include "Text.h"
 
 #include <QCommandLineParser>
+#include <QLockFile>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +27,8 @@ bool parseId(const QString &text, qint64 *id) {
     return true;
 }
 
+// The outbox, or null after a line on stderr: when there is none, or when an unusable one was
+// just moved aside (the command stops there, so the user sees what was found first).
 std::unique_ptr<Outbox> openForReading() {
     auto outbox = std::make_unique<Outbox>();
     const bool ok = outbox->open();
@@ -35,7 +38,13 @@ std::unique_ptr<Outbox> openForReading() {
         error(outbox->error());
         return nullptr;
     }
+    if (outbox->setAside())
+        return nullptr;
     return outbox;
+}
+
+void heldElsewhere(qint64 id) {
+    error(u"batch %1 is being sent by another process"_s.arg(id));
 }
 
 } // namespace
@@ -114,8 +123,10 @@ int OutboxCommand::discard(qint64 id) {
     const auto outbox = openForReading();
     if (!outbox)
         return Refused;
-    if (!outbox->lockBatch(id)) {
-        error(u"batch %1 is being sent by another process"_s.arg(id));
+    // Held until the batch is closed, so that no other process starts sending it meanwhile.
+    const std::unique_ptr<QLockFile> lock = outbox->lockBatch(id);
+    if (!lock) {
+        heldElsewhere(id);
         return Refused;
     }
     if (!outbox->discard(id)) {
@@ -167,13 +178,21 @@ int OutboxCommand::resume(qint64 id, bool nightOk) {
                       .arg(b.inDoubt));
         if (b.pending == 0)
             continue;
+        // A batch another process is sending is its own: left to it, and said.
+        std::unique_ptr<QLockFile> lock = outbox->lockBatch(b.id);
+        if (!lock) {
+            heldElsewhere(b.id);
+            status = Refused;
+            continue;
+        }
         bool scheduled = false;
         if (const auto entries = outbox->entries(b.id)) {
             for (const Outbox::Entry &e : *entries)
                 scheduled = scheduled || !text::trimBlanks(e.message.schedule).isEmpty();
         }
-        const int result = runBatch(context, outbox.get(), scheduled,
-                                    [&](SendBatch &batch) { return batch.resume(b.id); });
+        const int result = runBatch(context, outbox.get(), scheduled, [&](SendBatch &batch) {
+            return batch.resume(b.id, std::move(lock));
+        });
         if (result != Done) {
             status = result;
             break;

@@ -251,7 +251,10 @@ int SendCommand::run(const QStringList &arguments) {
         }
     }
 
-    const std::unique_ptr<Outbox> outbox = openOutbox();
+    bool setAside = false;
+    const std::unique_ptr<Outbox> outbox = openOutbox(&setAside);
+    if (setAside)
+        return Refused;
     if (outbox) {
         const auto unfinished = outbox->unfinished();
         if (!unfinished.isEmpty())

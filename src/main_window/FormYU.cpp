@@ -39,6 +39,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
@@ -46,6 +47,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -56,6 +58,8 @@
 #include <QTableView>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <map>
 
 using namespace Qt::StringLiterals;
 using text::trimBlanks;
@@ -83,7 +87,7 @@ QString messageBoxStyle(bool overOneMessage) {
 }
 
 // Keys read from the send section of the language file.
-constexpr int kSendTexts = 23;
+constexpr int kSendTexts = 29;
 // Long work on the event loop's thread (reading a long list) gives the loop a turn this often, so
 // the window keeps painting.
 constexpr qint64 kYieldAfterMs = 8;
@@ -1413,7 +1417,8 @@ void FormYU::Image12_Click() {
             const BatchOutcome done = batch.send(send::Kind::Button, messages);
             // The rows not sent stay in the list, the one in doubt unticked and named below:
             // the list has them back, so the outbox does not keep them too.
-            batch.handBack(done);
+            if (!batch.handBack(done))
+                m_handBackOwed.push_back(done);
             return done;
         });
         progress.close();
@@ -1422,6 +1427,7 @@ void FormYU::Image12_Click() {
 
     const bool stopped = outcome.status != BatchOutcome::Status::Sent;
     const bool failed = outcome.status == BatchOutcome::Status::Failed;
+    const bool unrecorded = outcome.status == BatchOutcome::Status::Unrecorded;
     const int inDoubt = outcome.inDoubt ? messageRows[std::size_t(outcome.failedIndex)] : -1;
 
     m_labels[14]->setText(u"0"_s);
@@ -1455,6 +1461,8 @@ void FormYU::Image12_Click() {
             text += u"\n\n"_s + sendText(5).arg(doubtNumber);
         if (failed)
             text = failureText(outcome.failure) + u"\n\n"_s + text;
+        if (unrecorded)
+            text = sendText(24).arg(outcome.journalError) + u"\n\n"_s + text;
         dialogs::message(this, text);
     } else if (outcome.total > 0) {
         dialogs::message(this, (isScheduled ? t(74) : t(69)) + u"\n"_s + sendText(1).arg(count));
@@ -1507,6 +1515,9 @@ BatchOutcome FormYU::runBatch(QProgressDialog &progress,
     // A send that comes before the load has opened the outbox opens it here.
     openOutbox();
     SendBatch batch(Inet1, m_network, m_outbox.get());
+    // Rows a stopped batch left in the list while the outbox could not record it: they leave the
+    // outbox now, before the list can send them again, so no later start offers them too.
+    std::erase_if(m_handBackOwed, [&](const BatchOutcome &owed) { return batch.handBack(owed); });
     batch.setDc2a(shared().gDriveSerial);
     m_batch = &batch;
     QElapsedTimer sinceUpdate;
@@ -1568,10 +1579,27 @@ void FormYU::openOutbox() {
         return;
     m_outbox = std::make_unique<Outbox>();
     // Without a journal sending goes on as before; the reason is told once.
-    if (!m_outbox->open())
-        std::fprintf(stderr, "voka: outbox: %s\n", qPrintable(m_outbox->error()));
-    else if (!m_outbox->notice().isEmpty())
+    const bool open = m_outbox->open();
+    if (!m_outbox->notice().isEmpty())
         std::fprintf(stderr, "voka: outbox: %s\n", qPrintable(m_outbox->notice()));
+    if (!open)
+        std::fprintf(stderr, "voka: outbox: %s\n", qPrintable(m_outbox->error()));
+    const auto &aside = m_outbox->setAside();
+    if (!aside)
+        return;
+    // The user hears of it: where the old file is, and what became of the messages it held.
+    m_send = language::uvag(u"SEND"_s, kSendTexts);
+    QString text = sendText(25).arg(QDir::toNativeSeparators(aside->path),
+                                    QDir::toNativeSeparators(aside->aside));
+    if (!aside->read)
+        text += u"\n\n"_s + sendText(27).arg(aside->readError);
+    else if (aside->pending + aside->inDoubt == 0)
+        text += u"\n\n"_s + sendText(28);
+    else if (aside->restored && open)
+        text += u"\n\n"_s + sendText(26).arg(aside->pending).arg(aside->inDoubt);
+    else
+        text += u"\n\n"_s + sendText(29).arg(aside->pending).arg(aside->inDoubt);
+    dialogs::message(this, text);
 }
 
 void FormYU::offerUnfinished() {
@@ -1579,7 +1607,17 @@ void FormYU::offerUnfinished() {
     if (m_unfinishedOffered || !m_outbox || !m_outbox->isOpen() || m_closing || m_closePending)
         return;
     m_unfinishedOffered = true;
-    const QList<Outbox::BatchSummary> batches = m_outbox->unfinished();
+    // Each batch offered is locked until the answer has been carried out, so that voka-cli
+    // cannot start on it meanwhile; one that a running process holds is not offered at all.
+    QList<Outbox::BatchSummary> batches;
+    std::map<qint64, std::unique_ptr<QLockFile>> locks;
+    for (const Outbox::BatchSummary &batch : m_outbox->unfinished()) {
+        std::unique_ptr<QLockFile> lock = m_outbox->lockBatch(batch.id);
+        if (!lock)
+            continue;
+        locks.emplace(batch.id, std::move(lock));
+        batches << batch;
+    }
     if (batches.isEmpty())
         return;
     m_send = language::uvag(u"SEND"_s, kSendTexts);
@@ -1652,7 +1690,9 @@ void FormYU::offerUnfinished() {
                 left += batch.pending;
                 continue;
             }
-            last = runBatch(progress, [&](SendBatch &run) { return run.resume(batch.id); });
+            last = runBatch(progress, [&](SendBatch &run) {
+                return run.resume(batch.id, std::move(locks[batch.id]));
+            });
             sent += last.sent;
             left += last.total - last.sent - (last.inDoubt ? 1 : 0);
         }
@@ -1669,6 +1709,8 @@ void FormYU::offerUnfinished() {
     QString text = sendText(23).arg(sent).arg(left);
     if (last.status == BatchOutcome::Status::Failed)
         text = failureText(last.failure) + u"\n\n"_s + text;
+    if (last.status == BatchOutcome::Status::Unrecorded)
+        text = sendText(24).arg(last.journalError) + u"\n\n"_s + text;
     dialogs::message(this, text);
 }
 
@@ -1678,7 +1720,7 @@ void FormYU::readBatch(const QString &suffix, QChar separator) {
         return;
     m_send = language::uvag(u"SEND"_s, kSendTexts);
     const QString path = exchange::pathOf(suffix);
-    const exchange::Taken taken = exchange::take(path);
+    exchange::Taken taken = exchange::take(path);
     if (taken.error == exchange::TakeError::Missing)
         return;
     if (!taken.ok()) {
@@ -1698,11 +1740,11 @@ void FormYU::readBatch(const QString &suffix, QChar separator) {
     // stay in the file's bytes until each is sent.
     const exchange::BatchFile rows(taken.bytes, shared().gEdition, separator);
     // The taken copy goes once every row is sent or kept; otherwise it is the rows' last copy.
-    if (rows.empty() || SMS(rows, suffix, taken.copy))
+    if (rows.empty() || SMS(rows, suffix, &taken.copy))
         exchange::release(taken);
 }
 
-bool FormYU::SMS(const exchange::BatchFile &rows, const QString &suffix, const QString &copy) {
+bool FormYU::SMS(const exchange::BatchFile &rows, const QString &suffix, QString *copy) {
     exchange::FileBatchResult result;
     {
         Busy busy(this);
@@ -1717,7 +1759,7 @@ bool FormYU::SMS(const exchange::BatchFile &rows, const QString &suffix, const Q
         progress.setLabelText(sendText(2).arg(0).arg(rows.size()));
         busy.allow(&progress);
         runBatch(progress, [&](SendBatch &batch) {
-            result = exchange::sendFileBatch(batch, m_outbox.get(), rows, suffix);
+            result = exchange::sendFileBatch(batch, m_outbox.get(), rows, suffix, copy);
             return result.outcome;
         });
         progress.close();
@@ -1733,6 +1775,8 @@ bool FormYU::SMS(const exchange::BatchFile &rows, const QString &suffix, const Q
     QStringList report;
     if (outcome.status == BatchOutcome::Status::Failed)
         report << failureText(outcome.failure);
+    if (outcome.status == BatchOutcome::Status::Unrecorded)
+        report << sendText(24).arg(outcome.journalError);
     report << sendText(6).arg(outcome.sent);
     if (const auto &kept = result.inDoubt) {
         report << (kept->path.isEmpty() ? sendText(9).arg(1).arg(kept->error)
@@ -1747,7 +1791,7 @@ bool FormYU::SMS(const exchange::BatchFile &rows, const QString &suffix, const Q
             report << sendText(14).arg(kept->error);
     }
     if (!result.allKept)
-        report << sendText(15).arg(copy);
+        report << sendText(15).arg(*copy);
     std::fprintf(stderr, "voka: %s\n", qPrintable(report.join(u"\nvoka: "_s)));
     if (closeIfPending())
         return result.allKept;

@@ -219,10 +219,12 @@ private:
     void finishLoadAfterPaint();
 
     // Exchange files.
-    /// Opens the outbox journal of every batch, unless it is open already.
+    /// Opens the outbox journal of every batch, unless it is open already. An unusable one moved
+    /// aside is told in a message box: where it went and what it held.
     void openOutbox();
     /// Batches left unfinished by a crash: one question with the counts and the messages in
-    /// doubt; send the pending ones, keep them for later or discard them.
+    /// doubt; send the pending ones, keep them for later or discard them. A batch that another
+    /// process is sending is left out, and stays out of reach (locked) while the question is up.
     void offerUnfinished();
     /// Takes the user file (USER.TXT) of the exchange folder: the user's name, address, mobile.
     void CBR1YX();
@@ -235,7 +237,7 @@ private:
     void CBTXTS();
     /// SMS: the batch of a file, with its progress and its report; false when rows it did not
     /// send could not be kept anywhere.
-    bool SMS(const exchange::BatchFile &rows, const QString &suffix, const QString &copy);
+    bool SMS(const exchange::BatchFile &rows, const QString &suffix, QString *copy);
     /// A text of the send section of the language file.
     QString sendText(int key) const { return m_send.value(key); }
 
@@ -291,7 +293,10 @@ private:
     NetworkChoice m_network;
     QPointer<r2yx> m_profile;
     std::unique_ptr<Outbox> m_outbox; ///< the journal of every batch; open once loaded
-    QPointer<SendBatch> m_batch;      ///< the batch running, for a close to stop it
+    /// Stopped batches whose rows went back to the list but whose hand-back the outbox could not
+    /// record; tried again before the next batch.
+    std::vector<BatchOutcome> m_handBackOwed;
+    QPointer<SendBatch> m_batch; ///< the batch running, for a close to stop it
 
     bool m_busy = false;
     bool m_signatureOn = false;  ///< the signature switch (Image14) is on

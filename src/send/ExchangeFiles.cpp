@@ -232,6 +232,48 @@ QString formatBatch(const std::vector<FileRow> &rows) {
     return out;
 }
 
+Read readFile(const QString &path, qint64 maxSize) {
+    Read read;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        read.error = TakeError::Missing;
+        return read;
+    }
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        read.error = TakeError::Unreadable;
+        read.detail = info.isDir() ? path : file.errorString();
+        return read;
+    }
+    if (!file.isSequential() && file.size() > maxSize) {
+        read.error = TakeError::TooLarge;
+        return read;
+    }
+    // The size of the opened file may still change: read to the limit and one byte past it.
+    if (!file.isSequential())
+        read.bytes.reserve(qsizetype(std::min(file.size(), maxSize)));
+    constexpr qint64 kChunk = 1024 * 1024;
+    for (;;) {
+        const qint64 room = maxSize + 1 - read.bytes.size();
+        const QByteArray chunk = file.read(std::min(kChunk, room));
+        if (file.error() != QFileDevice::NoError) {
+            read.error = TakeError::Unreadable;
+            read.detail = file.errorString();
+            read.bytes.clear();
+            return read;
+        }
+        if (chunk.isEmpty())
+            break;
+        read.bytes += chunk;
+        if (read.bytes.size() > maxSize) {
+            read.error = TakeError::TooLarge;
+            read.bytes.clear();
+            return read;
+        }
+    }
+    return read;
+}
+
 Taken take(const QString &path) {
     Taken taken;
     const QFileInfo info(path);
@@ -266,20 +308,23 @@ Taken take(const QString &path) {
         taken.detail = original.errorString();
         return taken;
     }
-    QFile file(moved);
-    if (!file.open(QIODevice::ReadOnly)) {
-        taken.error = TakeError::Unreadable;
-        taken.detail = file.errorString() + u" ("_s + moved + u')';
+    // The copy holds other people's numbers and messages: for its owner's eyes only, whatever
+    // mode the other program gave it.
+    QFile::setPermissions(moved, QFile::ReadOwner | QFile::WriteOwner);
+    Read read = readFile(moved, maxFileBytes);
+    if (read.error == TakeError::TooLarge) {
+        // It grew after it was looked at: back where it was, as a file too large from the start.
+        taken.error = TakeError::TooLarge;
+        if (QFileInfo::exists(path) || !QFile::rename(moved, path))
+            taken.detail = moved;
         return taken;
     }
-    taken.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    if (!read.ok()) {
         taken.error = TakeError::Unreadable;
-        taken.detail = file.errorString() + u" ("_s + moved + u')';
-        taken.bytes.clear();
+        taken.detail = read.detail + u" ("_s + moved + u')';
         return taken;
     }
-    file.close();
+    taken.bytes = std::move(read.bytes);
     taken.copy = moved;
     return taken;
 }

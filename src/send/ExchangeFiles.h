@@ -115,9 +115,23 @@ struct Taken {
 
 inline constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
 
+/// What readFile() read: the bytes, or why there are none (Missing, TooLarge or Unreadable).
+struct Read {
+    TakeError error = TakeError::None;
+    QByteArray bytes;
+    QString detail; ///< the system's reason, when there is one
+    bool ok() const { return error == TakeError::None; }
+};
+
+/// Reads a file of at most maxSize bytes. No more than maxSize + 1 bytes are ever read, so a file
+/// that grows meanwhile, or a device without an end, is TooLarge rather than read on.
+Read readFile(const QString &path, qint64 maxSize);
+
 /// Takes a file of the exchange folder: it is moved into a private folder of VOKA_HOME first
 /// (so a file that cannot be removed from the exchange folder is never read, and so never used
-/// twice), then read. The moved copy stays until release(), the last place its rows are kept.
+/// twice), then read with readFile(). The moved copy (readable by its owner only) stays until
+/// release(), the last place its rows are kept. A file that grew past maxFileBytes after it was
+/// looked at is put back where it was when nothing took its place meanwhile.
 Taken take(const QString &path);
 
 /// Deletes the copy of a taken file once what it held is done with.

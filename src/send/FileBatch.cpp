@@ -4,6 +4,8 @@
 #include "ProgramFacts.h"
 #include "Registry.h"
 
+#include <QLockFile>
+
 using namespace Qt::StringLiterals;
 
 namespace exchange {
@@ -40,23 +42,39 @@ QString keepBytes(const QString &suffix, const QString &kind, const QList<QByteA
 }
 
 FileBatchResult sendFileBatch(SendBatch &batch, Outbox *outbox, const BatchFile &file,
-                              const QString &suffix) {
+                              const QString &suffix, QString *copy) {
     const SendBatch::MessageSource source{
         file.size(), [&file](std::size_t i) { return messageOf(file.row(i)); }};
     if (outbox && !outbox->isOpen())
         outbox = nullptr;
     // The batch is in the outbox before anything is sent, so a crash leaves it there.
     std::optional<qint64> journalId;
-    if (outbox)
-        journalId = outbox->addBatch(send::Kind::FileRow, source.count, source.at);
+    std::unique_ptr<QLockFile> lock;
+    FileBatchResult result;
+    if (outbox) {
+        journalId = outbox->addBatch(send::Kind::FileRow, source.count, source.at, &lock);
+        if (!journalId) {
+            // Not journalled, so not sent: a crash would leave no trace of what went out. Every
+            // row goes to the unsent file below.
+            result.outcome.status = BatchOutcome::Status::Unrecorded;
+            result.outcome.total = int(source.count);
+            result.outcome.journalError = outbox->error();
+        } else if (copy && !copy->isEmpty()) {
+            // The taken file goes with its batch once that is finished, here or by a resume.
+            *copy = outbox->keepCopy(*journalId, *copy);
+        }
+    }
     // A batch goes in order and stops at its first failure: the rows sent are the first ones.
     std::size_t sentRows = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(&batch, &SendBatch::messageSent, &batch,
-                         [&](int index) { sentRows = std::max(sentRows, std::size_t(index) + 1); });
-    FileBatchResult result;
-    result.outcome = batch.sendEach(send::Kind::FileRow, source, journalId.value_or(-1));
-    QObject::disconnect(counting);
+    if (result.outcome.status != BatchOutcome::Status::Unrecorded) {
+        const QMetaObject::Connection counting =
+            QObject::connect(&batch, &SendBatch::messageSent, &batch, [&](int index) {
+                sentRows = std::max(sentRows, std::size_t(index) + 1);
+            });
+        result.outcome =
+            batch.sendEach(send::Kind::FileRow, source, journalId.value_or(-1), std::move(lock));
+        QObject::disconnect(counting);
+    }
     const BatchOutcome &outcome = result.outcome;
     if (outcome.status == BatchOutcome::Status::Sent)
         return result;

@@ -32,8 +32,11 @@ struct FileBatchResult {
 /// When it stops part-way, the file's bytes from the first row not tried to its end go to
 /// <suffix>_UNSENT and the row in doubt to <suffix>_INDOUBT beside the file, before anything is
 /// shown; what was written there leaves the journal as handed back, the rest stays pending.
+/// Nothing is sent when the outbox is open but cannot take the batch (Unrecorded). copy: the
+/// taken file's copy (exchange::Taken::copy), tied to the journalled batch so that it is deleted
+/// once the batch is finished; it may be renamed for that, and then holds the new path.
 FileBatchResult sendFileBatch(SendBatch &batch, Outbox *outbox, const BatchFile &file,
-                              const QString &suffix);
+                              const QString &suffix, QString *copy = nullptr);
 
 /// Adds bytes of a batch file to <suffix> with _<kind> before its extension, in the exchange
 /// folder, or in VOKA_HOME when that cannot be written. The path written, or empty; error says

@@ -61,6 +61,14 @@ QString stamp(const QDateTime &t) {
     return t.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
+// The write-ahead log is copied back and started again from its beginning once it holds this many
+// pages (about 1 MiB), and cut to that size when it starts again.
+constexpr int kRestartFrames = 256;
+// A log that reached this many pages (about 4 MiB) all the same, because the copy on the other
+// thread could not keep up, is copied back and cut by the writer itself before its next commit.
+constexpr int kTruncateFrames = 1024;
+constexpr qint64 kLogSizeLimit = qint64(kRestartFrames) * (4096 + 24);
+
 // A long batch's rows are written in slices of about this long, each its own commit, with a turn
 // of the event loop between them, so that a window keeps painting.
 constexpr qint64 kSliceMs = 6;
@@ -112,6 +120,16 @@ public:
     /// Notes a commit; the next round checkpoints.
     void written() { m_dirty.store(true, std::memory_order_relaxed); }
 
+    /// The log has grown long: the next round, at once, copies it back and waits for it to be
+    /// started again from its beginning (which cuts it to the size limit).
+    void restartSoon() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_restart = true;
+        }
+        m_wake.notify_all();
+    }
+
 private:
     void run() {
         // A connection belongs to the thread that opened it: this one is opened and closed here.
@@ -127,12 +145,18 @@ private:
                 bool last = false;
                 while (!last) {
                     last = m_wake.wait_for(lock, std::chrono::milliseconds(200),
-                                           [this] { return m_stop; });
-                    if (!m_dirty.exchange(false, std::memory_order_relaxed))
+                                           [this] { return m_stop || m_restart; });
+                    const bool restart = std::exchange(m_restart, false);
+                    if (!m_dirty.exchange(false, std::memory_order_relaxed) && !restart)
                         continue;
                     lock.unlock();
                     // PASSIVE never waits for the writer; what it cannot copy now waits a round.
-                    query.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
+                    // While a long batch writes on, PASSIVE never catches up with the log's end,
+                    // so the log is never started again and grows by every commit: RESTART
+                    // waits for the writer between two commits, copies the rest and lets the
+                    // next commit start the log from its beginning.
+                    query.exec(restart ? u"PRAGMA wal_checkpoint(RESTART)"_s
+                                       : u"PRAGMA wal_checkpoint(PASSIVE)"_s);
                     query.finish();
                     lock.lock();
                 }
@@ -147,6 +171,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
+    bool m_restart = false;
     std::atomic<bool> m_dirty{false};
 };
 
@@ -179,6 +204,8 @@ Outbox::~Outbox() {
 }
 
 void Outbox::closeConnection() {
+    if (m_handle)
+        sqlite3_wal_hook(m_handle, nullptr, nullptr);
     m_checkpointer.reset();
     sqlite3_finalize(m_insertRow);
     sqlite3_finalize(m_sentThenInFlightRow);
@@ -223,6 +250,7 @@ bool Outbox::step(sqlite3_stmt *statement) {
 bool Outbox::open() {
     m_error.clear();
     m_notice.clear();
+    m_setAside.reset();
     bool damaged = false;
     if (!openFile(&damaged)) {
         if (!damaged)
@@ -232,7 +260,14 @@ bool Outbox::open() {
             return false;
         if (!openFile(&damaged))
             return false;
+        m_open = true;
+        restoreFrom(&*m_setAside);
     }
+    m_open = true;
+    auto fail = [this] {
+        m_open = false;
+        return false;
+    };
 
     // Messages left in flight by a batch that no process is sending any more: the service may
     // or may not have taken them.
@@ -242,7 +277,7 @@ bool Outbox::open() {
         q.prepare(u"SELECT DISTINCT m.batch FROM message m JOIN batch b ON b.id = m.batch"
                   " WHERE m.state = 1 AND b.closed IS NULL"_s);
         if (!exec(q))
-            return false;
+            return fail();
         while (q.next())
             stale << q.value(0).toLongLong();
     }
@@ -254,13 +289,16 @@ bool Outbox::open() {
         q.prepare(u"UPDATE message SET state = 3 WHERE batch = ? AND state = 1"_s);
         q.addBindValue(batch);
         if (!exec(q))
-            return false;
+            return fail();
     }
+    // Copies of batch files whose batch was finished by a process that stopped before it
+    // deleted them.
+    releaseCopies(-1);
     {
         QSqlQuery q(m_db);
         const QString before = stamp(clock_::now().addDays(-kKeepClosedDays));
         if (!m_db.transaction())
-            return false;
+            return fail();
         q.prepare(u"DELETE FROM message WHERE batch IN"
                   " (SELECT id FROM batch WHERE closed IS NOT NULL AND closed < ?)"_s);
         q.addBindValue(before);
@@ -270,11 +308,101 @@ bool Outbox::open() {
         ok = ok && exec(q);
         if (!ok || !commit()) {
             m_db.rollback();
-            return false;
+            return fail();
         }
     }
-    m_open = true;
     return true;
+}
+
+void Outbox::restoreFrom(SetAside *aside) {
+    // The open batches of the old file with their messages not sent, read as they stand; a file
+    // that gives an error anywhere gives nothing, so that no half-read batch is offered.
+    struct OldBatch {
+        send::Kind kind = send::Kind::Button;
+        std::vector<send::OutgoingMessage> messages;
+        std::vector<int> inDoubt; // positions in messages
+    };
+    std::vector<OldBatch> batches;
+    const QString connection = m_connection + u"-aside"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+        db.setDatabaseName(aside->aside);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (!db.open()) {
+            aside->readError = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(u"SELECT m.batch, b.kind, m.state, m.kind, m.number, m.name, m.text,"
+                        " m.schedule, m.sms_auto, m.sms_mv, m.sms_yu FROM message m"
+                        " JOIN batch b ON b.id = m.batch WHERE b.closed IS NULL"
+                        " AND m.state IN (0, 1, 3) ORDER BY m.batch, m.seq"_s)) {
+                aside->readError = q.lastError().text();
+            } else {
+                qint64 last = -1;
+                while (q.next()) {
+                    if (batches.empty() || q.value(0).toLongLong() != last) {
+                        last = q.value(0).toLongLong();
+                        batches.emplace_back();
+                        batches.back().kind = send::Kind(q.value(1).toInt());
+                    }
+                    OldBatch &batch = batches.back();
+                    send::OutgoingMessage m;
+                    m.kind = send::Kind(q.value(3).toInt());
+                    m.number = q.value(4).toString();
+                    m.name = q.value(5).toString();
+                    m.text = q.value(6).toString();
+                    m.schedule = q.value(7).toString();
+                    m.characterSet = {q.value(8).toString(), q.value(9).toString(),
+                                      q.value(10).toString()};
+                    if (q.value(2).toInt() != int(State::Pending))
+                        batch.inDoubt.push_back(int(batch.messages.size()));
+                    batch.messages.push_back(std::move(m));
+                }
+                if (q.lastError().isValid()) {
+                    aside->readError = q.lastError().text();
+                    batches.clear();
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!aside->readError.isEmpty()) {
+        m_notice += u" Its messages could not be read ("_s + aside->readError + u")."_s;
+        return;
+    }
+    aside->read = true;
+    for (const OldBatch &batch : batches) {
+        aside->inDoubt += int(batch.inDoubt.size());
+        aside->pending += int(batch.messages.size() - batch.inDoubt.size());
+    }
+    // Journalled again as they were: what was never tried is pending (offered to send), what
+    // may have gone out is in doubt (named, never sent again on its own).
+    bool restored = true;
+    for (const OldBatch &batch : batches) {
+        const std::optional<qint64> id = addBatch(batch.kind, batch.messages);
+        restored = restored && id;
+        if (!id)
+            break;
+        for (const int seq : batch.inDoubt)
+            restored = restored && setState(*id, seq, State::InDoubt);
+        ++aside->batches;
+    }
+    aside->restored = restored;
+    if (aside->pending + aside->inDoubt == 0)
+        m_notice += u" It held no unfinished messages."_s;
+    else if (restored)
+        m_notice += u" It held %1 unfinished messages (%2 pending, %3 in doubt); they are in the"
+                    " new outbox (voka-cli outbox)."_s.arg(aside->pending + aside->inDoubt)
+                        .arg(aside->pending)
+                        .arg(aside->inDoubt);
+    else
+        m_notice += u" It held %1 unfinished messages (%2 pending, %3 in doubt), which could not"
+                    " all be put in the new outbox (%4)."_s.arg(aside->pending + aside->inDoubt)
+                        .arg(aside->pending)
+                        .arg(aside->inDoubt)
+                        .arg(m_error);
 }
 
 bool Outbox::openFile(bool *damaged) {
@@ -333,7 +461,8 @@ bool Outbox::openFile(bool *damaged) {
     }
     if (!pragma(u"PRAGMA journal_mode=WAL"_s, nullptr) ||
         !pragma(u"PRAGMA synchronous=NORMAL"_s, nullptr) ||
-        !pragma(u"PRAGMA wal_autocheckpoint=0"_s, nullptr))
+        !pragma(u"PRAGMA wal_autocheckpoint=0"_s, nullptr) ||
+        !pragma(u"PRAGMA journal_size_limit=%1"_s.arg(kLogSizeLimit), nullptr))
         return false;
     if (fresh) {
         if (!m_db.transaction())
@@ -365,6 +494,12 @@ bool Outbox::moveAside(const QString &why) {
     }
     m_notice = u"The outbox "_s + m_path + u" was unusable ("_s + why + u"); it was moved to "_s +
                aside + u" and a new one started."_s;
+    m_setAside = SetAside{m_path, aside, why};
+    // The new outbox numbers its batches from 1 again: copies of batch files tied to the old
+    // file's batches are set apart, so that they are never taken for copies of new ones.
+    QDir copies(copiesDir());
+    for (const QString &file : copies.entryList({u"batch-*"_s}, QDir::Files))
+        copies.rename(file, u"kept-"_s + file);
     return true;
 }
 
@@ -401,7 +536,24 @@ bool Outbox::prepareStatements() {
         m_error = u"outbox: "_s + QString::fromUtf8(sqlite3_errmsg(m_handle));
         return false;
     }
+    if (m_handle)
+        sqlite3_wal_hook(m_handle, &Outbox::walHook, this);
     return true;
+}
+
+int Outbox::walHook(void *outbox, sqlite3 *, const char *, int frames) {
+    static_cast<Outbox *>(outbox)->walGrew(frames);
+    return SQLITE_OK;
+}
+
+void Outbox::walGrew(int frames) {
+    // Called after each commit of this connection, its write lock released.
+    if (frames >= kTruncateFrames) {
+        // Waits (the busy time-out) for the checkpoint thread, then copies and cuts the log.
+        sqlite3_wal_checkpoint_v2(m_handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    } else if (frames >= kRestartFrames && m_checkpointer) {
+        m_checkpointer->restartSoon();
+    }
 }
 
 bool Outbox::commit() {
@@ -417,7 +569,8 @@ std::optional<qint64> Outbox::addBatch(send::Kind kind,
 }
 
 std::optional<qint64> Outbox::addBatch(send::Kind kind, std::size_t count,
-                                       const MessageAt &messageAt) {
+                                       const MessageAt &messageAt,
+                                       std::unique_ptr<QLockFile> *hold) {
     if (!m_open)
         return std::nullopt;
     // A long batch is written in slices, each its own commit, so that no commit writes so much
@@ -434,6 +587,15 @@ std::optional<qint64> Outbox::addBatch(send::Kind kind, std::size_t count,
         return std::nullopt;
     const qint64 id = q.lastInsertId().toLongLong();
     bool ok = true;
+    if (hold) {
+        // Taken while the batch still stands as closed: no other process ever sees it open and
+        // free to send.
+        *hold = lockBatch(id);
+        if (!*hold) {
+            m_error = u"outbox: the lock of batch %1 is held by another process"_s.arg(id);
+            ok = false;
+        }
+    }
     for (std::size_t from = 0; ok && from < count;) {
         if (!m_db.transaction()) {
             ok = false;
@@ -456,6 +618,8 @@ std::optional<qint64> Outbox::addBatch(send::Kind kind, std::size_t count,
         ok = exec(q);
     }
     if (!ok) {
+        if (hold)
+            hold->reset();
         const QString error = m_error;
         q.prepare(u"DELETE FROM message WHERE batch = ?"_s);
         q.addBindValue(id);
@@ -570,7 +734,11 @@ bool Outbox::finishIfDone(qint64 batch) {
     q.addBindValue(stamp(clock_::now()));
     q.addBindValue(batch);
     q.addBindValue(batch);
-    return exec(q);
+    if (!exec(q))
+        return false;
+    if (q.numRowsAffected() == 1)
+        releaseCopies(batch);
+    return true;
 }
 
 bool Outbox::discard(qint64 batch) {
@@ -580,7 +748,10 @@ bool Outbox::discard(qint64 batch) {
     q.prepare(u"UPDATE batch SET closed = ?, discarded = 1 WHERE id = ? AND closed IS NULL"_s);
     q.addBindValue(stamp(clock_::now()));
     q.addBindValue(batch);
-    return exec(q) && q.numRowsAffected() == 1;
+    if (!exec(q) || q.numRowsAffected() != 1)
+        return false;
+    releaseCopies(batch);
+    return true;
 }
 
 namespace {
@@ -684,4 +855,38 @@ std::unique_ptr<QLockFile> Outbox::lockBatch(qint64 batch) const {
     if (!lock->tryLock(0))
         return nullptr;
     return lock;
+}
+
+QString Outbox::copiesDir() const {
+    return QFileInfo(m_path).absolutePath() + u"/exchange-taken"_s;
+}
+
+QString Outbox::keepCopy(qint64 batch, const QString &copy) {
+    const QString kept = copiesDir() + u"/batch-%1-"_s.arg(batch) + QFileInfo(copy).fileName();
+    if (!QDir().mkpath(copiesDir()) || !QFile::rename(copy, kept))
+        return copy;
+    return kept;
+}
+
+void Outbox::releaseCopies(qint64 batch) {
+    const QDir dir(copiesDir());
+    const QString prefix = batch >= 0 ? u"batch-%1-"_s.arg(batch) : u"batch-"_s;
+    const QStringList files = dir.entryList({prefix + u'*'}, QDir::Files);
+    if (files.isEmpty() || !m_open)
+        return;
+    QSqlQuery q(m_db);
+    q.prepare(u"SELECT 1 FROM batch WHERE id = ? AND closed IS NOT NULL"_s);
+    for (const QString &file : files) {
+        bool isId = false;
+        const qint64 id = file.section(u'-', 1, 1).toLongLong(&isId);
+        if (!isId)
+            continue;
+        // Only once the journal shows the batch closed: until then the copy may be the last
+        // place some of its rows are kept.
+        q.addBindValue(id);
+        if (!q.exec() || !q.next())
+            continue;
+        q.finish();
+        QFile::remove(dir.filePath(file));
+    }
 }

@@ -29,7 +29,8 @@ struct sqlite3_stmt;
 /// every commit (synchronous=FULL) cost more than nine tenths of the send rate, so a power cut
 /// or a system crash may lose the last commits: messages of those may then show as pending
 /// though sent. The log is copied back into the file on a thread of its own, so that the disk's
-/// syncs never hold up the event loop.
+/// syncs never hold up the event loop; a log that grows past a bound anyway (a long batch keeps
+/// writing while the copy runs) is copied back and cut short, so it never fills the disk.
 class Outbox {
 public:
     enum class State {
@@ -57,6 +58,19 @@ public:
         send::OutgoingMessage message;
     };
 
+    /// An unusable outbox file that was renamed so that a new one could be started.
+    struct SetAside {
+        QString path;          ///< where it was
+        QString aside;         ///< where it is now
+        QString why;           ///< damaged, foreign or of a newer version
+        bool read = false;     ///< its unfinished messages could be read
+        QString readError;     ///< why they could not
+        int pending = 0;       ///< messages of its open batches never tried
+        int inDoubt = 0;       ///< messages of its open batches in flight or in doubt
+        int batches = 0;       ///< its open batches journalled again in the new outbox
+        bool restored = false; ///< every one of them was
+    };
+
     /// $VOKA_HOME/outbox.db
     static QString defaultPath();
 
@@ -66,15 +80,19 @@ public:
     Outbox &operator=(const Outbox &) = delete;
 
     /// Opens or creates the journal. A damaged or foreign file is moved aside (renamed with the
-    /// date) and a fresh one made; notice() then says so, once. Messages left in flight by a
-    /// batch nobody is sending any more become in doubt. False with error() when no journal can
-    /// be had at all (sending goes on without it).
+    /// date) and a fresh one made; setAside() and notice() then say so. The open batches of the
+    /// old file, when they can be read, are journalled again in the new one, their pending
+    /// messages pending and those in flight or in doubt in doubt, so that they are offered and
+    /// named as before. Messages left in flight by a batch nobody is sending any more become in
+    /// doubt. False with error() when no journal can be had at all (sending goes on without it).
     bool open();
     bool isOpen() const { return m_open; }
     QString path() const { return m_path; }
     QString error() const { return m_error; }
     /// What happened to a damaged or foreign file; empty when nothing did.
     QString notice() const { return m_notice; }
+    /// The file moved aside by open(), when one was.
+    const std::optional<SetAside> &setAside() const { return m_setAside; }
 
     /// Makes message i of a batch; called once per message as it is written.
     using MessageAt = std::function<send::OutgoingMessage(std::size_t)>;
@@ -86,7 +104,10 @@ public:
                                    const std::vector<send::OutgoingMessage> &messages);
     /// The same for count messages made by messageAt as their slice is written, so that a long
     /// batch is never held whole.
-    std::optional<qint64> addBatch(send::Kind kind, std::size_t count, const MessageAt &messageAt);
+    /// When hold is given, the batch's lock (lockBatch()) is taken before the batch can be seen
+    /// by another process and handed over in it.
+    std::optional<qint64> addBatch(send::Kind kind, std::size_t count, const MessageAt &messageAt,
+                                   std::unique_ptr<QLockFile> *hold = nullptr);
 
     /// One state change, committed.
     bool setState(qint64 batch, int seq, State state);
@@ -96,7 +117,8 @@ public:
     bool handBackPending(qint64 batch);
     /// Closes the batch when no message is pending, in flight or in doubt.
     bool finishIfDone(qint64 batch);
-    /// Closes the batch whatever its messages' states (the user's word).
+    /// Closes the batch whatever its messages' states (the user's word). The caller holds the
+    /// batch's lock (lockBatch()), so that no other process is sending it meanwhile.
     bool discard(qint64 batch);
 
     /// Batches with a message pending or in doubt, oldest first.
@@ -109,7 +131,16 @@ public:
     bool isUnfinished(qint64 batch);
 
     /// The lock a process holds while it sends a batch; null when another process holds it.
+    /// A lock left by a process that died is stale and taken over.
     std::unique_ptr<QLockFile> lockBatch(qint64 batch) const;
+
+    /// The folder of the copies of taken batch files ($VOKA_HOME/exchange-taken beside the
+    /// default outbox).
+    QString copiesDir() const;
+    /// Ties the copy of a taken batch file to the journalled batch it became: it is renamed in
+    /// copiesDir() and deleted once the batch is finished or discarded. The new path, or the old
+    /// one when it could not be renamed.
+    QString keepCopy(qint64 batch, const QString &copy);
 
 private:
     bool openFile(bool *damaged);
@@ -126,6 +157,12 @@ private:
     std::size_t insertRowsAsJson(qint64 batch, std::size_t count, const MessageAt &messageAt,
                                  std::size_t from);
     QString lockPath(qint64 batch) const;
+    // Reads the open batches of a file moved aside and journals them again.
+    void restoreFrom(SetAside *aside);
+    // Deletes the copies of batch files whose batch is closed (batch < 0: of every closed one).
+    void releaseCopies(qint64 batch);
+    void walGrew(int frames);
+    static int walHook(void *outbox, sqlite3 *handle, const char *name, int frames);
 
     QString m_path;
     QString m_connection;
@@ -133,6 +170,7 @@ private:
     bool m_open = false;
     QString m_error;
     QString m_notice;
+    std::optional<SetAside> m_setAside;
     std::unique_ptr<QSqlQuery> m_setState;
     std::unique_ptr<QSqlQuery> m_sentThenInFlight;
     std::unique_ptr<QSqlQuery> m_insert;

@@ -46,70 +46,70 @@ bool SendBatch::journal(bool ok) {
     return ok;
 }
 
+BatchOutcome SendBatch::refuse(BatchOutcome::Status status, qint64 journalId, std::size_t total,
+                               const QString &error) {
+    BatchOutcome refused;
+    refused.status = status;
+    refused.total = int(total);
+    refused.journalId = journalId;
+    if (status == BatchOutcome::Status::Unrecorded)
+        refused.journalError = error;
+    else
+        refused.failure.error = error;
+    Q_EMIT finished(refused);
+    return refused;
+}
+
 BatchOutcome SendBatch::send(send::Kind kind, const std::vector<send::OutgoingMessage> &messages) {
     m_journalOk = true;
     qint64 id = -1;
     std::unique_ptr<QLockFile> lock;
     if (m_outbox) {
-        const std::optional<qint64> added = m_outbox->addBatch(kind, messages);
-        if (journal(added.has_value())) {
-            id = *added;
-            lock = m_outbox->lockBatch(id);
-        }
+        const std::optional<qint64> added =
+            m_outbox->addBatch(kind, messages.size(), sourceOf(messages).at, &lock);
+        // A batch the outbox cannot take is not sent: a crash would leave no trace of it.
+        if (!journal(added.has_value()))
+            return refuse(BatchOutcome::Status::Unrecorded, -1, messages.size(), m_outbox->error());
+        id = *added;
     }
     return run(kind, sourceOf(messages), {}, id);
 }
 
-BatchOutcome SendBatch::sendEach(send::Kind kind, const MessageSource &source, qint64 journalId) {
+BatchOutcome SendBatch::sendEach(send::Kind kind, const MessageSource &source, qint64 journalId,
+                                 std::unique_ptr<QLockFile> held) {
     m_journalOk = true;
-    std::unique_ptr<QLockFile> lock;
-    if (journalId >= 0 && m_outbox) {
+    std::unique_ptr<QLockFile> lock = std::move(held);
+    if (journalId >= 0 && m_outbox && !lock) {
         lock = m_outbox->lockBatch(journalId);
-        if (!lock) {
-            BatchOutcome refused;
-            refused.status = BatchOutcome::Status::Failed;
-            refused.journalId = journalId;
-            refused.failure = lockRefusal(journalId);
-            Q_EMIT finished(refused);
-            return refused;
-        }
+        if (!lock)
+            return refuse(BatchOutcome::Status::Failed, journalId, 0, lockRefusal(journalId).error);
     }
     return run(kind, source, {}, m_outbox ? journalId : -1);
 }
 
-void SendBatch::handBack(const BatchOutcome &outcome) {
+bool SendBatch::handBack(const BatchOutcome &outcome) {
     if (!m_outbox || outcome.journalId < 0 || outcome.status == BatchOutcome::Status::Sent)
-        return;
-    journal(m_outbox->handBackPending(outcome.journalId));
+        return true;
+    bool ok = journal(m_outbox->handBackPending(outcome.journalId));
     if (outcome.inDoubt)
-        journal(
-            m_outbox->setState(outcome.journalId, outcome.failedIndex, Outbox::State::HandedBack));
-    journal(m_outbox->finishIfDone(outcome.journalId));
+        ok = journal(m_outbox->setState(outcome.journalId, outcome.failedIndex,
+                                        Outbox::State::HandedBack)) &&
+             ok;
+    return journal(m_outbox->finishIfDone(outcome.journalId)) && ok;
 }
 
-BatchOutcome SendBatch::resume(qint64 journalId) {
+BatchOutcome SendBatch::resume(qint64 journalId, std::unique_ptr<QLockFile> held) {
     m_journalOk = true;
-    BatchOutcome refused;
-    refused.status = BatchOutcome::Status::Failed;
-    refused.journalId = journalId;
-    if (!m_outbox) {
-        refused.failure.error = u"the outbox is not open"_s;
-        Q_EMIT finished(refused);
-        return refused;
-    }
-    const std::unique_ptr<QLockFile> lock = m_outbox->lockBatch(journalId);
-    if (!lock) {
-        refused.failure = lockRefusal(journalId);
-        Q_EMIT finished(refused);
-        return refused;
-    }
+    if (!m_outbox)
+        return refuse(BatchOutcome::Status::Failed, journalId, 0, u"the outbox is not open"_s);
+    const std::unique_ptr<QLockFile> lock = held ? std::move(held) : m_outbox->lockBatch(journalId);
+    if (!lock)
+        return refuse(BatchOutcome::Status::Failed, journalId, 0, lockRefusal(journalId).error);
     const std::optional<Outbox::BatchSummary> summary = m_outbox->summary(journalId);
     const auto entries = m_outbox->entries(journalId);
-    if (!summary || !entries || !m_outbox->isUnfinished(journalId)) {
-        refused.failure.error = u"there is no unfinished batch %1"_s.arg(journalId);
-        Q_EMIT finished(refused);
-        return refused;
-    }
+    if (!summary || !entries || !m_outbox->isUnfinished(journalId))
+        return refuse(BatchOutcome::Status::Failed, journalId, 0,
+                      u"there is no unfinished batch %1"_s.arg(journalId));
     std::vector<send::OutgoingMessage> messages;
     std::vector<int> seqs;
     for (const Outbox::Entry &e : *entries) {
@@ -137,6 +137,13 @@ BatchOutcome SendBatch::run(send::Kind kind, const MessageSource &source,
         outcome.failure = reply;
         outcome.failedIndex = index;
     };
+    // The outbox could not record a step that a message's going out depends on: nothing more
+    // is sent, so that no message can go out twice.
+    auto unrecorded = [&] {
+        outcome.status = BatchOutcome::Status::Unrecorded;
+        outcome.journalError = m_outbox->error();
+    };
+    int sentUnrecorded = -1; // a message sent whose mark as sent was not committed
 
     const AccountOutcome account = ::註冊(m_channel, m_dc2a);
     Q_EMIT accountExchanged(account);
@@ -182,8 +189,13 @@ BatchOutcome SendBatch::run(send::Kind kind, const MessageSource &source,
                 break;
             }
         }
-        if (outbox && !nextInFlight)
-            journal(outbox->setState(journalId, seq, Outbox::State::InFlight));
+        // Without its mark in flight committed, a crash during its request would leave the
+        // message pending, and it would be sent again.
+        if (outbox && !nextInFlight &&
+            !journal(outbox->setState(journalId, seq, Outbox::State::InFlight))) {
+            unrecorded();
+            break;
+        }
 
         const send::OutgoingMessage m = source.at(i);
         // Most batches send one text to everyone: it is escaped once.
@@ -220,12 +232,24 @@ BatchOutcome SendBatch::run(send::Kind kind, const MessageSource &source,
         // first: while that query waits, its request cannot have left, and a crash then must
         // leave it pending, not in doubt.
         const bool markNext = i + 1 < count && !m_stopRequested && !asksHostBefore(i + 1);
-        if (outbox)
+        const bool recorded =
+            !outbox ||
             journal(outbox->sentThenInFlight(journalId, seq, markNext ? seqOf(i + 1) : -1));
-        nextInFlight = outbox && markNext && m_journalOk;
+        nextInFlight = outbox && markNext && recorded;
         Q_EMIT messageSent(seq);
         Q_EMIT balanceChanged(balance);
         Q_EMIT progress(outcome.sent, outcome.total);
+        if (!recorded) {
+            // It stays in flight in the journal (in doubt after this run), never pending; the
+            // next one was not marked, so it is not sent.
+            sentUnrecorded = seq;
+            unrecorded();
+            break;
+        }
+    }
+    if (outbox && sentUnrecorded >= 0) {
+        // Once more, for when the disk had room again meanwhile; in doubt otherwise.
+        outbox->setState(journalId, sentUnrecorded, Outbox::State::Sent);
     }
     if (outbox)
         journal(outbox->finishIfDone(journalId));

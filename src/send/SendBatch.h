@@ -7,9 +7,11 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class NetworkChoice;
+class QLockFile;
 class Outbox;
 
 /// How a batch ended.
@@ -18,6 +20,9 @@ struct BatchOutcome {
         Sent,    ///< every message went out
         Stopped, ///< stop() was called; the rest was not tried
         Failed,  ///< a request failed; the rest was not tried
+        /// The outbox could not record that a message goes out (a full disk, an I/O error): it
+        /// was not sent, nor the rest, so that none of them can be sent twice.
+        Unrecorded,
     };
     Status status = Status::Sent;
     int sent = 0;          ///< messages the service answered in this run
@@ -26,13 +31,15 @@ struct BatchOutcome {
     int failedIndex = -1;  ///< the message in flight when it failed; -1 before the first one
     bool inDoubt = false;  ///< the failed message may have reached the service
     qint64 journalId = -1; ///< the batch in the outbox; -1 when it is not journalled
+    QString journalError;  ///< why the outbox could not record it (Unrecorded)
 };
 
 /// One send batch: the account exchange, the send host, one request per message, the balance
 /// counting down. Requests wait in the channel's local event loop, so the caller's window keeps
 /// painting and a slot may call stop() meanwhile. Every message is journalled in the outbox
 /// (when one is given and open): in flight before its request is written, sent once its reply
-/// came back.
+/// came back. A message whose going out the outbox cannot record is not sent: the batch stops
+/// there (Unrecorded), and what was not sent stays pending.
 ///
 /// A button batch asks for the send host after the account exchange and again before the 1st,
 /// 11th, 21st ... message; a file batch asks before every message.
@@ -52,21 +59,26 @@ public:
     /// The drive serial of the installation, sent as dc2a (the window's Label1).
     void setDc2a(const QString &dc2a) { m_dc2a = dc2a; }
 
-    /// Journals the messages as a new batch, then sends them.
+    /// Journals the messages as a new batch, then sends them. Nothing is sent (Unrecorded) when
+    /// the outbox is open but cannot take the batch.
     BatchOutcome send(send::Kind kind, const std::vector<send::OutgoingMessage> &messages);
 
     /// Sends the pending messages of a journalled batch. Messages in doubt are never sent again.
-    /// Refused (Failed, error text in failure.error) when another process is sending it.
-    BatchOutcome resume(qint64 journalId);
+    /// Refused (Failed, error text in failure.error) when another process is sending it. held:
+    /// the batch's lock when the caller took it already (Outbox::lockBatch).
+    BatchOutcome resume(qint64 journalId, std::unique_ptr<QLockFile> held = {});
 
     /// Sends the messages of source in order, each made when its turn comes. journalId is the
     /// batch they were journalled as (Outbox::addBatch with seqs 0 to count - 1), or -1 for none.
-    /// Refused (Failed, error text in failure.error) when another process is sending it.
-    BatchOutcome sendEach(send::Kind kind, const MessageSource &source, qint64 journalId);
+    /// Refused (Failed, error text in failure.error) when another process is sending it. held:
+    /// the batch's lock when the caller took it already (Outbox::addBatch's hold).
+    BatchOutcome sendEach(send::Kind kind, const MessageSource &source, qint64 journalId,
+                          std::unique_ptr<QLockFile> held = {});
 
     /// After a batch that stopped part-way whose caller keeps the messages not sent (the list
     /// they came from): the pending ones and the one in doubt leave the journal as handed back.
-    void handBack(const BatchOutcome &outcome);
+    /// False when the outbox could not record it (the caller may try again later).
+    bool handBack(const BatchOutcome &outcome);
 
     /// Asks the running batch to stop before its next message.
     void stop() { m_stopRequested = true; }
@@ -82,7 +94,7 @@ Q_SIGNALS:
     void messageSent(int index);
     /// done messages of total answered so far.
     void progress(int done, int total);
-    /// The outbox could not record a step; the batch goes on without it.
+    /// The outbox could not record a step (the first one a run, when the batch stops for it).
     void journalProblem(const QString &error);
     void finished(const BatchOutcome &outcome);
 
@@ -90,6 +102,8 @@ private:
     /// seqs: the journal's seq of each message of source; empty: message i is seq i.
     BatchOutcome run(send::Kind kind, const MessageSource &source, const std::vector<int> &seqs,
                      qint64 journalId);
+    BatchOutcome refuse(BatchOutcome::Status status, qint64 journalId, std::size_t total,
+                        const QString &error);
     bool journal(bool ok);
 
     HttpChannel &m_channel;

@@ -74,7 +74,7 @@ private Q_SLOTS:
     void recipientsFileWithBadLines();
     void stoppedPartWayThenOutboxCommands();
     void interruptStopsBeforeTheNextMessage();
-    void damagedOutboxDoesNotBlockSending();
+    void damagedOutboxIsToldBeforeSending();
     void balance();
     void startupPasswordWithoutATerminal();
 
@@ -403,20 +403,25 @@ void CliTest::interruptStopsBeforeTheNextMessage() {
     QVERIFY2(r.outLines().first().endsWith(u"\t%1\t0"_s.arg(60 - sent)), qPrintable(r.out));
 }
 
-void CliTest::damagedOutboxDoesNotBlockSending() {
+// A damaged outbox is moved aside and told before anything is sent: the send stops with exit
+// status 1 (a script sees it), and the next run, on the new outbox, sends.
+void CliTest::damagedOutboxIsToldBeforeSending() {
     m_cli.setProfile();
     {
         QFile file(m_cli.home() + u"/outbox.db"_s);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(2048, 'x'));
     }
-    CliHome::Result r = m_cli.run({u"send"_s, u"--message"_s, u"hi"_s, u"0912000001"_s});
-    QVERIFY2(r.exitCode == 0, qPrintable(report(r)));
+    const QStringList send{u"send"_s, u"--message"_s, u"hi"_s, u"0912000001"_s};
+    CliHome::Result r = m_cli.run(send);
+    QVERIFY2(r.exitCode == 1, qPrintable(report(r)));
     QCOMPARE(r.err.count(u"moved to"_s), 1);
-    QCOMPARE(sends(m_service).size(), 1);
+    QVERIFY(sends(m_service).isEmpty());
     QCOMPARE(QDir(m_cli.home()).entryList({u"outbox.db.damaged-*"_s}).size(), 1);
-    r = m_cli.run({u"outbox"_s});
+    r = m_cli.run(send);
+    QVERIFY2(r.exitCode == 0, qPrintable(report(r)));
     QVERIFY(!r.err.contains(u"moved to"_s));
+    QCOMPARE(sends(m_service).size(), 1);
 }
 
 void CliTest::balance() {

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void damagedFilesAreReadWithoutHarm();
     void takeTellsWhyAFileWasNotTaken_data();
     void takeTellsWhyAFileWasNotTaken();
+    void readFileStopsAtTheLimit_data();
+    void readFileStopsAtTheLimit();
     void batchRowsKeepTheirLineBytes_data();
     void batchRowsKeepTheirLineBytes();
     void batchFileKeepsEachRowsPlace_data();
@@ -339,6 +341,9 @@ void ExchangeFilesTest::takeTellsWhyAFileWasNotTaken() {
     if (kind == 0 || kind == 4) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        // As another program leaves it: readable by everyone.
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                    QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther));
     } else if (kind == 2) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -357,15 +362,49 @@ void ExchangeFilesTest::takeTellsWhyAFileWasNotTaken() {
     if (kind == 0) {
         QCOMPARE(taken.bytes, bytes);
         QVERIFY(!QFile::exists(path));
-        // The moved copy waits in the private folder until the rows are done with.
+        // The moved copy waits in the private folder until the rows are done with, for its
+        // owner's eyes only whatever mode the file came with.
         QVERIFY(taken.copy.startsWith(home.filePath(u"exchange-taken/"_s)));
         QVERIFY(QFile::exists(taken.copy));
+        QCOMPARE(QFile::permissions(taken.copy),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         exchange::release(taken);
         QCOMPARE(QDir(home.filePath(u"exchange-taken"_s)).entryList(QDir::Files), QStringList());
     } else {
         QVERIFY(taken.bytes.isEmpty());
         QCOMPARE(QFileInfo::exists(path), kind != 1);
     }
+}
+
+void ExchangeFilesTest::readFileStopsAtTheLimit_data() {
+    QTest::addColumn<QString>("path"); // relative to a temporary folder, or absolute
+    QTest::addColumn<qint64>("size");  // of the file made there; -1: none is made
+    QTest::addColumn<int>("expected");
+    QTest::newRow("at the limit") << u"file"_s << qint64(1000) << int(exchange::TakeError::None);
+    QTest::newRow("empty") << u"file"_s << qint64(0) << int(exchange::TakeError::None);
+    QTest::newRow("one byte over")
+        << u"file"_s << qint64(1001) << int(exchange::TakeError::TooLarge);
+    QTest::newRow("missing") << u"file"_s << qint64(-1) << int(exchange::TakeError::Missing);
+    QTest::newRow("a folder") << u"."_s << qint64(-1) << int(exchange::TakeError::Unreadable);
+    // A file whose size says nothing and that never ends: read up to the limit, no further.
+    QTest::newRow("a device without an end")
+        << u"/dev/zero"_s << qint64(-1) << int(exchange::TakeError::TooLarge);
+}
+
+void ExchangeFilesTest::readFileStopsAtTheLimit() {
+    QFETCH(QString, path);
+    QFETCH(qint64, size);
+    QFETCH(int, expected);
+    QTemporaryDir folder;
+    const QString file = path.startsWith(u'/') ? path : folder.filePath(path);
+    if (size >= 0) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(QByteArray(size, 'a')), size);
+    }
+    const exchange::Read read = exchange::readFile(file, 1000);
+    QCOMPARE(int(read.error), expected);
+    QCOMPARE(read.bytes, read.ok() ? QByteArray(size, 'a') : QByteArray());
 }
 
 // A row kept for later is written back with the bytes it came with: a tab row whose name holds a

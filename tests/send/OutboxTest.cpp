@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -57,6 +58,9 @@ private Q_SLOTS:
     void unusableFileMovedAside_data();
     void unusableFileMovedAside();
     void noJournalWhereNoneCanBeMade();
+    void logStaysBoundedWhileOpen();
+    void copiesGoWithTheirBatch_data();
+    void copiesGoWithTheirBatch();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -232,13 +236,21 @@ void OutboxTest::handBackAndDiscardCloseTheBatch() {
 
 void OutboxTest::unusableFileMovedAside_data() {
     QTest::addColumn<QByteArray>("kind");
-    QTest::newRow("not a database") << "garbage"_ba;
-    QTest::newRow("another program's database") << "foreign"_ba;
-    QTest::newRow("damaged pages") << "damaged"_ba;
+    QTest::addColumn<bool>("read");   // its open batches could be read
+    QTest::addColumn<int>("pending"); // ... with this many messages never tried
+    QTest::addColumn<int>("inDoubt"); // ... and this many in flight or in doubt
+    QTest::newRow("not a database") << "garbage"_ba << false << 0 << 0;
+    QTest::newRow("another program's database") << "foreign"_ba << false << 0 << 0;
+    QTest::newRow("damaged pages") << "damaged"_ba << false << 0 << 0;
+    // A newer program's outbox in the same form: its unfinished messages come over.
+    QTest::newRow("a newer version") << "newer"_ba << true << 2 << 2;
 }
 
 void OutboxTest::unusableFileMovedAside() {
     QFETCH(QByteArray, kind);
+    QFETCH(bool, read);
+    QFETCH(int, pending);
+    QFETCH(int, inDoubt);
     if (kind == "garbage") {
         QFile file(path());
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -253,7 +265,7 @@ void OutboxTest::unusableFileMovedAside() {
             QVERIFY(q.exec(u"INSERT INTO notes VALUES ('keep me')"_s));
         }
         QSqlDatabase::removeDatabase(u"foreign"_s);
-    } else {
+    } else if (kind == "damaged") {
         {
             Outbox outbox(path());
             QVERIFY(outbox.open());
@@ -264,6 +276,28 @@ void OutboxTest::unusableFileMovedAside() {
         QVERIFY(file.size() > 8192);
         file.seek(file.size() / 2);
         file.write(QByteArray(4096, '\xff'));
+    } else {
+        {
+            Outbox outbox(path());
+            QVERIFY(outbox.open());
+            const qint64 done = *outbox.addBatch(send::Kind::Button, messages(2));
+            QVERIFY(outbox.setState(done, 0, Outbox::State::Sent));
+            QVERIFY(outbox.setState(done, 1, Outbox::State::Sent));
+            QVERIFY(outbox.finishIfDone(done));
+            const qint64 open = *outbox.addBatch(send::Kind::FileRow, messages(6));
+            QVERIFY(outbox.setState(open, 0, Outbox::State::Sent));
+            QVERIFY(outbox.setState(open, 1, Outbox::State::InDoubt));
+            QVERIFY(outbox.setState(open, 2, Outbox::State::InFlight));
+            QVERIFY(outbox.setState(open, 3, Outbox::State::HandedBack));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"newer"_s);
+            db.setDatabaseName(path());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"PRAGMA user_version=2"_s));
+        }
+        QSqlDatabase::removeDatabase(u"newer"_s);
     }
     QFile original(path());
     QVERIFY(original.open(QIODevice::ReadOnly));
@@ -273,14 +307,39 @@ void OutboxTest::unusableFileMovedAside() {
     Outbox outbox(path());
     QVERIFY2(outbox.open(), qPrintable(outbox.error()));
     QVERIFY(outbox.notice().contains(u"moved"_s));
-    QVERIFY(outbox.unfinished().isEmpty());
-    QVERIFY(outbox.addBatch(send::Kind::Button, messages(1))); // sending goes on
-
     const QStringList aside =
         QDir(m_dir->path()).entryList({u"outbox.db.damaged-*"_s}, QDir::Files);
     QVERIFY2(aside.contains(QFileInfo(path()).fileName() + u".damaged-"_s +
                             aside.value(0).section(u".damaged-"_s, 1)),
              qPrintable(aside.join(u' ')));
+    // Where it went and what it held.
+    QVERIFY(outbox.setAside());
+    QCOMPARE(outbox.setAside()->path, path());
+    QCOMPARE(outbox.setAside()->aside, m_dir->filePath(aside.first()));
+    QCOMPARE(outbox.setAside()->read, read);
+    QCOMPARE(outbox.setAside()->readError.isEmpty(), read);
+    QCOMPARE(outbox.setAside()->pending, pending);
+    QCOMPARE(outbox.setAside()->inDoubt, inDoubt);
+    QVERIFY(outbox.notice().contains(outbox.setAside()->aside));
+    const QList<Outbox::BatchSummary> restored = outbox.unfinished();
+    if (read) {
+        // Offered again as it was: what was never tried pending, what may have gone in doubt.
+        QVERIFY(outbox.setAside()->restored);
+        QCOMPARE(restored.size(), 1);
+        QCOMPARE(restored.first().kind, send::Kind::FileRow);
+        QCOMPARE(restored.first().pending, pending);
+        QCOMPARE(restored.first().inDoubt, inDoubt);
+        QCOMPARE(states(outbox, restored.first().id),
+                 (QStringList{u"in-doubt"_s, u"in-doubt"_s, u"pending"_s, u"pending"_s}));
+        const auto entries = outbox.entries(restored.first().id);
+        QCOMPARE(entries->first().message.number, messages(6)[1].number);
+        QCOMPARE(entries->last().message.name, messages(6)[5].name);
+        QCOMPARE(entries->last().message.text, messages(6)[5].text);
+    } else {
+        QVERIFY(restored.isEmpty());
+    }
+    QVERIFY(outbox.addBatch(send::Kind::Button, messages(1))); // sending goes on
+
     QFile moved(m_dir->filePath(aside.first()));
     QVERIFY(moved.open(QIODevice::ReadOnly));
     QCOMPARE(moved.readAll(), bytes);
@@ -289,7 +348,8 @@ void OutboxTest::unusableFileMovedAside() {
     Outbox again(path());
     QVERIFY(again.open());
     QVERIFY(again.notice().isEmpty());
-    QCOMPARE(again.unfinished().size(), 1);
+    QVERIFY(!again.setAside());
+    QCOMPARE(again.unfinished().size(), restored.size() + 1);
 }
 
 void OutboxTest::noJournalWhereNoneCanBeMade() {
@@ -301,6 +361,83 @@ void OutboxTest::noJournalWhereNoneCanBeMade() {
     QVERIFY(!outbox.open());
     QVERIFY(!outbox.error().isEmpty());
     QVERIFY(!outbox.addBatch(send::Kind::Button, messages(1)));
+}
+
+// A long batch commits once per message while the checkpoint thread copies the log back: the
+// log never grew back to its start and took megabytes per thousand messages, for as long as the
+// window stayed open. It stays within a few megabytes.
+void OutboxTest::logStaysBoundedWhileOpen() {
+    constexpr int kCount = 2000;
+    Outbox outbox(path());
+    QVERIFY(outbox.open());
+    const qint64 id = *outbox.addBatch(send::Kind::Button, messages(kCount));
+    const QString log = path() + u"-wal"_s;
+    qint64 largest = 0;
+    QVERIFY(outbox.setState(id, 0, Outbox::State::InFlight));
+    for (int seq = 0; seq < kCount; ++seq) {
+        QVERIFY(outbox.sentThenInFlight(id, seq, seq + 1 < kCount ? seq + 1 : -1));
+        if (seq % 100 == 0)
+            largest = std::max(largest, QFileInfo(log).size());
+    }
+    largest = std::max(largest, QFileInfo(log).size());
+    QVERIFY2(largest <= 5 * 1024 * 1024, qPrintable(QString::number(largest)));
+    QVERIFY(outbox.finishIfDone(id));
+    QVERIFY(!outbox.isUnfinished(id));
+}
+
+void OutboxTest::copiesGoWithTheirBatch_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("finished") << u"finish"_s;
+    QTest::newRow("discarded") << u"discard"_s;
+    QTest::newRow("finished by a process that stopped before deleting it") << u"reopen"_s;
+}
+
+// The copy of a taken batch file is its rows' last copy while the batch is open, and goes once
+// the batch is closed, however it closed.
+void OutboxTest::copiesGoWithTheirBatch() {
+    QFETCH(QString, how);
+    Outbox outbox(path());
+    QVERIFY(outbox.open());
+    const QString taken = m_dir->filePath(u"exchange-taken"_s);
+    QVERIFY(QDir().mkpath(taken));
+    auto copyFile = [&](const QString &name) {
+        QFile file(taken + u'/' + name);
+        return file.open(QIODevice::WriteOnly) && file.write("row\r\n") == 5;
+    };
+    QVERIFY(copyFile(u"1111-vokaFLE.TXT"_s));
+    QVERIFY(copyFile(u"2222-vokaFLE.TXT"_s));
+    const qint64 first = *outbox.addBatch(send::Kind::FileRow, messages(2));
+    const qint64 second = *outbox.addBatch(send::Kind::FileRow, messages(2));
+    const QString firstCopy = outbox.keepCopy(first, taken + u"/1111-vokaFLE.TXT"_s);
+    const QString secondCopy = outbox.keepCopy(second, taken + u"/2222-vokaFLE.TXT"_s);
+    QCOMPARE(QFileInfo(firstCopy).dir().path(), taken);
+    QVERIFY(QFile::exists(firstCopy) && QFile::exists(secondCopy));
+
+    QVERIFY(outbox.setState(first, 0, Outbox::State::Sent));
+    QVERIFY(outbox.finishIfDone(first));
+    QVERIFY(QFile::exists(firstCopy)); // a message is still pending
+    if (how == u"discard") {
+        QVERIFY(outbox.discard(first));
+    } else if (how == u"finish") {
+        QVERIFY(outbox.setState(first, 1, Outbox::State::Sent));
+        QVERIFY(outbox.finishIfDone(first));
+    } else {
+        QVERIFY(outbox.setState(first, 1, Outbox::State::Sent));
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(
+            q.exec(u"UPDATE batch SET closed = '2026-06-15 10:00:00' WHERE id = %1"_s.arg(first)));
+        q.finish();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"other"_s);
+        Outbox again(path());
+        QVERIFY(again.open());
+    }
+    QVERIFY(!QFile::exists(firstCopy));
+    QVERIFY(QFile::exists(secondCopy));
 }
 
 QTEST_GUILESS_MAIN(OutboxTest)
