@@ -3,6 +3,7 @@
 #include "NameOrder.h"
 #include "Registry.h"
 #include "SharedValues.h"
+#include "SqlWrite.h"
 #include "Text.h"
 
 #include <QDir>
@@ -262,8 +263,8 @@ ContactStore::OpenResult ContactStore::open(Access access) {
 }
 
 bool ContactStore::createSchema() {
-    if (!m_db.transaction()) {
-        m_error = m_db.lastError().text();
+    if (const QSqlError e = sqlwrite::begin(m_db); e.isValid()) {
+        m_error = e.text();
         return false;
     }
     QSqlQuery q(m_db);
@@ -345,9 +346,12 @@ bool ContactStore::exec(QSqlQuery &query) {
 }
 
 bool ContactStore::begin() {
-    if (m_db.transaction())
+    const QSqlError e = sqlwrite::begin(m_db);
+    if (!e.isValid())
         return true;
-    m_error = m_db.lastError().text();
+    m_error = e.text();
+    if (isLockError(e))
+        m_error = m_path + u" is locked by another program ("_s + m_error + u")"_s;
     return false;
 }
 
