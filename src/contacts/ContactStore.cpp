@@ -136,6 +136,7 @@ void ContactStore::close() {
         QSqlDatabase::removeDatabase(m_connection);
     }
     m_open = false;
+    m_dataVersion = -1;
 }
 
 QByteArray ContactStore::nameKey(const QString &name) const {
@@ -343,6 +344,19 @@ bool ContactStore::exec(QSqlQuery &query) {
     if (isLockError(query.lastError()))
         m_error = m_path + u" is locked by another program ("_s + m_error + u")"_s;
     return false;
+}
+
+bool ContactStore::changedElsewhere() {
+    if (!m_open)
+        return false;
+    // data_version moves with every commit of another connection, never with this one's own.
+    QSqlQuery q(m_db);
+    if (!q.exec(u"PRAGMA data_version"_s) || !q.next())
+        return false;
+    const qint64 version = q.value(0).toLongLong();
+    const bool changed = m_dataVersion >= 0 && version != m_dataVersion;
+    m_dataVersion = version;
+    return changed;
 }
 
 bool ContactStore::begin() {
