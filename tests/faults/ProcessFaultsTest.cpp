@@ -337,7 +337,7 @@ namespace {
 
 // Whether a program holds the lock against a second copy in home.
 bool instanceLockHeld(const QString &home) {
-    const QByteArray path = QFile::encodeName(home + u"/.instance.lock"_s);
+    const QByteArray path = QFile::encodeName(home + u"/voka.instance.lock"_s);
     const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return false;

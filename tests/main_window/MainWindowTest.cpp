@@ -407,6 +407,7 @@ void MainWindowTest::balanceAskedOnceTheBasicDataIsSaved() {
     setup.profile = false;
     setup.balance = 250;
     QVERIFY(begin(setup));
+    SaveRegValue(profileKeyWord(), u"QWGMK"_s, QString()); // never fetched
     FormYU *window = m_h->loadAsProgram();
     r2yx *profile = window->profileWindow();
     QVERIFY(profile && profile->isVisible());
