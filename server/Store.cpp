@@ -371,9 +371,10 @@ std::optional<qint64> Store::topUp(const QString &yhy, const QString &vw2a, qint
             *error = why;
         return std::nullopt;
     };
-    if (!d->db.transaction()) {
+    // As a writer from the start, so that it waits for a send in another connection.
+    if (!d->run(d->begin)) {
         if (error)
-            *error = u"database: "_s + d->db.lastError().text();
+            *error = describe(*d->begin);
         return std::nullopt;
     }
     const qint64 stamp = now();

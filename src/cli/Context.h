@@ -21,6 +21,9 @@ void error(const QString &line);
 void note(const QString &line);
 /// One line on stdout.
 void out(const QString &line);
+/// A field of a tab-separated line: backslash, tab, carriage return and line feed written as
+/// \\, \t, \r and \n, so a text of several lines, or with a tab, stays one field of one line.
+QString field(const QString &text);
 
 class Context {
 public:

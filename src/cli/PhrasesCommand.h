@@ -19,8 +19,4 @@ private:
     QStringList m_text; // texts of the phrase window's section, index = key
 };
 
-/// A field of a tab-separated line: backslash, tab, carriage return and line feed written as
-/// \\, \t, \r and \n, so a phrase of several lines stays on one line.
-QString field(const QString &text);
-
 } // namespace cli

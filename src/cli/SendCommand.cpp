@@ -184,8 +184,8 @@ int SendCommand::run(const QStringList &arguments) {
     if (parser.isSet(dryRun)) {
         for (const send::OutgoingMessage &m : messages) {
             const send::MessageCount c = send::count(m.text, g.gEdition);
-            out(m.number + u'\t' + m.name + u'\t' + QString::number(c.characters) + u'\t' +
-                QString::number(c.parts));
+            out(field(m.number) + u'\t' + field(m.name) + u'\t' + QString::number(c.characters) +
+                u'\t' + QString::number(c.parts));
         }
         out(u"total\t%1\tbalance\t%2"_s.arg(needed).arg(text::shortestDecimal(balance)));
         if (double(needed) > balance) {

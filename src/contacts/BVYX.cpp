@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableView>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using contacts::Change;
@@ -196,7 +197,13 @@ BVYX::BVYX(QWidget *parent, const QString &path)
     格子2_2();
     m_opened = m_store->open();
     Label4->setText(QString::number(m_store->contactTotal()));
+    m_store->changedElsewhere(); // takes note of the book as listed now
     xgfy1();
+    m_changeWatch = new QTimer(this);
+    m_changeWatch->setInterval(1000);
+    connect(m_changeWatch, &QTimer::timeout, this, &BVYX::refreshIfChangedElsewhere);
+    if (m_opened != ContactStore::OpenResult::Unavailable)
+        m_changeWatch->start();
     if (readOnly()) {
         for (QPushButton *b :
              {Command9, Command10, Command4, Command11, Command2, Command6, Command7})
@@ -424,6 +431,15 @@ void BVYX::xgfy1() {
     } else {
         m_selectedGroupRow = row + 1;
     }
+}
+
+bool BVYX::refreshIfChangedElsewhere() {
+    if (!m_store->changedElsewhere())
+        return false;
+    // The lists the user is working in (a contact being edited, a group's members being
+    // chosen) stay as they are; the counts and the total follow the book.
+    xgfy1();
+    return true;
 }
 
 void BVYX::xgfy3() {

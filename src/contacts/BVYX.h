@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+class QTimer;
+
 #include <memory>
 
 class DatePicker;
@@ -36,6 +38,10 @@ public:
     /// xgfy1: rebuilds the group list with the pseudo-groups and member counts, and the
     /// contact total.
     void xgfy1();
+
+    /// The group counts and the total read again when another program changed the book (it
+    /// is looked at every second while the window is open). True when they were.
+    bool refreshIfChangedElsewhere();
 
 private:
     void buildControls();
@@ -90,6 +96,7 @@ private:
     void Label1_Click();
 
     std::unique_ptr<ContactStore> m_store;
+    QTimer *m_changeWatch = nullptr; // looks for another program's changes to the book
     ContactStore::OpenResult m_opened = ContactStore::OpenResult::Unavailable;
     QStringList m_text; // BVYX texts, index = key
 

@@ -3,6 +3,7 @@
 #include "NameOrder.h"
 #include "Registry.h"
 #include "SharedValues.h"
+#include "SqlWrite.h"
 #include "Text.h"
 
 #include <QDir>
@@ -135,6 +136,7 @@ void ContactStore::close() {
         QSqlDatabase::removeDatabase(m_connection);
     }
     m_open = false;
+    m_dataVersion = -1;
 }
 
 QByteArray ContactStore::nameKey(const QString &name) const {
@@ -262,8 +264,8 @@ ContactStore::OpenResult ContactStore::open(Access access) {
 }
 
 bool ContactStore::createSchema() {
-    if (!m_db.transaction()) {
-        m_error = m_db.lastError().text();
+    if (const QSqlError e = sqlwrite::begin(m_db); e.isValid()) {
+        m_error = e.text();
         return false;
     }
     QSqlQuery q(m_db);
@@ -344,10 +346,26 @@ bool ContactStore::exec(QSqlQuery &query) {
     return false;
 }
 
+bool ContactStore::changedElsewhere() {
+    if (!m_open)
+        return false;
+    // data_version moves with every commit of another connection, never with this one's own.
+    QSqlQuery q(m_db);
+    if (!q.exec(u"PRAGMA data_version"_s) || !q.next())
+        return false;
+    const qint64 version = q.value(0).toLongLong();
+    const bool changed = m_dataVersion >= 0 && version != m_dataVersion;
+    m_dataVersion = version;
+    return changed;
+}
+
 bool ContactStore::begin() {
-    if (m_db.transaction())
+    const QSqlError e = sqlwrite::begin(m_db);
+    if (!e.isValid())
         return true;
-    m_error = m_db.lastError().text();
+    m_error = e.text();
+    if (isLockError(e))
+        m_error = m_path + u" is locked by another program ("_s + m_error + u")"_s;
     return false;
 }
 

@@ -108,6 +108,10 @@ public:
     Problem problem() const { return m_problem; }
     /// Why the last open or change failed, or why the book is read-only; one sentence.
     QString error() const { return m_error; }
+    /// Whether another program (or another connection) changed the book since the last call;
+    /// the first call only takes note. A window showing counts and lists asks it to know when to
+    /// read them again.
+    bool changedElsewhere();
 
     // Reading. Every list is in the edition's name order (ties by key).
 
@@ -196,5 +200,6 @@ private:
     bool m_open = false;
     bool m_readOnly = false;
     Problem m_problem = Problem::None;
+    qint64 m_dataVersion = -1; ///< PRAGMA data_version at the last changedElsewhere()
     QString m_error;
 };

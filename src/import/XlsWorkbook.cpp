@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -130,8 +131,14 @@ bool soundForFreexl(QFile &file) {
         return true;
     QByteArray stream;
     at = streamStart;
+    QSet<quint32> visited;
     for (qint64 hops = 0; at < 0xFFFFFFFA && stream.size() < qint64(streamSize) && hops < sectors;
          ++hops) {
+        // A chain that comes back to a sector of its own (an allocation table entry pointing to
+        // itself) would give the same sector again and again: freexl finds no sheet in it.
+        if (visited.contains(at))
+            return false;
+        visited.insert(at);
         const QByteArray part = sector(at);
         if (part.isEmpty())
             break;
@@ -601,6 +608,9 @@ std::unique_ptr<Workbook> openXlsWith(const QString &path, const XlsRunner &runn
         {path}, [&](QByteArrayView bytes) { return reply.feed(bytes); }, [] { return true; });
     if (end != XlsRunEnd::Finished || reply.state() != Reply::State::Ended)
         return fail(kindOf(reply, end));
+    // Every workbook a spreadsheet program saves holds a sheet; none is a damaged file.
+    if (sheets.isEmpty())
+        return fail(ImportError::Damaged);
     return std::make_unique<XlsWorkbook>(path, runner, std::move(sheets));
 }
 

@@ -867,6 +867,7 @@ void FormYU::clickImage(int number) {
             m_profile->setAttribute(Qt::WA_DeleteOnClose);
             m_profile->setObjectName(u"r2yx"_s);
             m_profile->setWindowTitle(trimBlanks(t(12)));
+            connect(m_profile, &r2yx::saved, this, &FormYU::profileSaved);
         }
         Command3->hide();
         m_profile->show();
@@ -1232,6 +1233,27 @@ void FormYU::Image16_Click() {
         showFailure(failure);
     else
         dialogs::message(this, notices::balanceMessage(t(55), m_labels[13]->text()));
+}
+
+void FormYU::profileSaved() {
+    if (m_balanceKnown || profileMissing())
+        return;
+    // After the profile window has closed: the request is the main window's own action.
+    QTimer::singleShot(0, this, [this] {
+        if (m_balanceKnown || profileMissing() || m_closing || m_closePending || m_running > 0)
+            return;
+        HttpReply failure;
+        bool ok = false;
+        {
+            Busy busy(this);
+            ok = 註冊(&failure);
+        }
+        if (closeIfPending())
+            return;
+        // Nobody asked here: a failure leaves the balance unknown, and the balance button asks.
+        if (!ok)
+            std::fprintf(stderr, "voka: %s\n", qPrintable(failureText(failure)));
+    });
 }
 
 void FormYU::Image5_Click() {

@@ -187,6 +187,8 @@ private:
     void pageRequest(int number);
     /// The balance button: asks the service and shows the balance.
     void Image16_Click();
+    /// The basic data was saved: a balance never asked for is asked for once the account exists.
+    void profileSaved();
     /// The update button: asks the service and offers the download of a newer version.
     void Image5_Click();
     /// The balance (Label13); show false leaves the label for a moment (a batch counts fast).

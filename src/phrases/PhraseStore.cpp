@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "Registry.h"
+#include "SqlWrite.h"
 #include "Text.h"
 
 #include <QDir>
@@ -143,8 +144,8 @@ bool PhraseStore::openFile() {
         return false;
     if (!fresh)
         return true;
-    if (!m_db.transaction()) {
-        m_error = m_db.lastError().text();
+    if (const QSqlError e = sqlwrite::begin(m_db); e.isValid()) {
+        m_error = e.text();
         return false;
     }
     bool ok = true;
@@ -298,8 +299,8 @@ Outcome PhraseStore::renameCategory(qint64 key, const QString &name) {
 Outcome PhraseStore::deleteCategory(qint64 key) {
     if (!m_open)
         return failed();
-    if (!m_db.transaction()) {
-        m_error = m_db.lastError().text();
+    if (const QSqlError e = sqlwrite::begin(m_db); e.isValid()) {
+        m_error = e.text();
         return failed();
     }
     // The phrases go with their category: left behind they would be invisible, yet still found
@@ -357,8 +358,8 @@ Outcome PhraseStore::addPhraseTo(const QString &categoryName, const QString &tex
         return {Refusal::NotInCodePage, bad};
     if (Outcome check = checkPhrase(t, 0); !check.ok())
         return check;
-    if (!m_db.transaction()) {
-        m_error = m_db.lastError().text();
+    if (const QSqlError e = sqlwrite::begin(m_db); e.isValid()) {
+        m_error = e.text();
         return failed();
     }
     m_error.clear();

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Registry.h"
+#include "SqlWrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,15 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A write transaction, started as a writer so that it waits while another program writes.
+bool beginWrite(QSqlDatabase &db, QString *error) {
+    const QSqlError e = sqlwrite::begin(db);
+    if (!e.isValid())
+        return true;
+    *error = u"outbox: "_s + e.text();
+    return false;
+}
 
 // "VOKO" in the file header: a database of ours, not some other program's file of that name.
 constexpr qint64 kApplicationId = 0x564F4B4F;
@@ -297,7 +307,7 @@ bool Outbox::open() {
     {
         QSqlQuery q(m_db);
         const QString before = stamp(clock_::now().addDays(-kKeepClosedDays));
-        if (!m_db.transaction())
+        if (!beginWrite(m_db, &m_error))
             return fail();
         q.prepare(u"DELETE FROM message WHERE batch IN"
                   " (SELECT id FROM batch WHERE closed IS NOT NULL AND closed < ?)"_s);
@@ -465,7 +475,7 @@ bool Outbox::openFile(bool *damaged) {
         !pragma(u"PRAGMA journal_size_limit=%1"_s.arg(kLogSizeLimit), nullptr))
         return false;
     if (fresh) {
-        if (!m_db.transaction())
+        if (!beginWrite(m_db, &m_error))
             return false;
         bool ok = true;
         for (const char *statement : kSchema)
@@ -597,7 +607,7 @@ std::optional<qint64> Outbox::addBatch(send::Kind kind, std::size_t count,
         }
     }
     for (std::size_t from = 0; ok && from < count;) {
-        if (!m_db.transaction()) {
+        if (!beginWrite(m_db, &m_error)) {
             ok = false;
             break;
         }

@@ -7,6 +7,7 @@
 #include "Replies.h"
 #include "Requests.h"
 #include "SharedValues.h"
+#include "Text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,8 +42,21 @@ AccountOutcome 註冊(HttpChannel &channel, const QString &dc2a) {
         outcome.failure = reply;
         return outcome;
     }
-    outcome.balance = replies::balance(replyText(reply));
+    const QString answer = replyText(reply);
+    if (answer.trimmed().isEmpty()) {
+        // An empty page says nothing about the balance; read as 0 it would stop every send
+        // until the next request, and be kept as if the service had said so.
+        reply.ok = false;
+        reply.errorNumber = HttpChannel::BadReply;
+        reply.error = u"The server's answer to the balance request was empty."_s;
+        outcome.failure = reply;
+        return outcome;
+    }
+    outcome.balance = replies::balance(answer);
     outcome.ok = true;
+    // The service's own figure is kept at once: a figure counted down by another program's
+    // send, or by a window still open, is replaced by the fresh one here.
+    SaveRegValue(profileKeyWord(), u"QWGMK"_s, text::shortestDecimal(outcome.balance));
     return outcome;
 }
 

@@ -13,7 +13,8 @@ struct AccountOutcome {
 };
 
 /// 註冊 of the main window: the version query (stored as "GR"), the notice query (stored as
-/// "WE"), then the registration that answers the balance. Stops at the first failed request.
+/// "WE"), then the registration that answers the balance (stored as "QWGMK"). Stops at the first
+/// failed request; an empty answer to the registration counts as a failed one.
 AccountOutcome 註冊(HttpChannel &channel, const QString &dc2a);
 
 /// 註冊 of the start-up window: the registration request alone, its reply not looked at.

@@ -153,7 +153,11 @@ bool Form1::Form_Load(const QString &commandLine, int systemLcid) {
     hooks.testvpn = [this] { testvpn(); };
     hooks.uvag = [this] { uvag(); };
     hooks.instanceLock = [] { return takeInstanceLock(); };
-    hooks.showMessage = [this](const QString &text) { dialogs::message(this, text); };
+    hooks.showMessage = [this](const QString &text) {
+        // Said on stderr as well: a start from a terminal or a script learns why it ended.
+        std::fprintf(stderr, "voka: %s\n", qPrintable(text));
+        dialogs::message(this, text);
+    };
     hooks.text = [this](int key) { return m_text.value(key); };
     hooks.startupText = [](int key) { return startupText(key); };
     hooks.editionChosen = [] { installQtTranslations(shared().gLocaleId); };
@@ -214,8 +218,9 @@ protected:
 } // namespace
 
 void Form1::openMainWindow() {
+    // Not deleted on close: a close can come from inside a box's event loop (SIGTERM), and the
+    // box is the window's child; the window goes once the main event loop has ended.
     g_main = new FormYU();
-    g_main->setAttribute(Qt::WA_DeleteOnClose);
     if (qEnvironmentVariableIsSet("VOKA_QUIT_AT_FIRST_PAINT"))
         g_main->installEventFilter(new FirstPaintProbe(g_main));
     g_main->Form_Load();
@@ -357,6 +362,9 @@ int Form1::start(QApplication &app) {
     static bool terminating = false;
     QObject::connect(&signals, &SignalWatcher::terminationRequested, &app, [] {
         terminating = true;
+        // Whatever box is open is closed first: the code that waits for its answer goes on and
+        // ends its action, and no box opened from here on waits for anyone.
+        dialogs::endAll();
         if (g_main)
             g_main->close(); // stores the message and the balance, then quits; a batch stops
                              // after the message in flight first
@@ -372,13 +380,25 @@ int Form1::start(QApplication &app) {
     settings::WriteBatch startupWrites;
     const bool loaded = form->Form_Load(arguments.join(u' '), platform::systemDefaultLcid());
     startupWrites.commit();
+    if (terminating) {
+        // Stopped while the start-up waited for an answer: the main window, when it was
+        // opened already, stores what its close stores.
+        if (g_main)
+            g_main->close();
+        delete g_main;
+        if (!loaded)
+            delete form;
+        return 0;
+    }
     if (!loaded) {
         const bool secondCopy = form->outcome() == StartupOutcome::SecondInstance;
         delete form;
         return secondCopy ? 0 : 1;
     }
-    if (terminating)
-        return 0;
     scheduleScreenshots();
-    return app.exec();
+    const int code = app.exec();
+    // Deleted here, when no event loop of a box or a request is running above the main one: a
+    // window deleted from inside such a loop would take the box that runs it along.
+    delete g_main;
+    return code;
 }

@@ -29,4 +29,13 @@ bool askYesNo(QWidget *parent, const QString &text, const QString &title);
 /// Replaces the real boxes (tests); an empty handler brings them back.
 void setHandler(Handler handler);
 
+/// The program is ending (SIGTERM): every dialog that is open is closed as its Escape would
+/// close it, so the event loop each one runs returns, and so is every dialog shown from now on;
+/// message() returns at once and askYesNo() answers No. Code that waits in a box's event loop
+/// thus unwinds, and the windows under it can be closed once it has.
+void endAll();
+
+/// Whether endAll() was called.
+bool ending();
+
 } // namespace dialogs

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void sendsToEveryRecipient();
     void nightOkAndScheduled();
     void dryRunCountsEachName();
+    void dryRunKeepsEachNameInItsColumn();
     void simplifiedEditionFromTheLocale();
     void recipientsFileWithBadLines();
     void stoppedPartWayThenOutboxCommands();
@@ -279,6 +280,17 @@ void CliTest::dryRunCountsEachName() {
                           u"0912000003\t0912000003\t60\t1"_s, u"total\t4\tbalance\t3"_s}));
     QVERIFY2(r.err.contains(t5ua(43)), qPrintable(report(r)));
     QVERIFY(m_service.targets().isEmpty());
+}
+
+// A name holding a tab or a backslash stays one column of the dry run's lines.
+void CliTest::dryRunKeepsEachNameInItsColumn() {
+    m_cli.setProfile(10);
+    const CliHome::Result r = m_cli.run({u"send"_s, u"--dry-run"_s, u"--message"_s, u"hi"_s,
+                                         u"0912000001:陳\t大文"_s, u"0912000002:C:\\tmp"_s});
+    QVERIFY2(r.exitCode == 0, qPrintable(report(r)));
+    QCOMPARE(r.outLines(),
+             (QStringList{u"0912000001\t陳\\t大文\t2\t1"_s, u"0912000002\tC:\\\\tmp\t2\t1"_s,
+                          u"total\t2\tbalance\t10"_s}));
 }
 
 // A simplified-Chinese locale gives the GB2 edition: its own limit of 65 characters a message,

@@ -138,6 +138,21 @@ private Q_SLOTS:
         QCOMPARE(button(u"Command9"_s)->text(), m_text[1]);
     }
 
+    // Another program changes the book while the window is open: the counts and the total
+    // follow without the window being opened again.
+    void countsFollowAnotherProgramsChanges() {
+        open();
+        {
+            ContactStore other(dbPath());
+            QCOMPARE(other.open(), ContactStore::OpenResult::ReadWrite);
+            QVERIFY(other.addContact(person(u"Dora"_s, u"0944"_s), {m_work}).ok());
+            QVERIFY(other.addContact(person(u"Eve"_s, u"0955"_s), {}).ok());
+            QVERIFY(other.deleteContact(other.findContacts(u"Amy"_s, u"0911"_s).value(0).vc).ok());
+        }
+        QTRY_COMPARE(column(grid(u"Grid1"_s), 2), (QStringList{u"4"_s, u"2"_s, u"1"_s, u"2"_s}));
+        QCOMPARE(child<QLabel>(u"Label4"_s)->text(), u"4"_s);
+    }
+
     void groupRowsListTheirContacts_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("listed");

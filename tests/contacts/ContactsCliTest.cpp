@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -344,6 +346,37 @@ private Q_SLOTS:
         QCOMPARE(cli({u"contacts"_s, u"list"_s}, cn).out,
                  (QStringList{u"陈五,,"_s, u"李四,,"_s, u"张三,,"_s}));
         QCOMPARE(cli({u"groups"_s}, cn).out.value(0), u"3\t全部联系人"_s);
+    }
+
+    // Two programs adding contacts at the same time: each change waits for the other's to end
+    // instead of being refused as "locked", and every contact lands.
+    void twoWritersAtOnce() {
+        QCOMPARE(cli({u"groups"_s, u"add"_s, u"Family"_s}).exit, 0);
+        constexpr int perLoop = 40;
+        const QString loop = uR"(i=1
+while [ $i -le %1 ]; do
+  "$0" contacts add --name "$1$i" --tel "09$i" --group Family || echo "refused $1$i"
+  i=$((i + 1))
+done)"_s.arg(perLoop);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"VOKA_HOME"_s, m_home->path());
+        env.insert(u"LC_ALL"_s, u"zh_TW.UTF-8"_s);
+        std::array<QProcess, 2> loops;
+        const QString names[] = {u"A"_s, u"B"_s};
+        for (int i = 0; i < 2; ++i) {
+            loops[i].setProcessEnvironment(env);
+            loops[i].setProcessChannelMode(QProcess::MergedChannels);
+            loops[i].start(
+                u"/bin/sh"_s,
+                {u"-c"_s, loop, QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka-cli"_s, names[i]});
+        }
+        for (QProcess &p : loops) {
+            QVERIFY(p.waitForFinished(240000));
+            const QString said = QString::fromUtf8(p.readAll()).trimmed();
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+        }
+        QCOMPARE(cli({u"contacts"_s, u"list"_s}).out.size(), 2 * perLoop);
+        QCOMPARE(cli({u"groups"_s}).out.value(2), u"%1\tFamily"_s.arg(2 * perLoop));
     }
 
     void unreadableBookIsLeftAlone() {

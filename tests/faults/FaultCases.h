@@ -42,11 +42,12 @@ inline const QList<Mode> &modes() {
     return all;
 }
 
-// Whether the client sees a failure. An empty answer with status 200 is an answer: the account
-// pages and the phrase pages read it as no news, and the service's reply to a send is not
-// examined at all. An empty send host is a failure: there is nowhere to send.
+// Whether the client sees a failure. An empty answer with status 200 is an answer to the version,
+// notice and phrase pages, read as no news, and the service's reply to a send is not examined at
+// all. An empty send host is a failure: there is nowhere to send. So is an empty balance: it is
+// no figure at all.
 inline bool failsFor(const QString &rule, const QByteArray &path) {
-    return rule != u"empty" || path == "/STANDARD/SMSIP.ASP";
+    return rule != u"empty" || path == "/STANDARD/SMSIP.ASP" || path == "/STANDARD/SMS5H.ASP";
 }
 
 // Adds a row "<entry>: <page>, <mode>, <first|later>" (path, fault rule, fails, the request

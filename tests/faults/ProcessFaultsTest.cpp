@@ -6,6 +6,7 @@
 
 #include "CliProcess.h"
 #include "FaultCases.h"
+#include "LanguageFile.h"
 #include "MainWindowHarness.h"
 #include "ProgramFacts.h"
 #include "Registry.h"
@@ -16,6 +17,10 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +73,8 @@ private Q_SLOTS:
     void cliSigterm();
     void windowSigterm_data();
     void windowSigterm();
+    void sigtermWithBoxOpen_data();
+    void sigtermWithBoxOpen();
 
 private:
     static void columns() {
@@ -322,6 +329,92 @@ void ProcessFaultsTest::windowSigterm() {
     QVERIFY(kept > 0);
     // The failure and what was kept are on stderr, since no box can be shown any more.
     QVERIFY2(namesTheFailure(err), qPrintable(err));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Whether a program holds the lock against a second copy in home.
+bool instanceLockHeld(const QString &home) {
+    const QByteArray path = QFile::encodeName(home + u"/voka.instance.lock"_s);
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+} // namespace
+
+void ProcessFaultsTest::sigtermWithBoxOpen_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("a batch's report") << u"report"_s;
+    QTest::newRow("start-up: two service addresses the same") << u"same addresses"_s;
+    QTest::newRow("start-up: a second copy") << u"second copy"_s;
+}
+
+// The real program stopped by SIGTERM while a message box waits for the user: the box is closed,
+// the program ends by itself with exit status 0 (no crash, no wait for the user).
+void ProcessFaultsTest::sigtermWithBoxOpen() {
+    QFETCH(QString, box);
+    MainWindowHarness h;
+    MainWindowHarness::Setup setup;
+    if (box == u"report")
+        setup.faults = {QString::fromLatin1(sendPath) + u"=500"_s};
+    QVERIFY2(h.start(setup), qPrintable(h.error()));
+    const QString key = profileKeyWord();
+    SaveRegValue(key, u"USERNAME"_s, u"陳大文"_s);
+    SaveRegValue(key, u"USERADD"_s, u"台北市"_s);
+    SaveRegValue(key, u"TEXT2"_s, u"留著的訊息"_s);
+    if (box == u"report")
+        QVERIFY(
+            h.writeExchangeFile(u"FLE.TXT"_s, u"客戶1 0912000001 2026/12/24 09:30:00 你好\r\n"_s));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"VOKA_HOME"_s, h.home());
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    if (box == u"same addresses")
+        env.insert(u"VOKA_PUBLIC_HOST_ALT"_s, env.value(u"VOKA_PUBLIC_HOST"_s));
+    const auto startVoka = [&](QProcess &p) {
+        p.setProcessEnvironment(env);
+        p.setProgram(QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka"_s);
+        p.setArguments({h.exchangeDir()});
+        p.start();
+        return p.waitForStarted(10000);
+    };
+    QProcess first;
+    if (box == u"second copy") {
+        QVERIFY(startVoka(first));
+        QTRY_VERIFY_WITH_TIMEOUT(instanceLockHeld(h.home()), 30000);
+    }
+    // What the program says on stderr as its box opens.
+    const QString said = box == u"report"        ? QString()
+                         : box == u"second copy" ? language::uvag(u"AAGB"_s, 15).value(15).trimmed()
+                                                 : env.value(u"VOKA_PUBLIC_HOST"_s);
+    QProcess program;
+    QVERIFY2(startVoka(program), qPrintable(program.errorString()));
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromUtf8(program.readAllStandardError()),
+                              said.isEmpty() ? namesTheFailure(err) : err.contains(said)),
+                             30000);
+    QTest::qWait(200);
+    program.terminate();
+    QVERIFY2(program.waitForFinished(15000), "voka did not end after SIGTERM");
+    err += QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, qPrintable(err));
+    if (box == u"report")
+        QCOMPARE(GetRegValue(key, u"TEXT2"_s), u"留著的訊息"_s); // what a close stores
+
+    if (first.state() != QProcess::NotRunning) {
+        first.terminate();
+        QVERIFY(first.waitForFinished(15000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+    }
 }
 
 QTEST_MAIN(ProcessFaultsTest)

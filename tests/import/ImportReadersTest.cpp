@@ -687,6 +687,12 @@ void ImportReadersTest::badFiles_data() {
     QVERIFY(pastRecord.open(QIODevice::ReadOnly));
     QTest::newRow("xls string read past its record")
         << u"past.xls"_s << pastRecord.readAll() << int(ImportError::Damaged);
+    // The allocation table (sector 16, at byte 8704) sends the workbook stream's first sector on
+    // to itself: freexl then finds no sheet at all.
+    QByteArray selfChain = good;
+    selfChain.replace(8704, 4, QByteArray(4, '\0'));
+    QTest::newRow("xls whose allocation table points a sector to itself")
+        << u"loop.xls"_s << selfChain << int(ImportError::Damaged);
     QTest::newRow("xls empty") << u"empty.xls"_s << QByteArray() << int(ImportError::NotWorkbook);
     QTest::newRow("xlsx that is not a zip")
         << u"text.xlsx"_s << "Name,Mobile\n"_ba << int(ImportError::NotWorkbook);

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void simplifiedEdition();
     void excelMessages_data();
     void excelMessages();
+    void badFileInRealMessageBox_data();
     void badFileInRealMessageBox();
     void tabSeparatedTextTold();
     void longImportCancelled_data();
@@ -113,6 +114,13 @@ void ImportWindowTest::init() {
         u"陳大文 0912345678\r\nLee 912000111,0212345678\r\n短號 12345678\r\n"_s.toUtf8()));
     QVERIFY(QFile::copy(fixtures::dataFile(u"recipients.xls"_s), path(u"book.xls"_s)));
     QVERIFY(fixtures::writeFile(path(u"page.xls"_s), "<html><body>not a workbook</body></html>"));
+    {
+        // The allocation table (at byte 8704) sends the workbook stream's first sector to itself.
+        QFile good(fixtures::dataFile(u"recipients.xls"_s));
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        QVERIFY(fixtures::writeFile(path(u"loop.xls"_s),
+                                    good.readAll().replace(8704, 4, QByteArray(4, '\0'))));
+    }
     m_window = m_harness->load();
     QVERIFY(m_window);
     m_window->show();
@@ -213,7 +221,7 @@ void ImportWindowTest::excelPreviewAndTransfer() {
     w->Image2_Click();
     QVERIFY(!w->textMode());
     w->showFolder(m_files->path());
-    QCOMPARE(w->fileList()->count(), 2); // book.xls, page.xls; not list.txt
+    QCOMPARE(w->fileList()->count(), 3); // book.xls, loop.xls, page.xls; not list.txt
     QVERIFY(w->chooseFile(u"book.xls"_s));
     QCOMPARE(w->sheetList()->count(), 4);
     QVERIFY(w->chooseSheet(sheet));
@@ -385,7 +393,14 @@ void ImportWindowTest::excelMessages() {
     QVERIFY(!w->transferButton()->isEnabled());
 }
 
+void ImportWindowTest::badFileInRealMessageBox_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("a web page named .xls") << u"page.xls"_s;
+    QTest::newRow("an allocation table pointing to itself") << u"loop.xls"_s;
+}
+
 void ImportWindowTest::badFileInRealMessageBox() {
+    QFETCH(QString, file);
     dialogs::setHandler({});
     typeNumber(u"0900000000"_s);
     fw20 *w = openImport();
@@ -394,8 +409,8 @@ void ImportWindowTest::badFileInRealMessageBox() {
     w->showFolder(m_files->path());
     QString shown;
     pressOkOnNextBox(&shown);
-    QVERIFY(w->chooseFile(u"page.xls"_s));
-    QVERIFY(shown.contains(QDir::toNativeSeparators(path(u"page.xls"_s))));
+    QVERIFY(w->chooseFile(file));
+    QVERIFY2(shown.contains(QDir::toNativeSeparators(path(file))), qPrintable(shown));
     QVERIFY(w->isVisible()); // the window stays for another file
     QCOMPARE(w->sheetList()->count(), 0);
     QVERIFY(!w->transferButton()->isEnabled());

@@ -12,8 +12,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void unfinishedBatchesAtOpen();
     void basicDataWindowOnFirstStart_data();
     void basicDataWindowOnFirstStart();
+    void balanceAskedOnceTheBasicDataIsSaved();
 
 private:
     bool begin(const MainWindowHarness::Setup &setup = {});
@@ -395,6 +398,32 @@ void MainWindowTest::basicDataWindowOnFirstStart() {
     // The basic data button asks to be pressed while something is missing.
     const bool missing = name.isEmpty() || address.isEmpty();
     QCOMPARE(window->skins().base(1), missing ? u"01_1_D"_s : u"01_0_D"_s);
+}
+
+// A new installation: once its basic data is saved the account exists, and the balance is the
+// service's figure without a press of the balance button.
+void MainWindowTest::balanceAskedOnceTheBasicDataIsSaved() {
+    MainWindowHarness::Setup setup;
+    setup.profile = false;
+    setup.balance = 250;
+    QVERIFY(begin(setup));
+    SaveRegValue(profileKeyWord(), u"QWGMK"_s, QString()); // never fetched
+    FormYU *window = m_h->loadAsProgram();
+    r2yx *profile = window->profileWindow();
+    QVERIFY(profile && profile->isVisible());
+    QCOMPARE(window->labelText(13), u"0"_s);
+    const qsizetype before = m_h->requestCount();
+    const QList<std::pair<QString, QString>> typed{
+        {u"Text1"_s, u"陳大文"_s}, {u"Text2"_s, u"台北市"_s}, {u"Text3"_s, u"0912345678"_s}};
+    for (const auto &[box, text] : typed) {
+        auto *edit = profile->findChild<QLineEdit *>(box);
+        QVERIFY(edit);
+        edit->setText(text);
+    }
+    QTest::mouseClick(profile->findChild<QPushButton *>(u"Command1"_s), Qt::LeftButton);
+    QTRY_COMPARE(window->labelText(13), u"250"_s);
+    QCOMPARE(GetRegValue(profileKeyWord(), u"QWGMK"_s), u"250"_s);
+    QCOMPARE(m_h->targetsSince(before, "/STANDARD/SMS5H.ASP").size(), 1);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -68,9 +68,10 @@ void AccountTest::registration_data() {
     QTest::newRow("empty notice reply keeps WE")
         << u"BIG5"_s << bigNotice << QStringList{u"/standard/WE_OUT.ASP=empty"_s} << true << 0
         << version << earlierNotice << false << 125.0 << registrationPage;
-    QTest::newRow("empty registration reply: balance 0")
-        << u"BIG5"_s << bigNotice << QStringList{u"/STANDARD/SMS5H.ASP=empty"_s} << true << 0
-        << version << bigNotice << true << 0.0 << registrationPage;
+    // An empty page is no figure: a failure, and the balance kept before stays.
+    QTest::newRow("empty registration reply fails, balance kept")
+        << u"BIG5"_s << bigNotice << QStringList{u"/STANDARD/SMS5H.ASP=empty"_s} << false
+        << int(HttpChannel::BadReply) << version << bigNotice << true << 0.0 << registrationPage;
     QTest::newRow("version page fails: nothing stored, stops")
         << u"BIG5"_s << bigNotice << QStringList{u"/standard/vw11/vw11_NEW.ASP=500"_s} << false
         << 500 << earlierVersion << earlierNotice << false << 0.0 << versionPage;
@@ -94,6 +95,7 @@ void AccountTest::registration() {
     QFETCH(bool, noticeChanged);
     QFETCH(double, balance);
     QFETCH(QByteArray, lastPage);
+    const QString earlierBalance = u"37"_s;
 
     ServiceProcess service;
     ServiceProcess::Options options;
@@ -107,6 +109,7 @@ void AccountTest::registration() {
     shared().gServerAddr = service.address();
     SaveRegValue(profileKeyWord(), u"GR"_s, earlierVersion);
     SaveRegValue(profileKeyWord(), u"WE"_s, earlierNotice);
+    SaveRegValue(profileKeyWord(), u"QWGMK"_s, earlierBalance);
 
     HttpChannel channel;
     const AccountOutcome outcome = 註冊(channel, shared().gDriveSerial);
@@ -119,6 +122,9 @@ void AccountTest::registration() {
     QCOMPARE(GetRegValue(profileKeyWord(), u"WE"_s), storedNotice);
     QCOMPARE(outcome.noticeChanged, noticeChanged);
     QCOMPARE(outcome.balance, balance);
+    // The service's figure is kept as soon as it came; a failure keeps the one before.
+    QCOMPARE(GetRegValue(profileKeyWord(), u"QWGMK"_s),
+             ok ? QString::number(balance) : earlierBalance);
 
     const QList<QByteArray> targets = service.targets();
     QVERIFY(!targets.isEmpty());
