@@ -23,13 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const import::TextImport file(fuzzing::writeScratch(bytes, QStringLiteral(".txt")), edition);
     import::ImportError error;
     file.preview(&error);
-    // The rows kept are the rows the field-by-field reader gives.
+    // The rows kept, and the lines without a number, are the field-by-field reader's.
     QList<import::Recipient> expected;
     import::ImportError expectedError;
+    qsizetype expectedWithout = 0;
     const bool read = file.take([&](import::Recipient &&r) { expected.append(std::move(r)); }, {},
-                                &expectedError);
-    const std::optional<QList<import::Recipient>> rows = file.readAll(&error);
-    if (bool(rows) != read || error.kind != expectedError.kind || (rows && *rows != expected))
+                                &expectedError, &expectedWithout);
+    qsizetype without = 0;
+    const std::optional<QList<import::Recipient>> rows = file.readAll(&error, {}, &without);
+    if (bool(rows) != read || error.kind != expectedError.kind || (rows && *rows != expected) ||
+        (rows && without != expectedWithout))
         std::abort();
     return 0;
 }
