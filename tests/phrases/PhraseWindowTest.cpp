@@ -187,7 +187,7 @@ void PhraseWindowTest::opensOnTheCustomTabAndSwitchesModes() {
     MainWindowHarness::Setup setup;
     setup.edition = edition;
     QVERIFY(begin(setup));
-    seed({{u"工作"_s, {u"會議改到三點"_s, u"明天請假"_s}}, {u"家人"_s, {u"早點回家"_s}}});
+    seed({{u"家人"_s, {u"早點回家"_s, u"大家辛苦了"_s}}, {u"工作"_s, {u"會議改到三點"_s}}});
     QVERIFY(openFromMainWindow());
     QCOMPARE(m_window->editMode(), u"EN"_s);
 
@@ -207,10 +207,11 @@ void PhraseWindowTest::opensOnTheCustomTabAndSwitchesModes() {
     const QString suffix = edition == u"GB2" ? u"_GB"_s : QString();
     QCOMPARE(Image1->image(), u"18_0_D"_s + suffix);
     QCOMPARE(Image2->image(), u"19_1_D"_s + suffix);
-    QCOMPARE(entries(List2), (QStringList{u"家人"_s, u"工作"_s}));
+    // The address book's order of names: 工 (three strokes, gong) before 家 in both editions.
+    QCOMPARE(entries(List2), (QStringList{u"工作"_s, u"家人"_s}));
     QCOMPARE(List2->currentRow(), 0);
     QCOMPARE(column(Grid2, 0), QStringList{u"1"_s});
-    QCOMPARE(column(Grid2, 1), QStringList{u"早點回家"_s});
+    QCOMPARE(column(Grid2, 1), QStringList{u"會議改到三點"_s});
     QVERIFY(Grid2->isColumnHidden(2));
     // Row colours: odd rows green, the number cell in the button face colour.
     QCOMPARE(Grid2->item(0, 1)->background().color(), QColor(0xC0, 0xFF, 0xC0));
@@ -220,11 +221,11 @@ void PhraseWindowTest::opensOnTheCustomTabAndSwitchesModes() {
     QCOMPARE(Grid2->height(), 279);
     QCOMPARE(Command1->text(), text(12));
     QCOMPARE(Command2->text(), text(10));
-    // The public list was fetched all the same.
-    QVERIFY(List1->count() >= 5);
+    // The public list is fetched all the same, while the window is in use.
+    QTRY_VERIFY(List1->count() >= 5);
 
     List2->setCurrentRow(1);
-    QCOMPARE(column(Grid2, 1), (QStringList{u"明天請假"_s, u"會議改到三點"_s}));
+    QCOMPARE(column(Grid2, 1), (QStringList{u"大家辛苦了"_s, u"早點回家"_s}));
     QCOMPARE(column(Grid2, 0), (QStringList{u"1"_s, u"2"_s}));
     QCOMPARE(Grid2->item(1, 1)->background().style(), Qt::NoBrush);
 
@@ -278,10 +279,11 @@ void PhraseWindowTest::editsCategoriesAndPhrases() {
 
     control<QPushButton>(m_window, "Command2")->click();
     // Typed punctuation arrives full-width; "$" stays as it is.
-    type(Text2, u"Bob's $"_s);
-    QCOMPARE(Text2->text(), u"Bob’s $"_s);
+    type(Text2, u"王's $"_s);
+    QCOMPARE(Text2->text(), u"王’s $"_s);
     Command3->click();
-    QCOMPARE(entries(List2), (QStringList{u"Bob’s $"_s, u"家人"_s}));
+    // In the address book's order: 王 (four strokes) before 家.
+    QCOMPARE(entries(List2), (QStringList{u"王’s $"_s, u"家人"_s}));
     QVERIFY(Text2->text().isEmpty());
     QVERIFY(!Command4->isEnabled() && !Command5->isEnabled());
 
@@ -309,12 +311,12 @@ void PhraseWindowTest::editsCategoriesAndPhrases() {
     QVERIFY(m_h->messages().isEmpty() || m_h->messages() == QStringList{text(16)});
     m_h->boxes.clear();
     List2->setCurrentRow(1);
-    Text2->setText(u"Bob’s $"_s);
+    Text2->setText(u"王’s $"_s);
     QVERIFY(refusedWith(Text2, Command4, 17));
     List2->setCurrentRow(1);
     Text2->setText(u"親人"_s);
     Command4->click();
-    QCOMPARE(entries(List2), (QStringList{u"Bob’s $"_s, u"親人"_s}));
+    QCOMPARE(entries(List2), (QStringList{u"王’s $"_s, u"親人"_s}));
 
     // Phrases of the selected category.
     // From category editing, Command1 goes straight to phrase editing.
@@ -325,7 +327,8 @@ void PhraseWindowTest::editsCategoriesAndPhrases() {
     Text3->setFocus();
     type(Text3, u"到了打給我!"_s);
     Command3->click();
-    QCOMPARE(column(Grid2, 1), (QStringList{u"到了打給我！"_s, u"早點回家"_s}));
+    // By strokes: 早 (six) before 到 (eight).
+    QCOMPARE(column(Grid2, 1), (QStringList{u"早點回家"_s, u"到了打給我！"_s}));
     QVERIFY(Text3->toPlainText().isEmpty());
     type(Text3, u"早點回家"_s);
     QVERIFY(refusedWith(Text3, Command3, 19));
@@ -333,17 +336,17 @@ void PhraseWindowTest::editsCategoriesAndPhrases() {
     QVERIFY(refusedWith(Text3, Command3, 18));
 
     // A click on a phrase loads it for changing.
-    clickRow(Grid2, 1);
+    clickRow(Grid2, 0);
     QCOMPARE(Text3->toPlainText(), u"早點回家"_s);
     QVERIFY(Command4->isEnabled() && Command5->isEnabled());
     type(Text3, u"吧"_s);
     QVERIFY(!Command5->isEnabled()); // typing takes back the delete
     Command4->click();
-    QCOMPARE(column(Grid2, 1), (QStringList{u"到了打給我！"_s, u"早點回家吧"_s}));
+    QCOMPARE(column(Grid2, 1), (QStringList{u"早點回家吧"_s, u"到了打給我！"_s}));
 
     phrases::PhraseStore store(u"BIG5"_s);
     QVERIFY(store.open());
-    QCOMPARE(store.findCategory(u"Bob’s $"_s).has_value(), true);
+    QCOMPARE(store.findCategory(u"王’s $"_s).has_value(), true);
     QCOMPARE(store.phrasesOf(store.findCategory(u"親人"_s).value()).value().size(), 2);
 }
 
@@ -354,10 +357,11 @@ void PhraseWindowTest::deletesWithTheRealQuestion() {
     dialogs::setHandler({}); // the real boxes from here on
     auto *List2 = control<QListWidget>(m_window, "List2");
     auto *Grid2 = control<QTableWidget>(m_window, "Grid2");
+    auto *Text2 = control<QLineEdit>(m_window, "Text2");
     auto *Command5 = control<QPushButton>(m_window, "Command5");
 
     control<QPushButton>(m_window, "Command1")->click();
-    List2->setCurrentRow(0);
+    List2->setCurrentRow(1);
     clickRow(Grid2, 0);
     QString asked;
     pressInNextBox(QMessageBox::No, &asked);
@@ -370,22 +374,35 @@ void PhraseWindowTest::deletesWithTheRealQuestion() {
     QCOMPARE(column(Grid2, 1), QStringList{u"晚安"_s});
     QVERIFY(!Command5->isEnabled());
 
-    // A deleted category takes its phrases along; made again, it is empty and its old phrase
-    // can be added again.
+    // A category goes with its phrases, and the question says so with their number.
     control<QPushButton>(m_window, "Command2")->click();
     QCOMPARE(List2->currentItem()->text(), u"家人"_s);
     // A click on the category already selected puts it in the box for deleting.
     QTest::mouseClick(List2->viewport(), Qt::LeftButton, {},
-                      List2->visualItemRect(List2->item(0)).center());
-    QCOMPARE(control<QLineEdit>(m_window, "Text2")->text(), u"家人"_s);
+                      List2->visualItemRect(List2->item(1)).center());
+    QCOMPARE(Text2->text(), u"家人"_s);
+    pressInNextBox(QMessageBox::No, &asked);
+    Command5->click();
+    QCOMPARE(asked, text(20));
+    QCOMPARE(entries(List2), (QStringList{u"工作"_s, u"家人"_s}));
+    List2->setCurrentRow(0);
+    List2->setCurrentRow(1);
     pressInNextBox(QMessageBox::Yes, nullptr);
     Command5->click();
     QCOMPARE(entries(List2), QStringList{u"工作"_s});
-    auto *Text2 = control<QLineEdit>(m_window, "Text2");
+
+    // Made again, it is empty, its old phrase can be added again, and a category without
+    // phrases is asked about as any other item.
     type(Text2, u"家人"_s);
     control<QPushButton>(m_window, "Command3")->click();
+    List2->setCurrentRow(1);
+    QCOMPARE(Text2->text(), u"家人"_s);
+    pressInNextBox(QMessageBox::No, &asked);
+    Command5->click();
+    QCOMPARE(asked, text(20));
     control<QPushButton>(m_window, "Command2")->click();
     List2->setCurrentRow(0);
+    List2->setCurrentRow(1);
     QCOMPARE(Grid2->rowCount(), 0);
     control<QPushButton>(m_window, "Command1")->click();
     auto *Text3 = control<QPlainTextEdit>(m_window, "Text3");
