@@ -27,13 +27,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The last key of section "ewvv": 1..26 for the controls and the checks, 27..30 for what the
-// database and the service can refuse.
-constexpr int kLastText = 30;
+// database and the service can refuse, 31 the question before a category and its phrases go.
+constexpr int kLastText = 31;
 enum Texts {
     kNotInCodePage = 27, // %1: the characters the edition cannot hold
     kDatabaseUnusable = 28,
     kDatabaseFailed = 29,
     kPublicFailed = 30,
+    kDeleteCategory = 31, // %1: the category, %2: how many phrases go with it
 };
 
 // Where the controls sit over the 618 x 380 background: the two tabs and the close mark in the
@@ -570,11 +571,21 @@ void ewvv::Command4_Click() {
 }
 
 void ewvv::Command5_Click() {
-    if (!dialogs::askYesNo(this, m_text[20], m_text[21]))
+    // A category goes with its phrases: the question says so, and how many.
+    qsizetype phrasesToGo = 0;
+    if (EditMode == u"X1") {
+        if (const std::optional<qint64> key = m_store->findCategory(selectedCategory())) {
+            CurrentCategoryKey = *key;
+            phrasesToGo = m_store->phrasesOf(*key).value_or(QList<phrases::Phrase>{}).size();
+        }
+    }
+    const QString question =
+        phrasesToGo > 0
+            ? m_text[kDeleteCategory].arg(selectedCategory(), QString::number(phrasesToGo))
+            : m_text[20];
+    if (!dialogs::askYesNo(this, question, m_text[21]))
         return;
     if (EditMode == u"X1") {
-        if (const std::optional<qint64> key = m_store->findCategory(selectedCategory()))
-            CurrentCategoryKey = *key;
         const phrases::Outcome outcome = m_store->deleteCategory(CurrentCategoryKey);
         if (!outcome.ok() && outcome.refusal != phrases::Refusal::NoSuchCategory)
             refused(outcome, Text2);

@@ -383,7 +383,7 @@ void PhraseWindowTest::deletesWithTheRealQuestion() {
     QCOMPARE(Text2->text(), u"家人"_s);
     pressInNextBox(QMessageBox::No, &asked);
     Command5->click();
-    QCOMPARE(asked, text(20));
+    QCOMPARE(asked, text(31).arg(u"家人"_s).arg(1));
     QCOMPARE(entries(List2), (QStringList{u"工作"_s, u"家人"_s}));
     List2->setCurrentRow(0);
     List2->setCurrentRow(1);
