@@ -10,6 +10,7 @@
 #include "ewvv.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void publicListsAreFetchedOnEverySelection();
     void aSuggestionMatchingNoCategorySelectsTheFirst();
     void aFailingServerLeavesTheCustomTabUsable();
+    void aSilentServiceKeepsNobodyWaiting();
+    void pastedTextKeepsItsMarks();
     void anUnusableServerAddressIsNotAsked();
     void aDamagedDatabaseIsReportedAndKept();
     void refusesCharactersTheEditionCannotHold();
@@ -451,7 +454,7 @@ void PhraseWindowTest::picksIntoTheMessageAtTheCursor() {
         QTest::mouseClick(control<SkinButton>(m_window, "Image1"), Qt::LeftButton);
         grid = control<QTableWidget>(m_window, "Grid1");
     }
-    QVERIFY(grid->rowCount() >= 2);
+    QTRY_VERIFY(grid->rowCount() >= 2);
     const QString phrase = grid->item(1, 1)->text();
     if (byEnter) {
         grid->setFocus();
@@ -472,7 +475,7 @@ void PhraseWindowTest::withoutCustomCategoriesOpensOnThePublicTab() {
     QCOMPARE(control<SkinButton>(m_window, "Image1")->image(), u"18_1_D"_s);
     QCOMPARE(control<SkinButton>(m_window, "Image2")->image(), u"19_0_D"_s);
     QVERIFY(control<QListWidget>(m_window, "List1")->isVisible());
-    QVERIFY(control<QTableWidget>(m_window, "Grid1")->rowCount() > 0);
+    QTRY_VERIFY(control<QTableWidget>(m_window, "Grid1")->rowCount() > 0);
     QVERIFY(!control<QListWidget>(m_window, "List2")->isVisible());
     QVERIFY(m_h->messages().isEmpty());
 
@@ -490,15 +493,21 @@ void PhraseWindowTest::publicListsAreFetchedOnEverySelection() {
     QVERIFY(openFromMainWindow());
     auto *List1 = control<QListWidget>(m_window, "List1");
     auto *Grid1 = control<QTableWidget>(m_window, "Grid1");
-    QVERIFY(List1->count() >= 5);
+    QTRY_VERIFY(List1->count() >= 5);
     QCOMPARE(List1->currentRow(), 0); // the service's suggestion is its first category
+    QTRY_VERIFY(Grid1->rowCount() > 0);
     const qsizetype before = m_h->requestCount();
-    List1->setCurrentRow(1);
+    const auto select = [&](int row) {
+        List1->setCurrentRow(row);
+        QCOMPARE(Grid1->rowCount(), 0); // emptied at once, filled when the list arrives
+        QTRY_VERIFY(Grid1->rowCount() > 0);
+    };
+    select(1);
     const QStringList second = column(Grid1, 1);
     QVERIFY(second.size() >= 5);
     QCOMPARE(column(Grid1, 0).constFirst(), u"1"_s);
-    List1->setCurrentRow(0);
-    List1->setCurrentRow(1);
+    select(0);
+    select(1);
     QCOMPARE(column(Grid1, 1), second);
     const QList<QByteArray> asked = m_h->targetsSince(before, "/uig/wevv_2.asp");
     QCOMPARE(asked.size(), 3);
@@ -512,8 +521,8 @@ void PhraseWindowTest::aSuggestionMatchingNoCategorySelectsTheFirst() {
     setup.faults = {u"/uig/wevv_3.asp=empty"_s};
     QVERIFY(begin(setup));
     QVERIFY(openFromMainWindow());
-    QCOMPARE(control<QListWidget>(m_window, "List1")->currentRow(), 0);
-    QVERIFY(control<QTableWidget>(m_window, "Grid1")->rowCount() > 0);
+    QTRY_COMPARE(control<QListWidget>(m_window, "List1")->currentRow(), 0);
+    QTRY_VERIFY(control<QTableWidget>(m_window, "Grid1")->rowCount() > 0);
 }
 
 void PhraseWindowTest::aFailingServerLeavesTheCustomTabUsable() {
@@ -522,9 +531,12 @@ void PhraseWindowTest::aFailingServerLeavesTheCustomTabUsable() {
     QVERIFY(begin(setup));
     seed({{u"家人"_s, {u"早點回家"_s}}});
     QVERIFY(openFromMainWindow());
-    QCOMPARE(m_h->messages().size(), 1);
-    QVERIFY(m_h->messages().constFirst().startsWith(text(30).section(u'%', 0, 0)));
-    QVERIFY(m_h->messages().constFirst().contains(u"500"_s));
+    // Behind the custom tab the failure waits in the public tab's state line, without a box.
+    auto *Label4 = control<QLabel>(m_window, "Label4");
+    QTRY_VERIFY(Label4->text().contains(u"500"_s));
+    QVERIFY(Label4->text().startsWith(text(30).section(u'%', 0, 0)));
+    QVERIFY(!Label4->isVisible());
+    QVERIFY(m_h->messages().isEmpty());
     QCOMPARE(control<QListWidget>(m_window, "List1")->count(), 0);
     QCOMPARE(control<QTableWidget>(m_window, "Grid1")->rowCount(), 0);
     QCOMPARE(m_window->editMode(), u"EN"_s);
@@ -534,6 +546,72 @@ void PhraseWindowTest::aFailingServerLeavesTheCustomTabUsable() {
     control<QPushButton>(m_window, "Command3")->click();
     QCOMPARE(column(control<QTableWidget>(m_window, "Grid2"), 1),
              (QStringList{u"早點回家"_s, u"晚安"_s}));
+
+    // The public tab asks again, and tells at once when it fails in front.
+    QTest::mouseClick(control<SkinButton>(m_window, "Image1"), Qt::LeftButton);
+    QTRY_COMPARE(m_h->messages().size(), 1);
+    QVERIFY(m_h->messages().constFirst().contains(u"500"_s));
+    QVERIFY(Label4->isVisible());
+}
+
+// The service takes the request and never answers: the window opens and its custom tab works
+// at once; the public tab says it is waiting, Stop ends the request, and the window closes at
+// once whatever is still running.
+void PhraseWindowTest::aSilentServiceKeepsNobodyWaiting() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/uig/wevv_1.asp=hang"_s};
+    QVERIFY(begin(setup));
+    seed({{u"家人"_s, {u"早點回家"_s}}});
+    const qsizetype before = m_h->requestCount();
+    QVERIFY(openFromMainWindow());
+    QPointer<ewvv> guard(m_window);
+    auto *Label4 = control<QLabel>(m_window, "Label4");
+    auto *Command6 = control<QPushButton>(m_window, "Command6");
+    QTRY_COMPARE(m_h->targetsSince(before, "/uig/wevv_1.asp").size(), 1);
+
+    control<QPushButton>(m_window, "Command1")->click();
+    type(control<QPlainTextEdit>(m_window, "Text3"), u"晚安"_s);
+    control<QPushButton>(m_window, "Command3")->click();
+    QCOMPARE(column(control<QTableWidget>(m_window, "Grid2"), 1),
+             (QStringList{u"早點回家"_s, u"晚安"_s}));
+
+    QTest::mouseClick(control<SkinButton>(m_window, "Image1"), Qt::LeftButton);
+    QVERIFY(Label4->isVisible() && Command6->isVisible());
+    QCOMPARE(Label4->text(), text(32));
+    QTest::mouseClick(Command6, Qt::LeftButton);
+    QCOMPARE(Label4->text(), text(34));
+    QVERIFY(!Command6->isVisible());
+    // Stopped means the request ended: the tab asks again at once, not after the first one's
+    // time-out.
+    QTest::mouseClick(control<SkinButton>(m_window, "Image2"), Qt::LeftButton);
+    QTest::mouseClick(control<SkinButton>(m_window, "Image1"), Qt::LeftButton);
+    QVERIFY(Command6->isVisible());
+    QTRY_COMPARE(m_h->targetsSince(before, "/uig/wevv_1.asp").size(), 2);
+    QVERIFY(m_h->messages().isEmpty());
+
+    // Closed while the second request hangs.
+    QTest::keyClick(control<QListWidget>(m_window, "List1"), Qt::Key_Escape);
+    QTRY_VERIFY(!guard);
+    m_window = nullptr;
+}
+
+// A link, a time or a decimal pasted into a phrase keeps its marks; typed marks are replaced.
+void PhraseWindowTest::pastedTextKeepsItsMarks() {
+    QVERIFY(begin());
+    seed({{u"家人"_s, {}}});
+    QVERIFY(openFromMainWindow());
+    control<QPushButton>(m_window, "Command1")->click();
+    auto *Text3 = control<QPlainTextEdit>(m_window, "Text3");
+    const QString link = u"http://x.tw/a?b=1 at 10:30, 2.5"_s;
+    QApplication::clipboard()->setText(link);
+    QTest::keySequence(Text3, QKeySequence::Paste);
+    type(Text3, u"!"_s);
+    control<QPushButton>(m_window, "Command3")->click();
+    QCOMPARE(column(control<QTableWidget>(m_window, "Grid2"), 1), QStringList{link + u"！"_s});
+    phrases::PhraseStore store(u"BIG5"_s);
+    QVERIFY(store.open());
+    QCOMPARE(store.phrasesOf(store.findCategory(u"家人"_s).value()).value().constFirst().text,
+             link + u"！"_s);
 }
 
 void PhraseWindowTest::anUnusableServerAddressIsNotAsked() {
@@ -561,7 +639,7 @@ void PhraseWindowTest::aDamagedDatabaseIsReportedAndKept() {
     QVERIFY(openFromMainWindow());
     QCOMPARE(m_h->messages().size(), 1);
     QVERIFY(m_h->messages().constFirst().contains(path));
-    QVERIFY(control<QListWidget>(m_window, "List1")->count() > 0);
+    QTRY_VERIFY(control<QListWidget>(m_window, "List1")->count() > 0);
     QTest::mouseClick(control<SkinButton>(m_window, "Image2"), Qt::LeftButton);
     control<QPushButton>(m_window, "Command2")->click();
     type(control<QLineEdit>(m_window, "Text2"), u"新的"_s);
