@@ -36,6 +36,8 @@ public:
 
     /// "EN" browse custom phrases, "QU" edit phrases, "X1" edit categories; empty at first.
     QString editMode() const { return EditMode; }
+    /// Whether a public list is being fetched (asked and neither answered nor stopped).
+    bool loadingPublic() const { return Inet1 && Inet1->busy(); }
     /// A text of section "ewvv" of the language file, as this window read it.
     QString text(int key) const { return m_text.value(key); }
 
