@@ -325,7 +325,7 @@ void SendWorkflowTest::noTickedRow() {
 void SendWorkflowTest::aNumberOnSeveralTickedRows_data() {
     QTest::addColumn<int>("answer"); // 0 Enter (the default), else the button of this SEND text
     QTest::addColumn<QStringList>("numbers"); // the numbers sent to, in order
-    QTest::addColumn<QStringList>("left"); // numbers left in the list
+    QTest::addColumn<QStringList>("left");    // numbers left in the list
     const QStringList all{u"0912000001"_s, u"0912000002"_s, u"0912-000-001"_s, u"0912000001"_s};
     // The rows a message stood for leave the list with it; the unticked row stays.
     const QStringList unticked{u"0912000003"_s, QString()};
