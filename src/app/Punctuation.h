@@ -13,7 +13,7 @@ namespace punctuation {
 /// table does not list it.
 QString substitute(QChar typed, const QString &edition);
 
-/// Every character of a text passed through substitute() (pasted or dropped text).
+/// Every character of a text passed through substitute() (a key's text, an input method's text).
 QString apply(const QString &text, const QString &edition);
 
 } // namespace punctuation

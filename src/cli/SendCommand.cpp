@@ -75,7 +75,8 @@ int SendCommand::run(const QStringList &arguments) {
     parser.setApplicationDescription(
         u"Sends a message to each recipient, with the same checks as the send button.\n"
         "A recipient is NUMBER or NUMBER:NAME. %%% or ％％％ in the message stands for each "
-        "recipient's name. Exit status: 0 all sent, 1 refused by a check, 2 bad usage, "
+        "recipient's name. A number given more than once gets the message once, unless "
+        "--each-row. Exit status: 0 all sent, 1 refused by a check, 2 bad usage, "
         "3 stopped part-way (the rest stays pending in the outbox)."_s);
     parser.addHelpOption();
     const QCommandLineOption message(u"message"_s, u"The message text."_s, u"TEXT"_s);
@@ -92,7 +93,10 @@ int SendCommand::run(const QStringList &arguments) {
         u"FILE"_s);
     const QCommandLineOption skipBad(
         u"skip-bad"_s, u"Send to the good lines of a recipients file with bad ones."_s);
-    parser.addOptions({message, at, signature, nightOk, dryRun, recipientsFile, skipBad});
+    const QCommandLineOption eachRow(
+        u"each-row"_s, u"Send to every recipient given, a number given twice included; without "
+                       "it each number gets the message once."_s);
+    parser.addOptions({message, at, signature, nightOk, dryRun, recipientsFile, skipBad, eachRow});
     parser.addPositionalArgument(u"RECIPIENT"_s, u"NUMBER or NUMBER:NAME"_s, u"[RECIPIENT...]"_s);
     if (!parser.parse(arguments)) {
         error(parser.errorText());
@@ -137,6 +141,21 @@ int SendCommand::run(const QStringList &arguments) {
     if (recipients.empty()) {
         error(u"no recipient given (see voka-cli send --help)"_s);
         return BadUsage;
+    }
+    // The same number twice would reach one person twice, and cost twice.
+    if (!parser.isSet(eachRow)) {
+        const send::SameNumbers same = send::sameNumbers(recipients);
+        if (same.repeats > 0) {
+            std::vector<send::Recipient> once;
+            once.reserve(recipients.size() - same.repeats);
+            for (std::size_t i = 0; i < recipients.size(); ++i) {
+                if (same.isFirst(i))
+                    once.push_back(std::move(recipients[i]));
+            }
+            recipients = std::move(once);
+            error(u"%1 repeated numbers skipped: each number gets the message once (--each-row "
+                  "sends to every recipient given)"_s.arg(same.repeats));
+        }
     }
 
     std::optional<QDateTime> when;

@@ -87,7 +87,15 @@ QString messageBoxStyle(bool overOneMessage) {
 }
 
 // Keys read from the send section of the language file.
-constexpr int kSendTexts = 29;
+constexpr int kSendTexts = 34;
+// Texts of the send section about numbers on more than one ticked row.
+enum RepeatTexts {
+    kRepeatQuestion = 30, // %1: ticked rows whose number an earlier row has
+    kRepeatOnceEach = 31,
+    kRepeatEveryRow = 32,
+    kRepeatCancel = 33,
+    kRepeatHint = 34,
+};
 // Long work on the event loop's thread (reading a long list) gives the loop a turn this often, so
 // the window keeps painting.
 constexpr qint64 kYieldAfterMs = 8;
@@ -642,6 +650,7 @@ void FormYU::uvag() {
     m_labels[16]->setText(t(8));
     Grid1->model()->setHeaders(t(9), t(10), t(11));
     Grid1->setTexts(t(41), t(61));
+    Grid1->model()->setRepeatHint(language::uvag(u"SEND"_s, kSendTexts).value(kRepeatHint));
     m_images[1]->setToolTip(t(12));
     m_images[3]->setToolTip(t(13));
     m_images[4]->setToolTip(t(14));
@@ -1320,14 +1329,20 @@ void FormYU::Image12_Click() {
         dialogs::message(this, t(42));
         return;
     }
-    // What the send needs: one message a ticked row that holds a number (the empty input row is
-    // nobody); messageRows[i] is the grid row of message i.
+    // A number on more than one ticked row would reach the same person twice, and cost twice:
+    // the user chooses once to each number (the rows after the first go with it) or every row.
+    std::vector<int> rowsToSend = Grid1->model()->markedRowsWithNumber();
+    QHash<int, QList<int>> repeatsOf; // first row of a number -> the later rows it stands for
+    if (!chooseRepeats(&rowsToSend, &repeatsOf))
+        return;
+    // What the send needs: one message a row to send (the empty input row is nobody);
+    // messageRows[i] is the grid row of message i.
     std::vector<int> messageRows;
     std::vector<send::OutgoingMessage> messages;
     qint64 parts = 0; // the balance the send needs
     {
         Busy busy(this);
-        messages = batchMessages(&messageRows, true, &parts);
+        messages = batchMessages(&messageRows, true, &parts, &rowsToSend);
     }
     if (closeIfPending())
         return;
@@ -1415,7 +1430,8 @@ void FormYU::Image12_Click() {
     m_busy = true;
     showBusyNotice(true);
 
-    std::vector<int> sent;
+    std::vector<int> sent; // rows reached: a message's row and the repeats it stood for
+    int sentMessages = 0;
     BatchOutcome outcome;
     QString journalError;
     {
@@ -1432,8 +1448,13 @@ void FormYU::Image12_Click() {
         // The checks above ran in one go: the window paints before the batch is journalled.
         QCoreApplication::processEvents();
         outcome = runBatch(progress, [&](SendBatch &batch) {
-            connect(&batch, &SendBatch::messageSent, this,
-                    [&](int index) { sent.push_back(messageRows[std::size_t(index)]); });
+            connect(&batch, &SendBatch::messageSent, this, [&](int index) {
+                const int row = messageRows[std::size_t(index)];
+                sent.push_back(row);
+                for (const int repeat : repeatsOf.value(row))
+                    sent.push_back(repeat);
+                ++sentMessages;
+            });
             connect(&batch, &SendBatch::journalProblem, this,
                     [&](const QString &error) { journalError = error; });
             const BatchOutcome done = batch.send(send::Kind::Button, messages);
@@ -1463,13 +1484,15 @@ void FormYU::Image12_Click() {
         if (!name.isEmpty())
             doubtNumber += u" ("_s + name + u')';
         list->toggleMark(inDoubt);
+        for (const int repeat : repeatsOf.value(inDoubt))
+            list->toggleMark(repeat);
     }
     if (!stopped)
         Grid1->deleteSelected();
     else
         Grid1->removeRows(sent);
     m_busy = false;
-    const int count = int(sent.size());
+    const int count = sentMessages;
     if (!journalError.isEmpty())
         std::fprintf(stderr, "voka: outbox: %s\n", qPrintable(journalError));
     if (closeIfPending()) {
@@ -1495,10 +1518,46 @@ void FormYU::Image12_Click() {
     Q_EMIT batchFinished(count);
 }
 
-std::vector<send::OutgoingMessage> FormYU::batchMessages(std::vector<int> *messageRows, bool yield,
-                                                         qint64 *parts) const {
+bool FormYU::chooseRepeats(std::vector<int> *rows, QHash<int, QList<int>> *repeatsOf) {
     const RecipientModel *model = Grid1->model();
-    const std::vector<int> rows = model->markedRowsWithNumber();
+    const std::vector<int> ticked = *rows;
+    const send::SameNumbers same = send::sameNumbers(ticked.size(), [&](std::size_t i) {
+        return model->text(ticked[i], RecipientModel::ColNumber);
+    });
+    if (same.repeats == 0)
+        return true;
+    m_send = language::uvag(u"SEND"_s, kSendTexts);
+    QMessageBox box(this);
+    box.setObjectName(u"repeatQuestion"_s);
+    box.setWindowTitle(displayName());
+    box.setIcon(QMessageBox::Question);
+    box.setText(sendText(kRepeatQuestion).arg(same.repeats));
+    QPushButton *onceEach = box.addButton(sendText(kRepeatOnceEach), QMessageBox::AcceptRole);
+    QPushButton *everyRow = box.addButton(sendText(kRepeatEveryRow), QMessageBox::ActionRole);
+    QPushButton *cancel = box.addButton(sendText(kRepeatCancel), QMessageBox::RejectRole);
+    box.setDefaultButton(onceEach);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == everyRow)
+        return true;
+    if (box.clickedButton() != onceEach)
+        return false;
+    rows->clear();
+    rows->reserve(ticked.size() - same.repeats);
+    for (std::size_t i = 0; i < ticked.size(); ++i) {
+        if (same.isFirst(i))
+            rows->push_back(ticked[i]);
+        else
+            (*repeatsOf)[ticked[same.first[i]]].append(ticked[i]);
+    }
+    return true;
+}
+
+std::vector<send::OutgoingMessage> FormYU::batchMessages(std::vector<int> *messageRows, bool yield,
+                                                         qint64 *parts,
+                                                         const std::vector<int> *only) const {
+    const RecipientModel *model = Grid1->model();
+    const std::vector<int> rows = only ? *only : model->markedRowsWithNumber();
     const QString message = Text2->windowsText();
     const QString signature = signatureText();
     const QString schedule = scheduleText();

@@ -8,6 +8,8 @@
 #include "Skin.h"
 #include "SkinnedWindow.h"
 
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -207,9 +209,14 @@ private:
     /// messageRows, when given, gets the grid row of each message, and parts (added to) the
     /// parts they count. With yield, the event loop gets a turn every few milliseconds on a long
     /// list (the caller holds the busy state).
+    /// only, when given, names the rows to send to instead of every ticked row with a number.
     std::vector<send::OutgoingMessage> batchMessages(std::vector<int> *messageRows = nullptr,
-                                                     bool yield = false,
-                                                     qint64 *parts = nullptr) const;
+                                                     bool yield = false, qint64 *parts = nullptr,
+                                                     const std::vector<int> *only = nullptr) const;
+    /// Before a send whose rows hold a number more than once: asks whether each number gets the
+    /// message once (the default; rows keeps the first row of each number, and repeatsOf maps it
+    /// to the later rows it stands for) or every row gets it. False when the user cancels.
+    bool chooseRepeats(std::vector<int> *rows, QHash<int, QList<int>> *repeatsOf);
     /// Runs a batch that start() begins on the given SendBatch: the progress dialog's stop and a
     /// close of the window stop it, the balance label counts down, a notice is shown.
     BatchOutcome runBatch(QProgressDialog &progress,

@@ -267,6 +267,10 @@ bool RecipientGrid::viewKey(QKeyEvent *key) {
                 return true;
             }
             break;
+        case Qt::Key_Escape:
+            // No cell is being edited: Escape ticks or unticks the current row.
+            toggleMarkAt(current.row());
+            return true;
         default:
             break;
         }
@@ -308,7 +312,7 @@ bool RecipientGrid::eventFilter(QObject *watched, QEvent *event) {
             if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
                 switch (key->key()) {
                 case Qt::Key_Escape:
-                    toggleMarkAt(m_row);
+                    cancelEdit();
                     return true;
                 case Qt::Key_Left:
                 case Qt::Key_Right:
@@ -383,7 +387,8 @@ void RecipientGrid::TE位(int row, int column) {
         // The cell's text goes in unfiltered; only what the user adds is filtered.
         const QScopedValueRollback settingText(m_settingText, true);
         m_text1->setValidator(nullptr);
-        m_text1->setText(text::trimBlanks(m_model->text(row, column)));
+        m_original = m_model->text(row, column);
+        m_text1->setText(text::trimBlanks(m_original));
         m_text1->setValidator(column == RecipientModel::ColNumber ? m_numberFilter : m_nameFilter);
     }
     placeEditor();
@@ -407,6 +412,14 @@ void RecipientGrid::hideEditor() {
     if (m_text1->hasFocus() || window()->focusWidget() == m_text1)
         m_view->setFocus(Qt::OtherFocusReason);
     m_text1->hide();
+}
+
+void RecipientGrid::cancelEdit() {
+    // The cell gets back what it held when the editor was laid over it; the row was fine to
+    // leave then, so it is now.
+    m_model->setText(m_row, m_column, m_original);
+    m_edited = true;
+    hideEditor();
 }
 
 void RecipientGrid::onCellClicked(const QModelIndex &index) {

@@ -70,6 +70,9 @@ protected:
 private:
     void TE位(int row, int column);
     void hideEditor();
+    /// Escape in the editor: the cell gets back the text it had when the editor was laid over
+    /// it, and the editor goes away (the list keeps the keyboard).
+    void cancelEdit();
     /// A key on the list itself (the editor closed): F2, Enter, or a typed digit or letter open
     /// the editor over the current cell, and what was typed goes into it; Space on a mark cell
     /// toggles the mark.
@@ -96,7 +99,8 @@ private:
     QString m_emptyNumberMessage;
     QString m_duplicateMessage;
 
-    int m_row = 0; ///< cell under the editor
+    QString m_original; ///< the cell's text when the editor was laid over it
+    int m_row = 0;      ///< cell under the editor
     int m_column = RecipientModel::ColNumber;
     int m_savedRow = 0; ///< cell to go back to after a refusal
     int m_savedColumn = RecipientModel::ColNumber;

@@ -1,5 +1,6 @@
 #include "RecipientModel.h"
 
+#include "Message.h"
 #include "Text.h"
 
 #include <QBrush>
@@ -38,6 +39,8 @@ QVariant RecipientModel::data(const QModelIndex &index, int role) const {
     case Qt::EditRole:
         return text(index.row(), index.column());
     case Qt::BackgroundRole:
+        if (index.column() == ColNumber && isRepeated(index.row()))
+            return QBrush(QColor::fromRgb(repeatedColour));
         if (index.column() == ColMark) {
             switch (m_rows[size_t(index.row())].colour) {
             case MarkColour::Green:
@@ -49,11 +52,43 @@ QVariant RecipientModel::data(const QModelIndex &index, int role) const {
             }
         }
         return {};
+    case Qt::ToolTipRole:
+        if (index.column() == ColNumber && isRepeated(index.row()))
+            return m_repeatHint;
+        return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
         return {};
     }
+}
+
+bool RecipientModel::countNumber(const QString &number, int delta) {
+    if (text::trimBlanks(number).isEmpty())
+        return false;
+    const QString key = send::numberKey(number);
+    int &uses = m_uses[key];
+    const bool before = uses > 1;
+    uses += delta;
+    const bool after = uses > 1;
+    if (uses <= 0)
+        m_uses.remove(key);
+    return before != after;
+}
+
+void RecipientModel::recountNumbers() {
+    m_uses.clear();
+    for (const Row &row : m_rows)
+        countNumber(row.number, 1);
+}
+
+bool RecipientModel::isRepeated(int row) const {
+    if (row < 0 || row >= int(m_rows.size()))
+        return false;
+    const QString &number = m_rows[size_t(row)].number;
+    if (text::trimBlanks(number).isEmpty())
+        return false;
+    return m_uses.value(send::numberKey(number)) > 1;
 }
 
 QVariant RecipientModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -81,6 +116,7 @@ void RecipientModel::setHeaders(const QString &mark, const QString &number, cons
 void RecipientModel::格子() {
     beginResetModel();
     m_rows.clear();
+    m_uses.clear();
     m_rows.push_back({{}, {}, 1, true, MarkColour::Green});
     endResetModel();
 }
@@ -116,6 +152,9 @@ void RecipientModel::appendMany(const QList<QPair<QString, QString>> &rows) {
         row.number = rows.front().first;
         row.name = rows.front().second;
     }
+    // Counted before the rows show, so a repeat has its colour from the first paint.
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        countNumber(rows[i].first, 1);
 
     beginInsertRows({}, first, last);
     // Room for the whole batch at once, but never an exact fit: appending row by row must
@@ -204,6 +243,7 @@ void RecipientModel::rebuild(const std::vector<char> &remove) {
     m_rows.resize(kept);
     if (m_rows.empty() || !text::trimBlanks(m_rows.back().number).isEmpty())
         m_rows.push_back({{}, {}, int(m_rows.size()) + 1, true, MarkColour::Green});
+    recountNumbers();
     endResetModel();
 }
 
@@ -261,9 +301,18 @@ void RecipientModel::setText(int row, int column, const QString &text) {
     QString &cell = column == ColNumber ? m_rows[size_t(row)].number : m_rows[size_t(row)].name;
     if (cell == text)
         return;
+    bool repeatsChanged = false;
+    if (column == ColNumber) {
+        repeatsChanged = countNumber(cell, -1);
+        repeatsChanged = countNumber(text, 1) || repeatsChanged;
+    }
     cell = text;
     const QModelIndex changed = index(row, column);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+    // The other rows of the number (wherever they are) change colour with it.
+    if (repeatsChanged)
+        Q_EMIT dataChanged(index(0, ColNumber), index(lastRow(), ColNumber),
+                           {Qt::BackgroundRole, Qt::ToolTipRole});
 }
 
 bool RecipientModel::isMarked(int row) const {

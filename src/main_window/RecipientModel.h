@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -11,7 +12,9 @@
 /// The rows of the main window's recipient list: "No", mark ("V" for a row to send to), mobile
 /// number and name. Model row 0 is the list's row 1; the list always ends with one input row
 /// where new numbers are typed. Every operation walks the rows at most once and sends at most a
-/// handful of model signals, so the list stays quick at 100,000 rows.
+/// handful of model signals, so the list stays quick at 100,000 rows. A number that stands on
+/// more than one row is shown in its own colour with a hint (the rows it is on are counted by
+/// send::numberKey in a hash, kept as the rows change).
 class RecipientModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -22,6 +25,7 @@ public:
 
     static constexpr QRgb markedColour = 0xFFC0FFC0;   ///< mark cell of a row to send to
     static constexpr QRgb unmarkedColour = 0xFFFFC0FF; ///< mark cell of a row left out
+    static constexpr QRgb repeatedColour = 0xFFFFD890; ///< number cell of a repeated number
 
     explicit RecipientModel(QObject *parent = nullptr);
 
@@ -34,6 +38,11 @@ public:
 
     /// Header texts of the mark, number and name columns (column 0 is always "No").
     void setHeaders(const QString &mark, const QString &number, const QString &name);
+
+    /// The tool tip of a repeated number's cell.
+    void setRepeatHint(const QString &hint) { m_repeatHint = hint; }
+    /// Whether the row's number stands on another row too.
+    bool isRepeated(int row) const;
 
     /// Grid set-up: the list becomes one input row ("1", "V", "", "") with the green mark.
     void 格子();
@@ -107,7 +116,12 @@ private:
 
     void rebuild(const std::vector<char> &remove);
     void emitMarkColumnChanged(const QList<int> &roles);
+    /// Adds delta rows to a number's count; true when that makes it repeated or no longer so.
+    bool countNumber(const QString &number, int delta);
+    void recountNumbers();
 
     std::vector<Row> m_rows;
+    QHash<QString, int> m_uses; ///< rows per numberKey, for numbers that are not empty
+    QString m_repeatHint;
     QString m_headers[ColumnCount];
 };

@@ -1,6 +1,7 @@
 #include "PhraseStore.h"
 
 #include "CodePage.h"
+#include "NameOrder.h"
 #include "Registry.h"
 #include "SqlWrite.h"
 #include "Text.h"
@@ -14,6 +15,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +40,21 @@ QString trimmed(const QString &s) {
     return text::trimBlanks(s);
 }
 
+// Sorts by text in the edition's order of names, then by key, so equal texts keep their order.
+template <typename T> void sortByName(QList<T> &items, const NameOrder &order, QString T::*text) {
+    std::vector<std::pair<QByteArray, qsizetype>> keys;
+    keys.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keys.emplace_back(order.key(items.at(i).*text), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto &key : keys)
+        sorted.append(std::move(items[key.second]));
+    items = std::move(sorted);
+}
+
 } // namespace
 
 QString unencodable(const QString &text, const QString &edition) {
@@ -58,6 +76,7 @@ QString PhraseStore::defaultPath() {
 
 PhraseStore::PhraseStore(QString edition, QString path)
     : m_edition(std::move(edition))
+    , m_order(std::make_unique<NameOrder>(m_edition))
     , m_path(std::move(path))
     , m_connection(u"voka-phrases-%1"_s.arg(quintptr(this), 0, 16)) {}
 
@@ -171,13 +190,14 @@ std::optional<QList<Category>> PhraseStore::categories() {
         return std::nullopt;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.exec(u"SELECT VC, X1AT FROM X1 ORDER BY X1AT, VC"_s)) {
+    if (!q.exec(u"SELECT VC, X1AT FROM X1 ORDER BY VC"_s)) {
         m_error = q.lastError().text();
         return std::nullopt;
     }
     QList<Category> out;
     while (q.next())
         out.append({q.value(0).toLongLong(), trimmed(q.value(1).toString())});
+    sortByName(out, *m_order, &Category::name);
     return out;
 }
 
@@ -201,7 +221,7 @@ std::optional<QList<Phrase>> PhraseStore::phrasesOf(qint64 category) {
         return std::nullopt;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT VC, X12C, QM FROM QM WHERE X12C = ? ORDER BY QM, VC"_s);
+    q.prepare(u"SELECT VC, X12C, QM FROM QM WHERE X12C = ? ORDER BY VC"_s);
     q.addBindValue(category);
     if (!q.exec()) {
         m_error = q.lastError().text();
@@ -211,6 +231,7 @@ std::optional<QList<Phrase>> PhraseStore::phrasesOf(qint64 category) {
     while (q.next())
         out.append(
             {q.value(0).toLongLong(), q.value(1).toLongLong(), trimmed(q.value(2).toString())});
+    sortByName(out, *m_order, &Phrase::text);
     return out;
 }
 

@@ -4,7 +4,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class NameOrder;
 
 // The custom phrase library, $VOKA_HOME/rvwk/QM.db: categories in X1 (VC key, X1AT name) and
 // phrases in QM (VC key, X12C category key, QM text). Names and texts are stored trimmed of
@@ -65,11 +68,12 @@ public:
     QString error() const { return m_error; }
     QString path() const { return m_path; }
 
-    /// Every category, by name.
+    /// Every category, by name in the edition's order of names (as the address book lists
+    /// its names).
     std::optional<QList<Category>> categories();
     /// The key of the first category (by name) of that name.
     std::optional<qint64> findCategory(const QString &name);
-    /// The phrases of a category, by text.
+    /// The phrases of a category, by text in the edition's order of names.
     std::optional<QList<Phrase>> phrasesOf(qint64 category);
 
     /// A new category.
@@ -98,6 +102,7 @@ private:
     std::optional<qint64> insertCategory(const QString &name);
 
     QString m_edition;
+    std::unique_ptr<NameOrder> m_order;
     QString m_path;
     QString m_connection;
     QSqlDatabase m_db;

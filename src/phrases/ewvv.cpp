@@ -27,13 +27,18 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The last key of section "ewvv": 1..26 for the controls and the checks, 27..30 for what the
-// database and the service can refuse.
-constexpr int kLastText = 30;
+// database and the service can refuse, 31 the question before a category and its phrases go,
+// 32..34 the public tab's waiting.
+constexpr int kLastText = 34;
 enum Texts {
     kNotInCodePage = 27, // %1: the characters the edition cannot hold
     kDatabaseUnusable = 28,
     kDatabaseFailed = 29,
     kPublicFailed = 30,
+    kDeleteCategory = 31, // %1: the category, %2: how many phrases go with it
+    kPublicLoading = 32,
+    kStopWaiting = 33,
+    kPublicStopped = 34,
 };
 
 // Where the controls sit over the 618 x 380 background: the two tabs and the close mark in the
@@ -55,6 +60,9 @@ constexpr QRect text3{216, 80, 350, 44};
 constexpr QRect command3{216, 128, 112, 26};
 constexpr QRect command4{335, 128, 112, 26};
 constexpr QRect command5{454, 128, 112, 26};
+// The public tab's state line and its stop button, over the middle of the phrase grid.
+constexpr QRect label4{226, 150, 330, 60};
+constexpr QRect command6{341, 214, 100, 26};
 constexpr int gridLeft = 216;
 constexpr int gridWidth = 350;
 constexpr QRect gridBrowse{gridLeft, 960 / 15, gridWidth, 4185 / 15};
@@ -157,6 +165,11 @@ void ewvv::buildControls() {
     List1->setObjectName(u"List1"_s);
     List1->setGeometry(layout::list1);
     connect(List1, &QListWidget::currentRowChanged, this, &ewvv::List1_Click);
+    // A click on the category already selected asks again for a list that was stopped or failed.
+    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (Inet1 && !Inet1->busy() && Grid1->rowCount() == 0 && List1->currentItem() == item)
+            列示內容();
+    });
     List2 = new QListWidget(this);
     List2->setObjectName(u"List2"_s);
     List2->setGeometry(layout::list2);
@@ -198,6 +211,17 @@ void ewvv::buildControls() {
     connect(Command4, &QPushButton::clicked, this, &ewvv::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &ewvv::Command5_Click);
 
+    Label4 = new QLabel(this);
+    Label4->setObjectName(u"Label4"_s);
+    Label4->setGeometry(layout::label4);
+    Label4->setAlignment(Qt::AlignCenter);
+    Label4->setWordWrap(true);
+    Label4->setStyleSheet(u"color: #1d3b48; background: white;"_s);
+    Command6 = makeButton(this, u"Command6"_s, layout::command6);
+    connect(Command6, &QPushButton::clicked, this, &ewvv::Command6_Click);
+    Label4->hide();
+    Command6->hide();
+
     // As the form is drawn: the public tab in front, the custom controls hidden.
     for (QWidget *w : std::initializer_list<QWidget *>{List2, Grid2, Label2, Text2, Text3, Command1,
                                                        Command2, Command3, Command4, Command5})
@@ -214,6 +238,7 @@ void ewvv::uvag() {
     Command3->setText(m_text[4]);
     Command4->setText(m_text[5]);
     Command5->setText(m_text[6]);
+    Command6->setText(m_text[kStopWaiting]);
     Grid1->setToolTip(m_text[7]);
     Grid2->setToolTip(m_text[7]);
     Label1->setToolTip(m_text[24]);
@@ -251,12 +276,18 @@ void ewvv::Form_Load() {
         列示QM();
     }
     IMAWU(List2->count() == 0);
+    m_publicInFront = List2->count() == 0;
 
-    // The public lists only when the server address can be asked; the custom tab works anyway.
-    if (!phrases::serverAddressUsable(shared().gServerAddr))
+    // The public lists only when the server address can be asked; the custom tab works anyway,
+    // and at once: the lists arrive while the window is in use.
+    if (!phrases::serverAddressUsable(shared().gServerAddr)) {
         dialogs::message(this, m_text[22]);
-    else
+    } else {
+        Inet1 = new phrases::PublicPhrasesLoader(shared().gServerAddr, shared().gEdition, this);
+        connect(Inet1, &phrases::PublicPhrasesLoader::categoriesLoaded, this, &ewvv::onCategories);
+        connect(Inet1, &phrases::PublicPhrasesLoader::phrasesLoaded, this, &ewvv::onPhrases);
         列示類別();
+    }
 
     if (List2->count() > 0)
         showCustomBrowse();
@@ -272,6 +303,8 @@ void ewvv::IMAWU(bool publicSelected) {
 
 void ewvv::showCustomBrowse() {
     EditMode = u"EN"_s;
+    m_publicInFront = false;
+    showPublicStatus();
     for (QWidget *w : std::initializer_list<QWidget *>{List2, Grid2, Command1, Command2})
         w->show();
     for (QWidget *w : std::initializer_list<QWidget *>{Label2, List1, Grid1, Text2, Text3, Command3,
@@ -308,6 +341,9 @@ void ewvv::列示X1() {
 }
 
 void ewvv::fillGrid(QTableWidget *grid, const QList<QPair<QString, qint64>> &rows) {
+    // Filled while hidden; shown again only when it was shown (a list may arrive while the
+    // other tab is in front).
+    const bool shown = !grid->isHidden();
     grid->hide();
     grid->setRowCount(0);
     grid->setRowCount(int(rows.size()));
@@ -336,7 +372,7 @@ void ewvv::fillGrid(QTableWidget *grid, const QList<QPair<QString, qint64>> &row
     for (int r = 0; r < grid->rowCount(); ++r)
         grid->setRowHeight(
             r, std::clamp(grid->rowHeight(r), layout::minRowHeight, layout::maxRowHeight));
-    grid->show();
+    grid->setVisible(shown);
 }
 
 void ewvv::列示QM() {
@@ -570,11 +606,21 @@ void ewvv::Command4_Click() {
 }
 
 void ewvv::Command5_Click() {
-    if (!dialogs::askYesNo(this, m_text[20], m_text[21]))
+    // A category goes with its phrases: the question says so, and how many.
+    qsizetype phrasesToGo = 0;
+    if (EditMode == u"X1") {
+        if (const std::optional<qint64> key = m_store->findCategory(selectedCategory())) {
+            CurrentCategoryKey = *key;
+            phrasesToGo = m_store->phrasesOf(*key).value_or(QList<phrases::Phrase>{}).size();
+        }
+    }
+    const QString question =
+        phrasesToGo > 0
+            ? m_text[kDeleteCategory].arg(selectedCategory(), QString::number(phrasesToGo))
+            : m_text[20];
+    if (!dialogs::askYesNo(this, question, m_text[21]))
         return;
     if (EditMode == u"X1") {
-        if (const std::optional<qint64> key = m_store->findCategory(selectedCategory()))
-            CurrentCategoryKey = *key;
         const phrases::Outcome outcome = m_store->deleteCategory(CurrentCategoryKey);
         if (!outcome.ok() && outcome.refusal != phrases::Refusal::NoSuchCategory)
             refused(outcome, Text2);
@@ -599,24 +645,52 @@ void ewvv::Command5_Click() {
 // Public phrases
 
 void ewvv::showFailure(const HttpReply &failure) {
-    dialogs::message(this, m_text[kPublicFailed].arg(QString::number(failure.errorNumber) + u':' +
-                                                     failure.error));
+    const QString text =
+        m_text[kPublicFailed].arg(QString::number(failure.errorNumber) + u':' + failure.error);
+    setPublicStatus(text, false);
+    // Told at once on the public tab; behind the custom tab it waits in the state line.
+    if (m_publicInFront)
+        dialogs::message(this, text);
+}
+
+void ewvv::setPublicStatus(const QString &status, bool loading) {
+    m_publicStatus = status;
+    m_publicLoading = loading;
+    showPublicStatus();
+}
+
+void ewvv::showPublicStatus() {
+    const bool shown = m_publicInFront && !m_publicStatus.isEmpty();
+    Label4->setText(m_publicStatus);
+    Label4->setVisible(shown);
+    Command6->setVisible(shown && m_publicLoading);
+    if (shown) {
+        Label4->raise();
+        Command6->raise();
+    } else if (Command6->hasFocus()) {
+        List1->setFocus();
+    }
 }
 
 void ewvv::列示類別() {
-    phrases::PublicPhrases service(Inet1, shared().gServerAddr, shared().gEdition);
-    phrases::PublicReply categories;
-    phrases::PublicReply suggested;
+    if (!Inet1)
+        return;
     {
-        BusyGuard busy;
-        categories = service.categories();
-        if (categories.ok)
-            suggested = service.defaultCategory();
+        const QSignalBlocker quiet(List1);
+        List1->clear();
     }
+    Grid1->setRowCount(0);
+    setPublicStatus(m_text[kPublicLoading], true);
+    Inet1->loadCategories();
+}
+
+void ewvv::onCategories(const phrases::PublicReply &categories,
+                        const phrases::PublicReply &suggested) {
     if (!categories.ok) {
         showFailure(categories.failure);
         return;
     }
+    setPublicStatus({}, false);
     {
         const QSignalBlocker quiet(List1);
         List1->clear();
@@ -635,31 +709,41 @@ void ewvv::List1_Click(int row) {
     if (row < 0)
         return;
     列示內容();
-    if (Grid1->rowCount() > 0)
-        Grid1->setCurrentCell(0, 0);
-    if (Grid1->isVisible())
-        Grid1->setFocus();
 }
 
 void ewvv::列示內容() {
-    Grid1->hide();
+    if (!Inet1 || !List1->currentItem())
+        return;
     Grid1->setRowCount(0);
-    phrases::PublicReply list;
-    {
-        BusyGuard busy;
-        phrases::PublicPhrases service(Inet1, shared().gServerAddr, shared().gEdition);
-        list = service.phrases(List1->currentItem()->text());
-    }
+    setPublicStatus(m_text[kPublicLoading], true);
+    Inet1->loadPhrases(List1->currentItem()->text());
+}
+
+void ewvv::onPhrases(const QString &category, const phrases::PublicReply &list) {
+    if (!List1->currentItem() || List1->currentItem()->text() != category)
+        return;
     if (!list.ok) {
         // The public tab stays empty; the custom tab keeps working.
-        Grid1->show();
         showFailure(list.failure);
         return;
     }
+    setPublicStatus({}, false);
     QList<QPair<QString, qint64>> rows;
     for (const QString &phrase : list.items)
         rows.append({phrase, 0});
     fillGrid(Grid1, rows);
+    if (Grid1->rowCount() > 0)
+        Grid1->setCurrentCell(0, 0);
+    // The keyboard goes on to the phrases when it was on the public tab's list.
+    QWidget *focus = QApplication::focusWidget();
+    if (Grid1->isVisible() && (!focus || focus == List1 || focus == Command6 || focus == this))
+        Grid1->setFocus();
+}
+
+void ewvv::Command6_Click() {
+    if (Inet1)
+        Inet1->stop();
+    setPublicStatus(m_text[kPublicStopped], false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -667,12 +751,21 @@ void ewvv::列示內容() {
 
 void ewvv::Image1_Click() {
     IMAWU(true);
+    m_publicInFront = true;
     List1->show();
     Grid1->show();
     List1->setFocus();
     for (QWidget *w : std::initializer_list<QWidget *>{Label2, List2, Grid2, Text2, Text3, Command1,
                                                        Command2, Command3, Command4, Command5})
         w->hide();
+    // Lists that were stopped or failed are asked for again.
+    if (Inet1 && !Inet1->busy()) {
+        if (List1->count() == 0)
+            列示類別();
+        else if (Grid1->rowCount() == 0)
+            列示內容();
+    }
+    showPublicStatus();
 }
 
 void ewvv::Image2_Click() {

@@ -2,6 +2,7 @@
 
 #include "HttpChannel.h"
 #include "PhraseStore.h"
+#include "PublicPhrasesLoader.h"
 #include "Skin.h"
 #include "SkinnedWindow.h"
 
@@ -35,6 +36,8 @@ public:
 
     /// "EN" browse custom phrases, "QU" edit phrases, "X1" edit categories; empty at first.
     QString editMode() const { return EditMode; }
+    /// Whether a public list is being fetched (asked and neither answered nor stopped).
+    bool loadingPublic() const { return Inet1 && Inet1->busy(); }
     /// A text of section "ewvv" of the language file, as this window read it.
     QString text(int key) const { return m_text.value(key); }
 
@@ -64,10 +67,18 @@ private:
     qint64 currentPhraseKey() const;
     QString selectedCategory() const;
 
-    // Public phrases.
+    // Public phrases: asked of the service on a thread of their own, so the window and its
+    // custom tab never wait for it; Command6 stops the waiting.
     void 列示類別();
     void 列示內容();
     void List1_Click(int row);
+    void onCategories(const phrases::PublicReply &categories,
+                      const phrases::PublicReply &suggested);
+    void onPhrases(const QString &category, const phrases::PublicReply &list);
+    void Command6_Click();
+    /// The public tab's state line (loading, stopped, failed); empty hides it.
+    void setPublicStatus(const QString &status, bool loading);
+    void showPublicStatus();
     void showFailure(const HttpReply &failure);
 
     void Image1_Click();
@@ -78,8 +89,11 @@ private:
 
     QStringList m_text; // ewvv texts, index = key
     std::unique_ptr<phrases::PhraseStore> m_store;
-    HttpChannel Inet1; // fetches the public lists
-    SkinSet m_skins;   // 1: the public tab, 2: the custom tab
+    phrases::PublicPhrasesLoader *Inet1 = nullptr; // fetches the public lists
+    bool m_publicInFront = true;                   // the public tab is the one shown
+    QString m_publicStatus;
+    bool m_publicLoading = false;
+    SkinSet m_skins; // 1: the public tab, 2: the custom tab
 
     QString EditMode;
     QString CurrentCategory;       // custom category whose phrases Grid2 shows
@@ -94,6 +108,7 @@ private:
     CloseMark *Label1 = nullptr;     // closes the window
     QLabel *Label2 = nullptr;        // caption of the editing box
     QLabel *Label3 = nullptr;        // "existing categories"
+    QLabel *Label4 = nullptr;        // the public tab's state: loading, stopped, failed
     QLineEdit *Text2 = nullptr;      // category name being edited
     QPlainTextEdit *Text3 = nullptr; // phrase being edited
     QPushButton *Command1 = nullptr; // phrase editing on and off
@@ -101,4 +116,5 @@ private:
     QPushButton *Command3 = nullptr; // save as new
     QPushButton *Command4 = nullptr; // save changes
     QPushButton *Command5 = nullptr; // delete
+    QPushButton *Command6 = nullptr; // stops waiting for the public lists
 };

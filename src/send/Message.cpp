@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "Text.h"
 
+#include <QHash>
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +20,49 @@ CharacterSet CharacterSet::forOption(int option, const QString &edition) {
     else if (option == 3)
         set.smsYu = edition == u"GB2" ? u"BIG5"_s : u"GB2"_s;
     return set;
+}
+
+QString numberKey(const QString &number) {
+    const auto kept = [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'+'; };
+    bool plain = !number.isEmpty();
+    for (const QChar c : number) {
+        if (!kept(c)) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return number; // the usual case: nothing to copy
+    QString key;
+    key.reserve(number.size());
+    for (const QChar c : number) {
+        if (kept(c))
+            key += c;
+    }
+    return key.isEmpty() ? text::trimBlanks(number) : key;
+}
+
+SameNumbers sameNumbers(std::size_t count, const std::function<QString(std::size_t)> &numberAt) {
+    SameNumbers same;
+    same.first.resize(count);
+    QHash<QString, std::size_t> seen;
+    seen.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const QString key = numberKey(numberAt(i));
+        const auto at = seen.constFind(key);
+        if (at == seen.cend()) {
+            seen.insert(key, i);
+            same.first[i] = i;
+        } else {
+            same.first[i] = *at;
+            ++same.repeats;
+        }
+    }
+    return same;
+}
+
+SameNumbers sameNumbers(const std::vector<Recipient> &recipients) {
+    return sameNumbers(recipients.size(), [&](std::size_t i) { return recipients[i].number; });
 }
 
 QString finalText(const QString &message, const QString &name, const QString &signature) {

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTime>
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 // One message of a batch as it goes to the service, and the rules that make it: the name
@@ -46,6 +48,21 @@ struct Recipient {
     QString number;
     QString name;
 };
+
+/// The form of a number that tells repeats apart: its digits and "+" signs, so "0912-345 678"
+/// and "0912345678" are one number; a number with neither is taken trimmed of blanks.
+QString numberKey(const QString &number);
+
+/// Recipients that share a number (numberKey). first[i] is the index of the first recipient with
+/// the number of recipient i (i itself for the first one); repeats counts the others. Found in
+/// one pass through a hash set, so a list of 100,000 recipients takes a moment.
+struct SameNumbers {
+    std::vector<std::size_t> first;
+    std::size_t repeats = 0;
+    bool isFirst(std::size_t i) const { return first[i] == i; }
+};
+SameNumbers sameNumbers(std::size_t count, const std::function<QString(std::size_t)> &numberAt);
+SameNumbers sameNumbers(const std::vector<Recipient> &recipients);
 
 /// A row of an exchange batch file.
 struct FileRow {

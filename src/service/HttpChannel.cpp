@@ -260,6 +260,13 @@ HttpReply HttpChannel::get(const QByteArray &url, Timeouts timeouts) {
     return reply;
 }
 
+void HttpChannel::abort() {
+    if (!m_exchange)
+        return;
+    m_aborted = true;
+    m_done = true;
+}
+
 HttpChannel::Connection *HttpChannel::open(QByteArrayView host, quint16 port) {
     if (m_connections.size() >= 8) {
         while (!m_connections.empty())
@@ -492,6 +499,7 @@ HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArr
     m_sent = 0;
     m_done = false;
     m_timedOut = false;
+    m_aborted = false;
     m_connectTimedOut = false;
     m_error = 0;
     m_errorText.clear();
@@ -531,7 +539,9 @@ HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArr
 
     if (!exchange.complete()) {
         HttpReply r;
-        if (exchange.failed()) {
+        if (m_aborted) {
+            r = failure(Cancelled, u"The request was stopped."_s);
+        } else if (exchange.failed()) {
             r = failure(exchange.errorNumber, exchange.error);
         } else if (m_connectTimedOut) {
             r = failure(TimedOut, u"The server %1 did not accept the connection in time."_s.arg(

@@ -61,6 +61,7 @@ public:
     enum Error {
         TimedOut = 12002,
         BadUrl = 12005,
+        Cancelled = 12017,
         NoHost = 12007,
         CannotConnect = 12029,
         ConnectionAborted = 12030,
@@ -74,6 +75,11 @@ public:
 
     /// GET url and wait for the reply or the failure.
     HttpReply get(const QByteArray &url, Timeouts timeouts = HttpTimeouts());
+
+    /// Ends the running request at once with Cancelled (its connection is dropped); does
+    /// nothing between requests. Call it in the channel's thread, for example through a queued
+    /// call while get() waits.
+    void abort();
 
     /// Whether a request is running (a nested call is refused with Busy).
     bool busy() const { return m_busy; }
@@ -110,6 +116,7 @@ private:
     qsizetype m_sent = 0; ///< bytes of the running request the system has taken
     bool m_done = false;
     bool m_timedOut = false;
+    bool m_aborted = false;
     bool m_connectTimedOut = false;
     int m_error = 0;          ///< errno of a failed connection; -1 closed by the server; 0 none
     QString m_errorText;      ///< why the host could not be looked up

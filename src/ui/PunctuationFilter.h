@@ -1,18 +1,15 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 
-class QContextMenuEvent;
-class QDropEvent;
 class QKeyEvent;
-class QLineEdit;
 class QWidget;
 
 /// Replaces ASCII punctuation by the edition's full-width character (punctuation::substitute)
-/// as it enters a text box: typed keys, input-method text, pasted text (shortcut, context menu,
-/// middle button) and text dropped from elsewhere. Text put into the box by the program is left
-/// as it is. The edition is read from the shared values at each edit.
+/// as the user types it into a text box: typed keys and the text an input method commits.
+/// Pasted and dropped text, and text put into the box by the program, are left as they are, so
+/// a link, a time or a decimal copied from elsewhere keeps its points, colons and slashes. The
+/// edition is read from the shared values at each key.
 class PunctuationFilter final : public QObject {
     Q_OBJECT
 public:
@@ -26,20 +23,5 @@ protected:
 private:
     explicit PunctuationFilter(QWidget *editor);
 
-    // A line edit's text and selection when its context menu opened.
-    struct EditPoint {
-        QString text;
-        int start = 0;
-        int selected = 0;
-    };
-
     bool retypeKey(QObject *watched, QKeyEvent *event);
-    void insert(const QString &text);
-    void pasteFrom(int clipboardMode);
-    bool showContextMenu(QContextMenuEvent *event);
-    void convertPaste(QLineEdit *line, const EditPoint &before);
-    bool drop(QObject *watched, QDropEvent *event);
-    bool readOnly() const;
-
-    QWidget *m_editor;
 };

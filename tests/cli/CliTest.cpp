@@ -68,6 +68,8 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void sendsToEveryRecipient();
+    void aNumberGivenTwice_data();
+    void aNumberGivenTwice();
     void nightOkAndScheduled();
     void dryRunCountsEachName();
     void dryRunKeepsEachNameInItsColumn();
@@ -249,6 +251,31 @@ void CliTest::sendsToEveryRecipient() {
     QCOMPARE(m_cli.profileValue(u"QWGMK"_s), u"96"_s);
     QVERIFY(!GetRegValue(u"DODEDEVOZUK"_s, u"YHYC"_s).isEmpty());
     QCOMPARE(m_cli.run({u"outbox"_s}).out, QString());
+}
+
+void CliTest::aNumberGivenTwice_data() {
+    QTest::addColumn<bool>("eachRow");
+    QTest::addColumn<QByteArrayList>("movetels");
+    QTest::newRow("once to each number") << false << QByteArrayList{"0912000001", "0912000002"};
+    QTest::newRow("--each-row sends to every one")
+        << true << QByteArrayList{"0912000001", "0912-000-001", "0912000002", "0912000001"};
+}
+
+void CliTest::aNumberGivenTwice() {
+    QFETCH(bool, eachRow);
+    QFETCH(QByteArrayList, movetels);
+    m_cli.setProfile(10);
+    QStringList arguments{u"send"_s,           u"--message"_s,  u"hi"_s,          u"0912000001:A"_s,
+                          u"0912-000-001:B"_s, u"0912000002"_s, u"0912000001:C"_s};
+    if (eachRow)
+        arguments << u"--each-row"_s;
+    const CliHome::Result r = m_cli.run(arguments);
+    QVERIFY2(r.exitCode == 0, qPrintable(report(r)));
+    QByteArrayList sent;
+    for (const QByteArray &target : sends(m_service))
+        sent << QByteArray::fromPercentEncoding(param(target, "movetel"));
+    QCOMPARE(sent, movetels);
+    QCOMPARE(r.err.contains(u"2 repeated numbers skipped"_s), !eachRow);
 }
 
 void CliTest::nightOkAndScheduled() {

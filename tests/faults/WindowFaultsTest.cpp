@@ -382,6 +382,9 @@ void WindowFaultsTest::phraseWindow() {
             QVERIFY(list && list->count() > 1);
             list->setCurrentRow(list->currentRow() == 0 ? 1 : 0);
         }
+        // The public lists arrive while the window is in use: the action ends with them.
+        QVERIFY(
+            QTest::qWaitFor([] { return !openPhrases()->loadingPublic(); }, int(actionBoundMs)));
         QVERIFY2(clock.elapsed() < actionBoundMs, "the window did not end by its own time-outs");
         QVERIFY2(clock.eventsFlowed(), "the window stopped handling events while it waited");
         takesInput();

@@ -104,6 +104,9 @@ private Q_SLOTS:
     void batchAsksForTheSendHostEveryTenMessages();
     void onlyTickedRowsWithANumberAreSent();
     void noTickedRow();
+    void aNumberOnSeveralTickedRows_data();
+    void aNumberOnSeveralTickedRows();
+    void repeatsFollowTheirNumberWhenABatchBreaksOff();
     void balanceCheck_data();
     void balanceCheck();
     void nightHours_data();
@@ -315,6 +318,86 @@ void SendWorkflowTest::noTickedRow() {
     QVERIFY(m_h->targetsSince(before, sendPath).isEmpty());
     QCOMPARE(m_h->messages(), QStringList{m_h->text5UA(73)});
     QCOMPARE(window->recipients()->lastRow(), 3); // unticked rows stay, with the input row
+}
+
+// The picker and the imports append a contact that is already in the list: before the send the
+// user is asked once, in a real box, whether each number gets the message once.
+void SendWorkflowTest::aNumberOnSeveralTickedRows_data() {
+    QTest::addColumn<int>("answer"); // 0 Enter (the default), else the button of this SEND text
+    QTest::addColumn<QStringList>("numbers"); // the numbers sent to, in order
+    QTest::addColumn<QStringList>("left");    // numbers left in the list
+    const QStringList all{u"0912000001"_s, u"0912000002"_s, u"0912-000-001"_s, u"0912000001"_s};
+    // The rows a message stood for leave the list with it; the unticked row stays.
+    const QStringList unticked{u"0912000003"_s, QString()};
+    QTest::newRow("once to each number, the default")
+        << 0 << QStringList{u"0912000001"_s, u"0912000002"_s} << unticked;
+    QTest::newRow("every row") << 32 << all << unticked;
+    QTest::newRow("cancel") << 33 << QStringList{} << (all + unticked);
+}
+
+void SendWorkflowTest::aNumberOnSeveralTickedRows() {
+    QFETCH(int, answer);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, left);
+    QVERIFY(begin());
+    FormYU *window = m_h->load();
+    handOver(window, {{u"0912000001"_s, u"甲"_s},
+                      {u"0912000002"_s, u"乙"_s},
+                      {u"0912-000-001"_s, u"甲"_s},
+                      {u"0912000001"_s, u"甲"_s},
+                      {u"0912000003"_s, u"丙"_s}});
+    window->recipients()->toggleMark(4); // not ticked: 丙 stays whatever the answer
+    window->grid()->recount();
+    QVERIFY(window->recipients()->isRepeated(0) && window->recipients()->isRepeated(2));
+    QVERIFY(!window->recipients()->isRepeated(1));
+    const QModelIndex repeatedCell = window->recipients()->index(0, RecipientModel::ColNumber);
+    QCOMPARE(window->recipients()->data(repeatedCell, Qt::ToolTipRole).toString(),
+             m_h->textSEND(34));
+    window->setMessageText(u"你好"_s);
+    if (answer == 0)
+        m_h->realBoxes().press = ModalBoxes::Press::Enter;
+    else
+        m_h->realBoxes().buttonText = m_h->textSEND(answer);
+
+    const qsizetype before = m_h->requestCount();
+    window->Image12_Click();
+    const QList<ModalBoxes::Box> shown = m_h->realBoxes().boxes;
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.constFirst().text, m_h->textSEND(30).arg(2));
+    QCOMPARE(movetels(m_h->targetsSince(before, sendPath)), numbers);
+    if (!numbers.isEmpty())
+        QCOMPARE(m_h->messages().constLast(), m_h->sentResult(69, int(numbers.size())));
+    else
+        QCOMPARE(shown.size(), 1);
+    QCOMPARE(numbersIn(window->recipients()), left);
+}
+
+// Sent once to each number, a batch breaks off on its second message, which stays in doubt: the
+// rows of the sent number leave the list, and every row of the number in doubt is unticked, so a
+// second press sends it to nobody unasked.
+void SendWorkflowTest::repeatsFollowTheirNumberWhenABatchBreaksOff() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/STANDARD/SMS.ASP=close@2"_s};
+    QVERIFY(begin(setup));
+    FormYU *window = m_h->load();
+    handOver(window, {{u"0912000001"_s, u"甲"_s},
+                      {u"0912000002"_s, u"乙"_s},
+                      {u"0912000001"_s, u"甲"_s},
+                      {u"0912000003"_s, u"丙"_s},
+                      {u"0912000002"_s, u"乙"_s}});
+    window->setMessageText(u"通知"_s);
+    m_h->realBoxes().buttonText = m_h->textSEND(31);
+    window->Image12_Click();
+
+    const RecipientModel *model = window->recipients();
+    QCOMPARE(numbersIn(model),
+             (QStringList{u"0912000002"_s, u"0912000003"_s, u"0912000002"_s, QString()}));
+    QStringList marks;
+    for (int row = 0; row <= model->lastRow(); ++row)
+        marks << model->text(row, RecipientModel::ColMark);
+    QCOMPARE(marks, (QStringList{QString(), u"V"_s, QString(), u"V"_s}));
+    QVERIFY2(m_h->messages().constLast().contains(m_h->textSEND(4).arg(1).arg(1)),
+             qPrintable(m_h->messages().constLast()));
 }
 
 void SendWorkflowTest::balanceCheck_data() {

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void sendOptionsFollowTheSendButtonsFocus();
     void shortcutsAndTheirToolTips();
     void typedNumbersReachTheListAfterTheBasicDataWindow();
+    void escapeInAListCellKeepsTheOldNumber();
     void wholeSendByKeyboard_data();
     void wholeSendByKeyboard();
 
@@ -431,6 +432,33 @@ void KeyboardTest::typedNumbersReachTheListAfterTheBasicDataWindow() {
     typeKeys(u"0912345678"_s);
     QCOMPARE(form->recipients()->text(0, RecipientModel::ColNumber), u"0912345678"_s);
     QCOMPARE(QApplication::focusWidget(), form->grid()->editor());
+}
+
+void KeyboardTest::escapeInAListCellKeepsTheOldNumber() {
+    const auto form = load();
+    RecipientModel *list = form->recipients();
+    typeKeys(u"0911"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    typeKeys(u"0922"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), form->grid()->editor());
+    typeKeys(u"0999"_s);
+    QCOMPARE(list->text(0, RecipientModel::ColNumber), u"0999"_s);
+
+    // Escape while a cell is being edited: the number typed over is back, the row stays ticked.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(list->text(0, RecipientModel::ColNumber), u"0911"_s);
+    QCOMPARE(list->text(0, RecipientModel::ColMark), u"V"_s);
+    QVERIFY(!form->grid()->editor()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), form->grid()->view());
+    // Escape with no cell being edited ticks and unticks the row.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(list->text(0, RecipientModel::ColMark), QString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(list->text(0, RecipientModel::ColMark), u"V"_s);
+    QCOMPARE(list->text(1, RecipientModel::ColNumber), u"0922"_s);
+    QVERIFY(m_messages.isEmpty());
 }
 
 void KeyboardTest::wholeSendByKeyboard_data() {

@@ -61,6 +61,8 @@ private Q_SLOTS:
     void navigation();
     void clickAfterEmptyingNumberGoesBack();
     void markToggling();
+    void escapeCancelsTheEdit_data();
+    void escapeCancelsTheEdit();
     void countNeverBelowZero();
     void listButtons_data();
     void listButtons();
@@ -398,16 +400,60 @@ void RecipientGridTest::markToggling() {
     QCOMPARE(model->markColour(0), RecipientModel::MarkColour::Green);
     QCOMPARE(counts.last().at(0).toInt(), 2);
 
-    // Escape toggles the editor's row and leaves the editor where it is.
+    // Escape in the editor only ends the edit; with no cell being edited, Escape toggles the
+    // current row.
     goTo(0, Col::ColName);
     QTest::keyClick(m_grid->editor(), Qt::Key_Escape);
+    QVERIFY(!m_grid->editor()->isVisible());
+    QCOMPARE(model->text(0, Col::ColMark), u"V"_s);
+    QVERIFY(m_grid->view()->hasFocus());
+    QTest::keyClick(m_grid->view(), Qt::Key_Escape);
     QCOMPARE(model->text(0, Col::ColMark), QString());
     QCOMPARE(counts.last().at(0).toInt(), 1);
-    verifyEditorAt(0, Col::ColName);
-    QTest::keyClick(m_grid->editor(), Qt::Key_Escape);
+    QTest::keyClick(m_grid->view(), Qt::Key_Escape);
     QCOMPARE(model->text(0, Col::ColMark), u"V"_s);
     QCOMPARE(counts.last().at(0).toInt(), 2);
     QVERIFY(m_messages.isEmpty());
+}
+
+void RecipientGridTest::escapeCancelsTheEdit_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("number retyped") << 0 << int(Col::ColNumber) << u"0999"_s;
+    QTest::newRow("number emptied") << 0 << int(Col::ColNumber) << QString();
+    QTest::newRow("name typed") << 1 << int(Col::ColName) << u"Lee"_s;
+    QTest::newRow("number on the input row") << 2 << int(Col::ColNumber) << u"0955"_s;
+}
+
+void RecipientGridTest::escapeCancelsTheEdit() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    setUpList({u"0911"_s, u"0922"_s});
+    RecipientModel *model = m_grid->model();
+    model->setText(1, Col::ColName, u"Wang"_s);
+    const QString before = model->text(row, column);
+    const int count = m_grid->recipientCount();
+    goTo(row, column);
+    // Whatever was in the cell is replaced by what is typed (the editor selects it all).
+    if (!m_grid->editor()->text().isEmpty())
+        QTest::keyClick(m_grid->editor(), Qt::Key_Backspace);
+    if (!typed.isEmpty())
+        QTest::keyClicks(m_grid->editor(), typed);
+    QCOMPARE(model->text(row, column), typed);
+
+    QTest::keyClick(m_grid->editor(), Qt::Key_Escape);
+    QCOMPARE(model->text(row, column), before);
+    QVERIFY(!m_grid->editor()->isVisible());
+    QVERIFY(m_grid->view()->hasFocus());
+    QCOMPARE(model->text(row, Col::ColMark), u"V"_s);
+    QCOMPARE(m_grid->recipientCount(), count);
+    QVERIFY(m_messages.isEmpty());
+    // The row may be left: another cell opens without the empty-number message.
+    goTo(row == 0 ? 1 : 0, Col::ColName);
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(rows(), (QStringList{u"1|V|0911"_s, u"2|V|0922"_s, u"3|V|"_s}));
 }
 
 void RecipientGridTest::countNeverBelowZero() {
@@ -421,9 +467,10 @@ void RecipientGridTest::countNeverBelowZero() {
     QCOMPARE(counts.last().at(0).toInt(), 0);
     goTo(1, Col::ColNumber);
     QTest::keyClick(m_grid->editor(), Qt::Key_Escape);
+    QTest::keyClick(m_grid->view(), Qt::Key_Escape);
     QCOMPARE(counts.last().at(0).toInt(), 0);
     QCOMPARE(m_grid->recipientCount(), 0);
-    QTest::keyClick(m_grid->editor(), Qt::Key_Escape);
+    QTest::keyClick(m_grid->view(), Qt::Key_Escape);
     QCOMPARE(m_grid->recipientCount(), 1);
 }
 

@@ -3,9 +3,12 @@
 
 #include "RecipientModel.h"
 
+#include <QBrush>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +53,8 @@ private Q_SLOTS:
     void removeRows();
     void recountPaintsAndCounts();
     void rowsToSendTo();
+    void repeatedNumbersAreMarked_data();
+    void repeatedNumbersAreMarked();
 
 private:
     QTemporaryDir m_home;
@@ -195,6 +200,61 @@ void RecipientModelTest::rowsToSendTo() {
     model.toggleMark(2);
     // B's number is only blanks, C is not ticked, the input row has no number.
     QCOMPARE(model.markedRowsWithNumber(), (std::vector<int>{0, 3}));
+}
+
+// A number on more than one row shows in its own colour with the hint, whichever way the rows
+// came: appended by the picker and the imports, typed, or left after a removal.
+void RecipientModelTest::repeatedNumbersAreMarked_data() {
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QString>("change"); // "type ROW NUMBER", "remove ROW" or ""
+    QTest::addColumn<QList<int>>("repeated");
+    const QStringList two{u"0911"_s, u"0922"_s, u"0911"_s};
+    QTest::newRow("appended twice") << two << QString() << QList<int>{0, 2};
+    QTest::newRow("written differently")
+        << QStringList{u"0911-222"_s, u"0911222"_s} << QString() << QList<int>{0, 1};
+    QTest::newRow("typed over: no longer repeated") << two << u"type 2 0933"_s << QList<int>{};
+    QTest::newRow("typed into the input row") << two << u"type 3 0922"_s << QList<int>{0, 1, 2, 3};
+    QTest::newRow("emptied") << two << u"type 0 "_s << QList<int>{};
+    QTest::newRow("one of them removed") << two << u"remove 0"_s << QList<int>{};
+    QTest::newRow("another row removed") << two << u"remove 1"_s << QList<int>{0, 1};
+}
+
+void RecipientModelTest::repeatedNumbersAreMarked() {
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, change);
+    QFETCH(QList<int>, repeated);
+    RecipientModel model;
+    model.setRepeatHint(u"more than once"_s);
+    model.appendMany(recipients(numbers));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const QStringList words = change.split(u' ');
+    if (words.first() == u"type")
+        model.setText(words.at(1).toInt(), Col::ColNumber, words.value(2));
+    else if (words.first() == u"remove")
+        model.removeRows(std::vector<int>{words.at(1).toInt()});
+
+    QList<int> got;
+    for (int row = 0; row <= model.lastRow(); ++row) {
+        const QModelIndex cell = model.index(row, Col::ColNumber);
+        const bool marked = model.isRepeated(row);
+        if (marked)
+            got << row;
+        QCOMPARE(model.data(cell, Qt::ToolTipRole).toString(),
+                 marked ? u"more than once"_s : QString());
+        const QVariant background = model.data(cell, Qt::BackgroundRole);
+        QCOMPARE(background.isValid(), marked);
+        if (marked)
+            QCOMPARE(background.value<QBrush>().color().rgba(), RecipientModel::repeatedColour);
+    }
+    QCOMPARE(got, repeated);
+    // A typed change that makes or ends a repeat repaints the other rows of the number too.
+    if (words.first() == u"type") {
+        const bool wholeColumn = std::any_of(changed.cbegin(), changed.cend(), [&](const auto &a) {
+            return a.at(0).toModelIndex().row() == 0 &&
+                   a.at(1).toModelIndex().row() == model.lastRow();
+        });
+        QVERIFY(wholeColumn);
+    }
 }
 
 QTEST_MAIN(RecipientModelTest)

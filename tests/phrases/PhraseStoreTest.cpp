@@ -210,17 +210,47 @@ private Q_SLOTS:
         QCOMPARE(textsOf(store, work), QStringList{u"會議改到三點"_s});
     }
 
-    void ordersByNameAndText() {
-        PhraseStore store(u"BIG5"_s, path());
+    // Names and texts in the order the address book uses: letters without regard to case,
+    // Chinese by strokes (Traditional) or by pinyin (Simplified); code-point order would put
+    // 家 before 工 in both.
+    void ordersAsTheAddressBook_data() {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("orderedNames");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("orderedTexts");
+        QTest::newRow("letters") << u"BIG5"_s << QStringList{u"b"_s, u"C"_s, u"a"_s}
+                                 << QStringList{u"a"_s, u"b"_s, u"C"_s}
+                                 << QStringList{u"zeta"_s, u"Alpha"_s, u"beta"_s}
+                                 << QStringList{u"Alpha"_s, u"beta"_s, u"zeta"_s};
+        QTest::newRow("Traditional, by strokes")
+            << u"BIG5"_s << QStringList{u"家人"_s, u"王"_s, u"工作"_s}
+            << QStringList{u"工作"_s, u"王"_s, u"家人"_s}
+            << QStringList{u"家裡見"_s, u"王先生好"_s, u"工作忙"_s}
+            << QStringList{u"工作忙"_s, u"王先生好"_s, u"家裡見"_s};
+        QTest::newRow("Simplified, by pinyin")
+            << u"GB2"_s << QStringList{u"王"_s, u"家人"_s, u"工作"_s}
+            << QStringList{u"工作"_s, u"家人"_s, u"王"_s}
+            << QStringList{u"王先生好"_s, u"家里见"_s, u"工作忙"_s}
+            << QStringList{u"工作忙"_s, u"家里见"_s, u"王先生好"_s};
+    }
+
+    void ordersAsTheAddressBook() {
+        QFETCH(QString, edition);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, orderedNames);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, orderedTexts);
+        PhraseStore store(edition, path());
         QVERIFY(store.open());
-        for (const QString &name : {u"b"_s, u"C"_s, u"a"_s})
+        for (const QString &name : names)
             QVERIFY(store.addCategory(name).ok());
-        QCOMPARE(namesOf(store), (QStringList{u"a"_s, u"b"_s, u"C"_s}));
-        const qint64 a = store.findCategory(u"A"_s).value();
-        for (const QString &text : {u"zeta"_s, u"Alpha"_s, u"beta"_s})
-            QVERIFY(store.addPhrase(a, text).ok());
-        QCOMPARE(textsOf(store, a), (QStringList{u"Alpha"_s, u"beta"_s, u"zeta"_s}));
-        QVERIFY(textsOf(store, store.findCategory(u"b"_s).value()).isEmpty());
+        QCOMPARE(namesOf(store), orderedNames);
+        const qint64 first = store.findCategory(names.constFirst()).value();
+        for (const QString &text : texts)
+            QVERIFY(store.addPhrase(first, text).ok());
+        QCOMPARE(textsOf(store, first), orderedTexts);
+        QVERIFY(textsOf(store, store.findCategory(names.constLast()).value()).isEmpty());
     }
 
     // Characters the edition's code page cannot hold are refused and named, never stored as "?".
@@ -262,8 +292,9 @@ private Q_SLOTS:
         QCOMPARE(store.addPhraseTo(u"新类别"_s, u"晚安"_s).refusal, Refusal::PhraseExists);
         QCOMPARE(store.addPhraseTo(u""_s, u"x"_s).refusal, Refusal::EmptyName);
         QCOMPARE(namesOf(store), QStringList{u"问候"_s});
+        // By pinyin: wan before zao.
         QCOMPARE(textsOf(store, store.findCategory(u"问候"_s).value()),
-                 (QStringList{u"早上好"_s, u"晚安"_s}));
+                 (QStringList{u"晚安"_s, u"早上好"_s}));
     }
 
     // A file that is not a usable phrase database is reported and left exactly as it was.

@@ -10,6 +10,7 @@
 #include "ewvv.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void publicListsAreFetchedOnEverySelection();
     void aSuggestionMatchingNoCategorySelectsTheFirst();
     void aFailingServerLeavesTheCustomTabUsable();
+    void aSilentServiceKeepsNobodyWaiting();
+    void pastedTextKeepsItsMarks();
     void anUnusableServerAddressIsNotAsked();
     void aDamagedDatabaseIsReportedAndKept();
     void refusesCharactersTheEditionCannotHold();
@@ -187,7 +190,7 @@ void PhraseWindowTest::opensOnTheCustomTabAndSwitchesModes() {
     MainWindowHarness::Setup setup;
     setup.edition = edition;
     QVERIFY(begin(setup));
-    seed({{u"工作"_s, {u"會議改到三點"_s, u"明天請假"_s}}, {u"家人"_s, {u"早點回家"_s}}});
+    seed({{u"家人"_s, {u"早點回家"_s, u"大家辛苦了"_s}}, {u"工作"_s, {u"會議改到三點"_s}}});
     QVERIFY(openFromMainWindow());
     QCOMPARE(m_window->editMode(), u"EN"_s);
 
@@ -207,10 +210,11 @@ void PhraseWindowTest::opensOnTheCustomTabAndSwitchesModes() {
     const QString suffix = edition == u"GB2" ? u"_GB"_s : QString();
     QCOMPARE(Image1->image(), u"18_0_D"_s + suffix);
     QCOMPARE(Image2->image(), u"19_1_D"_s + suffix);
-    QCOMPARE(entries(List2), (QStringList{u"家人"_s, u"工作"_s}));
+    // The address book's order of names: 工 (three strokes, gong) before 家 in both editions.
+    QCOMPARE(entries(List2), (QStringList{u"工作"_s, u"家人"_s}));
     QCOMPARE(List2->currentRow(), 0);
     QCOMPARE(column(Grid2, 0), QStringList{u"1"_s});
-    QCOMPARE(column(Grid2, 1), QStringList{u"早點回家"_s});
+    QCOMPARE(column(Grid2, 1), QStringList{u"會議改到三點"_s});
     QVERIFY(Grid2->isColumnHidden(2));
     // Row colours: odd rows green, the number cell in the button face colour.
     QCOMPARE(Grid2->item(0, 1)->background().color(), QColor(0xC0, 0xFF, 0xC0));
@@ -220,11 +224,11 @@ void PhraseWindowTest::opensOnTheCustomTabAndSwitchesModes() {
     QCOMPARE(Grid2->height(), 279);
     QCOMPARE(Command1->text(), text(12));
     QCOMPARE(Command2->text(), text(10));
-    // The public list was fetched all the same.
-    QVERIFY(List1->count() >= 5);
+    // The public list is fetched all the same, while the window is in use.
+    QTRY_VERIFY(List1->count() >= 5);
 
     List2->setCurrentRow(1);
-    QCOMPARE(column(Grid2, 1), (QStringList{u"明天請假"_s, u"會議改到三點"_s}));
+    QCOMPARE(column(Grid2, 1), (QStringList{u"大家辛苦了"_s, u"早點回家"_s}));
     QCOMPARE(column(Grid2, 0), (QStringList{u"1"_s, u"2"_s}));
     QCOMPARE(Grid2->item(1, 1)->background().style(), Qt::NoBrush);
 
@@ -278,10 +282,11 @@ void PhraseWindowTest::editsCategoriesAndPhrases() {
 
     control<QPushButton>(m_window, "Command2")->click();
     // Typed punctuation arrives full-width; "$" stays as it is.
-    type(Text2, u"Bob's $"_s);
-    QCOMPARE(Text2->text(), u"Bob’s $"_s);
+    type(Text2, u"王's $"_s);
+    QCOMPARE(Text2->text(), u"王’s $"_s);
     Command3->click();
-    QCOMPARE(entries(List2), (QStringList{u"Bob’s $"_s, u"家人"_s}));
+    // In the address book's order: 王 (four strokes) before 家.
+    QCOMPARE(entries(List2), (QStringList{u"王’s $"_s, u"家人"_s}));
     QVERIFY(Text2->text().isEmpty());
     QVERIFY(!Command4->isEnabled() && !Command5->isEnabled());
 
@@ -309,12 +314,12 @@ void PhraseWindowTest::editsCategoriesAndPhrases() {
     QVERIFY(m_h->messages().isEmpty() || m_h->messages() == QStringList{text(16)});
     m_h->boxes.clear();
     List2->setCurrentRow(1);
-    Text2->setText(u"Bob’s $"_s);
+    Text2->setText(u"王’s $"_s);
     QVERIFY(refusedWith(Text2, Command4, 17));
     List2->setCurrentRow(1);
     Text2->setText(u"親人"_s);
     Command4->click();
-    QCOMPARE(entries(List2), (QStringList{u"Bob’s $"_s, u"親人"_s}));
+    QCOMPARE(entries(List2), (QStringList{u"王’s $"_s, u"親人"_s}));
 
     // Phrases of the selected category.
     // From category editing, Command1 goes straight to phrase editing.
@@ -325,7 +330,8 @@ void PhraseWindowTest::editsCategoriesAndPhrases() {
     Text3->setFocus();
     type(Text3, u"到了打給我!"_s);
     Command3->click();
-    QCOMPARE(column(Grid2, 1), (QStringList{u"到了打給我！"_s, u"早點回家"_s}));
+    // By strokes: 早 (six) before 到 (eight).
+    QCOMPARE(column(Grid2, 1), (QStringList{u"早點回家"_s, u"到了打給我！"_s}));
     QVERIFY(Text3->toPlainText().isEmpty());
     type(Text3, u"早點回家"_s);
     QVERIFY(refusedWith(Text3, Command3, 19));
@@ -333,17 +339,17 @@ void PhraseWindowTest::editsCategoriesAndPhrases() {
     QVERIFY(refusedWith(Text3, Command3, 18));
 
     // A click on a phrase loads it for changing.
-    clickRow(Grid2, 1);
+    clickRow(Grid2, 0);
     QCOMPARE(Text3->toPlainText(), u"早點回家"_s);
     QVERIFY(Command4->isEnabled() && Command5->isEnabled());
     type(Text3, u"吧"_s);
     QVERIFY(!Command5->isEnabled()); // typing takes back the delete
     Command4->click();
-    QCOMPARE(column(Grid2, 1), (QStringList{u"到了打給我！"_s, u"早點回家吧"_s}));
+    QCOMPARE(column(Grid2, 1), (QStringList{u"早點回家吧"_s, u"到了打給我！"_s}));
 
     phrases::PhraseStore store(u"BIG5"_s);
     QVERIFY(store.open());
-    QCOMPARE(store.findCategory(u"Bob’s $"_s).has_value(), true);
+    QCOMPARE(store.findCategory(u"王’s $"_s).has_value(), true);
     QCOMPARE(store.phrasesOf(store.findCategory(u"親人"_s).value()).value().size(), 2);
 }
 
@@ -354,10 +360,11 @@ void PhraseWindowTest::deletesWithTheRealQuestion() {
     dialogs::setHandler({}); // the real boxes from here on
     auto *List2 = control<QListWidget>(m_window, "List2");
     auto *Grid2 = control<QTableWidget>(m_window, "Grid2");
+    auto *Text2 = control<QLineEdit>(m_window, "Text2");
     auto *Command5 = control<QPushButton>(m_window, "Command5");
 
     control<QPushButton>(m_window, "Command1")->click();
-    List2->setCurrentRow(0);
+    List2->setCurrentRow(1);
     clickRow(Grid2, 0);
     QString asked;
     pressInNextBox(QMessageBox::No, &asked);
@@ -370,22 +377,35 @@ void PhraseWindowTest::deletesWithTheRealQuestion() {
     QCOMPARE(column(Grid2, 1), QStringList{u"晚安"_s});
     QVERIFY(!Command5->isEnabled());
 
-    // A deleted category takes its phrases along; made again, it is empty and its old phrase
-    // can be added again.
+    // A category goes with its phrases, and the question says so with their number.
     control<QPushButton>(m_window, "Command2")->click();
     QCOMPARE(List2->currentItem()->text(), u"家人"_s);
     // A click on the category already selected puts it in the box for deleting.
     QTest::mouseClick(List2->viewport(), Qt::LeftButton, {},
-                      List2->visualItemRect(List2->item(0)).center());
-    QCOMPARE(control<QLineEdit>(m_window, "Text2")->text(), u"家人"_s);
+                      List2->visualItemRect(List2->item(1)).center());
+    QCOMPARE(Text2->text(), u"家人"_s);
+    pressInNextBox(QMessageBox::No, &asked);
+    Command5->click();
+    QCOMPARE(asked, text(31).arg(u"家人"_s).arg(1));
+    QCOMPARE(entries(List2), (QStringList{u"工作"_s, u"家人"_s}));
+    List2->setCurrentRow(0);
+    List2->setCurrentRow(1);
     pressInNextBox(QMessageBox::Yes, nullptr);
     Command5->click();
     QCOMPARE(entries(List2), QStringList{u"工作"_s});
-    auto *Text2 = control<QLineEdit>(m_window, "Text2");
+
+    // Made again, it is empty, its old phrase can be added again, and a category without
+    // phrases is asked about as any other item.
     type(Text2, u"家人"_s);
     control<QPushButton>(m_window, "Command3")->click();
+    List2->setCurrentRow(1);
+    QCOMPARE(Text2->text(), u"家人"_s);
+    pressInNextBox(QMessageBox::No, &asked);
+    Command5->click();
+    QCOMPARE(asked, text(20));
     control<QPushButton>(m_window, "Command2")->click();
     List2->setCurrentRow(0);
+    List2->setCurrentRow(1);
     QCOMPARE(Grid2->rowCount(), 0);
     control<QPushButton>(m_window, "Command1")->click();
     auto *Text3 = control<QPlainTextEdit>(m_window, "Text3");
@@ -434,7 +454,7 @@ void PhraseWindowTest::picksIntoTheMessageAtTheCursor() {
         QTest::mouseClick(control<SkinButton>(m_window, "Image1"), Qt::LeftButton);
         grid = control<QTableWidget>(m_window, "Grid1");
     }
-    QVERIFY(grid->rowCount() >= 2);
+    QTRY_VERIFY(grid->rowCount() >= 2);
     const QString phrase = grid->item(1, 1)->text();
     if (byEnter) {
         grid->setFocus();
@@ -455,7 +475,7 @@ void PhraseWindowTest::withoutCustomCategoriesOpensOnThePublicTab() {
     QCOMPARE(control<SkinButton>(m_window, "Image1")->image(), u"18_1_D"_s);
     QCOMPARE(control<SkinButton>(m_window, "Image2")->image(), u"19_0_D"_s);
     QVERIFY(control<QListWidget>(m_window, "List1")->isVisible());
-    QVERIFY(control<QTableWidget>(m_window, "Grid1")->rowCount() > 0);
+    QTRY_VERIFY(control<QTableWidget>(m_window, "Grid1")->rowCount() > 0);
     QVERIFY(!control<QListWidget>(m_window, "List2")->isVisible());
     QVERIFY(m_h->messages().isEmpty());
 
@@ -473,15 +493,21 @@ void PhraseWindowTest::publicListsAreFetchedOnEverySelection() {
     QVERIFY(openFromMainWindow());
     auto *List1 = control<QListWidget>(m_window, "List1");
     auto *Grid1 = control<QTableWidget>(m_window, "Grid1");
-    QVERIFY(List1->count() >= 5);
+    QTRY_VERIFY(List1->count() >= 5);
     QCOMPARE(List1->currentRow(), 0); // the service's suggestion is its first category
+    QTRY_VERIFY(Grid1->rowCount() > 0);
     const qsizetype before = m_h->requestCount();
-    List1->setCurrentRow(1);
+    const auto select = [&](int row) {
+        List1->setCurrentRow(row);
+        QCOMPARE(Grid1->rowCount(), 0); // emptied at once, filled when the list arrives
+        QTRY_VERIFY(Grid1->rowCount() > 0);
+    };
+    select(1);
     const QStringList second = column(Grid1, 1);
     QVERIFY(second.size() >= 5);
     QCOMPARE(column(Grid1, 0).constFirst(), u"1"_s);
-    List1->setCurrentRow(0);
-    List1->setCurrentRow(1);
+    select(0);
+    select(1);
     QCOMPARE(column(Grid1, 1), second);
     const QList<QByteArray> asked = m_h->targetsSince(before, "/uig/wevv_2.asp");
     QCOMPARE(asked.size(), 3);
@@ -495,8 +521,8 @@ void PhraseWindowTest::aSuggestionMatchingNoCategorySelectsTheFirst() {
     setup.faults = {u"/uig/wevv_3.asp=empty"_s};
     QVERIFY(begin(setup));
     QVERIFY(openFromMainWindow());
-    QCOMPARE(control<QListWidget>(m_window, "List1")->currentRow(), 0);
-    QVERIFY(control<QTableWidget>(m_window, "Grid1")->rowCount() > 0);
+    QTRY_COMPARE(control<QListWidget>(m_window, "List1")->currentRow(), 0);
+    QTRY_VERIFY(control<QTableWidget>(m_window, "Grid1")->rowCount() > 0);
 }
 
 void PhraseWindowTest::aFailingServerLeavesTheCustomTabUsable() {
@@ -505,9 +531,12 @@ void PhraseWindowTest::aFailingServerLeavesTheCustomTabUsable() {
     QVERIFY(begin(setup));
     seed({{u"家人"_s, {u"早點回家"_s}}});
     QVERIFY(openFromMainWindow());
-    QCOMPARE(m_h->messages().size(), 1);
-    QVERIFY(m_h->messages().constFirst().startsWith(text(30).section(u'%', 0, 0)));
-    QVERIFY(m_h->messages().constFirst().contains(u"500"_s));
+    // Behind the custom tab the failure waits in the public tab's state line, without a box.
+    auto *Label4 = control<QLabel>(m_window, "Label4");
+    QTRY_VERIFY(Label4->text().contains(u"500"_s));
+    QVERIFY(Label4->text().startsWith(text(30).section(u'%', 0, 0)));
+    QVERIFY(!Label4->isVisible());
+    QVERIFY(m_h->messages().isEmpty());
     QCOMPARE(control<QListWidget>(m_window, "List1")->count(), 0);
     QCOMPARE(control<QTableWidget>(m_window, "Grid1")->rowCount(), 0);
     QCOMPARE(m_window->editMode(), u"EN"_s);
@@ -517,6 +546,72 @@ void PhraseWindowTest::aFailingServerLeavesTheCustomTabUsable() {
     control<QPushButton>(m_window, "Command3")->click();
     QCOMPARE(column(control<QTableWidget>(m_window, "Grid2"), 1),
              (QStringList{u"早點回家"_s, u"晚安"_s}));
+
+    // The public tab asks again, and tells at once when it fails in front.
+    QTest::mouseClick(control<SkinButton>(m_window, "Image1"), Qt::LeftButton);
+    QTRY_COMPARE(m_h->messages().size(), 1);
+    QVERIFY(m_h->messages().constFirst().contains(u"500"_s));
+    QVERIFY(Label4->isVisible());
+}
+
+// The service takes the request and never answers: the window opens and its custom tab works
+// at once; the public tab says it is waiting, Stop ends the request, and the window closes at
+// once whatever is still running.
+void PhraseWindowTest::aSilentServiceKeepsNobodyWaiting() {
+    MainWindowHarness::Setup setup;
+    setup.faults = {u"/uig/wevv_1.asp=hang"_s};
+    QVERIFY(begin(setup));
+    seed({{u"家人"_s, {u"早點回家"_s}}});
+    const qsizetype before = m_h->requestCount();
+    QVERIFY(openFromMainWindow());
+    QPointer<ewvv> guard(m_window);
+    auto *Label4 = control<QLabel>(m_window, "Label4");
+    auto *Command6 = control<QPushButton>(m_window, "Command6");
+    QTRY_COMPARE(m_h->targetsSince(before, "/uig/wevv_1.asp").size(), 1);
+
+    control<QPushButton>(m_window, "Command1")->click();
+    type(control<QPlainTextEdit>(m_window, "Text3"), u"晚安"_s);
+    control<QPushButton>(m_window, "Command3")->click();
+    QCOMPARE(column(control<QTableWidget>(m_window, "Grid2"), 1),
+             (QStringList{u"早點回家"_s, u"晚安"_s}));
+
+    QTest::mouseClick(control<SkinButton>(m_window, "Image1"), Qt::LeftButton);
+    QVERIFY(Label4->isVisible() && Command6->isVisible());
+    QCOMPARE(Label4->text(), text(32));
+    QTest::mouseClick(Command6, Qt::LeftButton);
+    QCOMPARE(Label4->text(), text(34));
+    QVERIFY(!Command6->isVisible());
+    // Stopped means the request ended: the tab asks again at once, not after the first one's
+    // time-out.
+    QTest::mouseClick(control<SkinButton>(m_window, "Image2"), Qt::LeftButton);
+    QTest::mouseClick(control<SkinButton>(m_window, "Image1"), Qt::LeftButton);
+    QVERIFY(Command6->isVisible());
+    QTRY_COMPARE(m_h->targetsSince(before, "/uig/wevv_1.asp").size(), 2);
+    QVERIFY(m_h->messages().isEmpty());
+
+    // Closed while the second request hangs.
+    QTest::keyClick(control<QListWidget>(m_window, "List1"), Qt::Key_Escape);
+    QTRY_VERIFY(!guard);
+    m_window = nullptr;
+}
+
+// A link, a time or a decimal pasted into a phrase keeps its marks; typed marks are replaced.
+void PhraseWindowTest::pastedTextKeepsItsMarks() {
+    QVERIFY(begin());
+    seed({{u"家人"_s, {}}});
+    QVERIFY(openFromMainWindow());
+    control<QPushButton>(m_window, "Command1")->click();
+    auto *Text3 = control<QPlainTextEdit>(m_window, "Text3");
+    const QString link = u"http://x.tw/a?b=1 at 10:30, 2.5"_s;
+    QApplication::clipboard()->setText(link);
+    QTest::keySequence(Text3, QKeySequence::Paste);
+    type(Text3, u"!"_s);
+    control<QPushButton>(m_window, "Command3")->click();
+    QCOMPARE(column(control<QTableWidget>(m_window, "Grid2"), 1), QStringList{link + u"！"_s});
+    phrases::PhraseStore store(u"BIG5"_s);
+    QVERIFY(store.open());
+    QCOMPARE(store.phrasesOf(store.findCategory(u"家人"_s).value()).value().constFirst().text,
+             link + u"！"_s);
 }
 
 void PhraseWindowTest::anUnusableServerAddressIsNotAsked() {
@@ -544,7 +639,7 @@ void PhraseWindowTest::aDamagedDatabaseIsReportedAndKept() {
     QVERIFY(openFromMainWindow());
     QCOMPARE(m_h->messages().size(), 1);
     QVERIFY(m_h->messages().constFirst().contains(path));
-    QVERIFY(control<QListWidget>(m_window, "List1")->count() > 0);
+    QTRY_VERIFY(control<QListWidget>(m_window, "List1")->count() > 0);
     QTest::mouseClick(control<SkinButton>(m_window, "Image2"), Qt::LeftButton);
     control<QPushButton>(m_window, "Command2")->click();
     type(control<QLineEdit>(m_window, "Text2"), u"新的"_s);

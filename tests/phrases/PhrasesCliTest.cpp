@@ -57,8 +57,9 @@ private Q_SLOTS:
 
         r = m_cli->run({u"phrases"_s});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.outLines(), (QStringList{u"Bob’s\tIt’s $5， ok？"_s, u"家人\t早點回家"_s,
-                                            u"家人\t第一行\\n第二行\\t\\\\"_s}));
+        // In the address book's order: Chinese names first, 早 (six strokes) before 第.
+        QCOMPARE(r.outLines(), (QStringList{u"家人\t早點回家"_s, u"家人\t第一行\\n第二行\\t\\\\"_s,
+                                            u"Bob’s\tIt’s $5， ok？"_s}));
         r = m_cli->run({u"phrases"_s, u"--category"_s, u" 家人 "_s});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.outLines().size(), 2);
@@ -98,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(r.errLines(), QStringList{u"voka-cli: "_s + message});
         // Nothing new, not even the category.
         QCOMPARE(m_cli->run({u"phrases"_s}).outLines(),
-                 (QStringList{u"家人\thello"_s, u"家人\t早點回家"_s}));
+                 (QStringList{u"家人\t早點回家"_s, u"家人\thello"_s}));
     }
 
     void listsThePublicPhrases() {

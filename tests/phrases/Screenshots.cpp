@@ -88,7 +88,12 @@ bool shoot(const QString &edition, const QString &dir) {
     window->findChild<QListWidget *>(u"List2"_s)->setCurrentRow(0);
     ok = save(window, dir, u"ewvv_edit_categories"_s) && ok;
     QTest::mouseClick(window->findChild<SkinButton *>(u"Image1"_s), Qt::LeftButton);
-    window->findChild<QListWidget *>(u"List1"_s)->setCurrentRow(1);
+    // The public lists arrive while the window is in use.
+    auto *list1 = window->findChild<QListWidget *>(u"List1"_s);
+    auto *grid1 = window->findChild<QTableWidget *>(u"Grid1"_s);
+    QTest::qWaitFor([list1] { return list1->count() > 1; });
+    list1->setCurrentRow(1);
+    QTest::qWaitFor([grid1] { return grid1->rowCount() > 0; });
     ok = save(window, dir, u"ewvv_public"_s) && ok;
     window->close();
 

@@ -52,7 +52,7 @@ private Q_SLOTS:
     void boxesShowTheSharedValues();
     void punctuationWhileTyping_data();
     void punctuationWhileTyping();
-    void pastedNameIsReplacedAndCut();
+    void pastedNameIsKeptAndCut();
     void signatureFollowsNameAndMobile();
     void validationOrder_data();
     void validationOrder();
@@ -260,12 +260,13 @@ void ProfileWindowTest::punctuationWhileTyping() {
     QCOMPARE(box(target)->text(), expected);
 }
 
-void ProfileWindowTest::pastedNameIsReplacedAndCut() {
+void ProfileWindowTest::pastedNameIsKeptAndCut() {
     open();
     const QString pasted = u"ab,"_s.repeated(15); // 45 characters
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keySequence(box(u"Text1"_s), QKeySequence::Paste);
-    QCOMPARE(box(u"Text1"_s)->text(), punctuation::apply(pasted, u"BIG5"_s).left(40));
+    // Pasted text keeps its marks as copied; only typed marks are replaced.
+    QCOMPARE(box(u"Text1"_s)->text(), pasted.left(40));
 }
 
 void ProfileWindowTest::signatureFollowsNameAndMobile() {

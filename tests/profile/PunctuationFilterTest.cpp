@@ -1,5 +1,6 @@
-// The punctuation filter on real text boxes: typed keys, pasted, dropped and input-method text
-// reach the box with the edition's full-width punctuation.
+// The punctuation filter on real text boxes: typed keys and input-method text reach the box with
+// the edition's full-width punctuation; pasted and dropped text (a link, a time, a decimal) stays
+// as it was copied.
 
 #include "PunctuationFilter.h"
 #include "SharedValues.h"
@@ -62,6 +63,9 @@ QWidget *surfaceOf(QWidget *editor) {
         return area->viewport();
     return editor;
 }
+
+// A link, a time and a decimal: every mark in it is one the filter replaces when typed.
+const QString kCopied = u"http://x.tw/a?b=1 at 10:30, 2.5%"_s;
 
 void addKinds(const char *what) {
     QTest::addRow("line edit %s", what) << Kind::Line;
@@ -172,11 +176,12 @@ void PunctuationFilterTest::pasteShortcut() {
     const auto editor = showEditor(kind);
     setTextOf(editor.get(), u"x"_s);
     moveToEnd(editor.get());
-    QGuiApplication::clipboard()->setText(u"a,b?"_s);
+    QGuiApplication::clipboard()->setText(kCopied);
     QTest::keySequence(editor.get(), QKeySequence::Paste);
-    QCOMPARE(textOf(editor.get()), u"xa\uFF0Cb\uFF1F"_s);
-    // The clipboard itself is left as the user copied it.
-    QCOMPARE(QGuiApplication::clipboard()->text(), u"a,b?"_s);
+    QCOMPARE(textOf(editor.get()), u"x"_s + kCopied);
+    // What is typed after the paste is still replaced.
+    QTest::keyClicks(editor.get(), u"?"_s);
+    QCOMPARE(textOf(editor.get()), u"x"_s + kCopied + u"\uFF1F"_s);
 }
 
 void PunctuationFilterTest::contextMenuPaste_data() {
@@ -187,7 +192,7 @@ void PunctuationFilterTest::contextMenuPaste_data() {
 void PunctuationFilterTest::contextMenuPaste() {
     QFETCH(Kind, kind);
     const auto editor = showEditor(kind);
-    QGuiApplication::clipboard()->setText(u"1;2"_s);
+    QGuiApplication::clipboard()->setText(kCopied);
     QWidget *surface = surfaceOf(editor.get());
     const QPoint at(10, 10);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, surface->mapToGlobal(at));
@@ -203,7 +208,7 @@ void PunctuationFilterTest::contextMenuPaste() {
     QVERIFY(paste);
     paste->trigger();
     menu->close();
-    QCOMPARE(textOf(editor.get()), u"1\uFF1B2"_s);
+    QCOMPARE(textOf(editor.get()), kCopied);
 }
 
 void PunctuationFilterTest::dropFromElsewhere_data() {
@@ -215,7 +220,7 @@ void PunctuationFilterTest::dropFromElsewhere() {
     QFETCH(Kind, kind);
     const auto editor = showEditor(kind);
     QMimeData data;
-    data.setText(u"a&b"_s);
+    data.setText(kCopied);
     QWidget *surface = surfaceOf(editor.get());
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(surface, &enter);
@@ -223,7 +228,7 @@ void PunctuationFilterTest::dropFromElsewhere() {
     QDropEvent dropEvent(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(surface, &dropEvent);
     QVERIFY(dropEvent.isAccepted());
-    QCOMPARE(textOf(editor.get()), u"a\uFF06b"_s);
+    QCOMPARE(textOf(editor.get()), kCopied);
 }
 
 void PunctuationFilterTest::inputMethodCommit_data() {

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void characterSetOptions_data();
     void characterSetOptions();
     void lineEnds();
+    void sameNumbers_data();
+    void sameNumbers();
 };
 
 void MessageTest::finalText_data() {
@@ -146,6 +148,41 @@ void MessageTest::characterSetOptions() {
 
 void MessageTest::lineEnds() {
     QCOMPARE(send::windowsLineEnds(u"a\nb\r\nc\rd"_s), u"a\r\nb\r\nc\r\nd"_s);
+}
+
+void MessageTest::sameNumbers_data() {
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QList<int>>("first");
+    QTest::newRow("all different")
+        << QStringList{u"0911"_s, u"0922"_s, u"+886911"_s} << QList<int>{0, 1, 2};
+    QTest::newRow("repeats point at the first of their number")
+        << QStringList{u"0911"_s, u"0922"_s, u"0911"_s, u"0922"_s, u"0911"_s}
+        << QList<int>{0, 1, 0, 1, 0};
+    QTest::newRow("written differently, the same number")
+        << QStringList{u"0912-345 678"_s, u" 0912345678 "_s, u"(0912) 345678"_s}
+        << QList<int>{0, 0, 0};
+    // A leading zero or a country code makes another number: the service tells them apart.
+    QTest::newRow("a prefix makes another number")
+        << QStringList{u"0912345678"_s, u"912345678"_s, u"+886912345678"_s} << QList<int>{0, 1, 2};
+    QTest::newRow("no digits: compared as written")
+        << QStringList{u"abc"_s, u" abc"_s, u"abd"_s} << QList<int>{0, 0, 2};
+}
+
+void MessageTest::sameNumbers() {
+    QFETCH(QStringList, numbers);
+    QFETCH(QList<int>, first);
+    std::vector<send::Recipient> recipients;
+    for (const QString &number : numbers)
+        recipients.push_back({number, u"name"_s});
+    const send::SameNumbers same = send::sameNumbers(recipients);
+    QList<int> got;
+    std::size_t repeats = 0;
+    for (std::size_t i = 0; i < same.first.size(); ++i) {
+        got << int(same.first[i]);
+        repeats += same.isFirst(i) ? 0 : 1;
+    }
+    QCOMPARE(got, first);
+    QCOMPARE(same.repeats, repeats);
 }
 
 QTEST_GUILESS_MAIN(MessageTest)
