@@ -215,6 +215,38 @@ QString nameFromN(const QString &n) {
     return words.join(u' ');
 }
 
+// The parts of a structured or list value (3.0, 4.0 escapes), split at the unescaped separator
+// and unescaped.
+QStringList valueParts(const QString &value, QChar separator) {
+    QStringList parts;
+    QString current;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\' && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            current += next == u'n' || next == u'N' ? u'\n' : next;
+        } else if (value[i] == separator) {
+            parts.append(current);
+            current.clear();
+        } else {
+            current += value[i];
+        }
+    }
+    parts.append(current);
+    return parts;
+}
+
+// A birthday as vCards and mail programs write it: 1990-02-28, 19900228, 1990/2/28, with a time
+// after it or not. Nothing for a birthday without a year (4.0 "--0228").
+QDate dateValue(const QString &value) {
+    const QString text = trimmed(value).left(10);
+    for (const QString &format : {u"yyyy-MM-dd"_s, u"yyyyMMdd"_s, u"yyyy/M/d"_s, u"yyyy-M-d"_s}) {
+        const QDate date = QDate::fromString(format == u"yyyyMMdd" ? text.left(8) : text, format);
+        if (date.isValid())
+            return date;
+    }
+    return {};
+}
+
 QString telValue(QString value) {
     value = trimmed(value);
     if (value.startsWith(u"tel:"_s, Qt::CaseInsensitive))
@@ -238,6 +270,7 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
     QString fn;
     QString n;
     QString mobile;
+    Contact more; // the other fields
     bool group = false;
     for (const QByteArray &line : logicalLines(data)) {
         const std::optional<Property> p = parseProperty(line);
@@ -254,6 +287,7 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
             fn.clear();
             n.clear();
             mobile.clear();
+            more = {};
             group = false;
             continue;
         }
@@ -267,8 +301,11 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
             inCard = false;
             if (!group) {
                 const QString name = fn.isEmpty() ? nameFromN(n) : fn;
-                if (!name.isEmpty() || !mobile.isEmpty())
-                    contacts.append({name, mobile});
+                if (!name.isEmpty() || !mobile.isEmpty()) {
+                    more.fullName = name;
+                    more.mobile = mobile;
+                    contacts.append(more);
+                }
             }
             continue;
         }
@@ -284,6 +321,28 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
         } else if (p->name == "TEL" && mobile.isEmpty() &&
                    (hasType(*p, "CELL") || hasType(*p, "MOBILE"))) {
             mobile = telValue(valueText(*p, fileEncoding, escapes));
+        } else if (p->name == "BDAY" && !more.birthday.isValid()) {
+            more.birthday = dateValue(valueText(*p, fileEncoding, false));
+        } else if (p->name == "ADR" && more.address.isEmpty()) {
+            // Post office box, extended address, street, city, region, code, country: the
+            // parts that are there, in that order.
+            const QString value = valueText(*p, fileEncoding, false);
+            QStringList kept;
+            for (const QString &part : escapes ? valueParts(value, u';') : value.split(u';')) {
+                if (!trimmed(part).isEmpty())
+                    kept << trimmed(part);
+            }
+            more.address = kept.join(u' ');
+        } else if (p->name == "EMAIL" && more.email.isEmpty()) {
+            more.email = trimmed(valueText(*p, fileEncoding, escapes));
+        } else if (p->name == "NOTE" && more.note.isEmpty()) {
+            more.note = valueText(*p, fileEncoding, escapes);
+        } else if (p->name == "CATEGORIES") {
+            const QString value = valueText(*p, fileEncoding, false);
+            for (const QString &category : valueParts(value, u',')) {
+                if (!trimmed(category).isEmpty() && !more.groups.contains(trimmed(category)))
+                    more.groups << trimmed(category);
+            }
         } else if ((p->name == "KIND" || p->name == "X-ADDRESSBOOKSERVER-KIND") &&
                    value == "GROUP") {
             group = true;
@@ -303,6 +362,11 @@ struct ContactColumns {
     int middle = -1;
     int last = -1;
     int mobile = -1;
+    int birthday = -1;
+    int address = -1;
+    int email = -1;
+    int notes = -1;
+    int categories = -1;
     QList<QPair<int, int>> typedPhones; // "Phone N - Type" beside "Phone N - Value"
 
     bool any() const {
@@ -330,6 +394,13 @@ ContactColumns columnsOf(const QStringList &headerCells) {
     c.last = column({u"last name"_s, u"family name"_s, u"surname"_s, u"姓氏"_s, u"姓"_s});
     c.mobile = column({u"mobile phone"_s, u"mobile number"_s, u"mobile"_s, u"cell phone"_s,
                        u"行動電話"_s, u"手機"_s, u"手机"_s, u"移动电话"_s});
+    c.birthday = column({u"birthday"_s, u"生日"_s});
+    c.address = column({u"home address"_s, u"address"_s, u"home street"_s,
+                        u"address 1 - formatted"_s, u"地址"_s, u"住家地址"_s, u"家庭地址"_s});
+    c.email = column({u"e-mail address"_s, u"email address"_s, u"e-mail"_s, u"email"_s,
+                      u"e-mail 1 - value"_s, u"電子郵件"_s, u"电子邮件"_s});
+    c.notes = column({u"notes"_s, u"note"_s, u"備註"_s, u"备注"_s});
+    c.categories = column({u"categories"_s, u"group membership"_s, u"群組"_s, u"群组"_s});
     // Google's export: "Phone 1 - Type" = "Mobile" beside "Phone 1 - Value".
     for (int i = 0; i < header.size(); ++i) {
         if (header[i].startsWith(u"phone "_s) && header[i].endsWith(u" - type"_s)) {
@@ -372,7 +443,21 @@ std::optional<Contact> contactOf(const ContactColumns &c, const QStringList &row
     }
     if (name.isEmpty() && number.isEmpty())
         return std::nullopt;
-    return Contact{name, number};
+    Contact contact{name, number};
+    contact.birthday = dateValue(cell(c.birthday));
+    contact.address = cell(c.address);
+    contact.email = cell(c.email);
+    contact.note = c.notes < 0 ? QString() : row.value(c.notes);
+    // Categories separated by ";" ("\;" inside a name), or Google's " ::: ".
+    const QString list = cell(c.categories).replace(u" ::: "_s, u";"_s);
+    if (!list.isEmpty()) {
+        for (const QString &category : valueParts(list, u';')) {
+            const QString name = trimmed(category);
+            if (!name.isEmpty() && name != u"* myContacts" && !contact.groups.contains(name))
+                contact.groups << name;
+        }
+    }
+    return contact;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Recipient.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,12 +13,19 @@
 
 // Contacts files, which stand in for a mail program's address book: vCard (2.1, 3.0, 4.0) and
 // the CSV files mail programs and phone address books export. A contact is a full name and a
-// mobile number; groups and distribution lists are left out.
+// mobile number, with the birthday, address, e-mail, note and categories when the file has them;
+// group cards and distribution lists are left out.
 namespace import {
 
 struct Contact {
     QString fullName;
     QString mobile; ///< as the file holds it
+    // What an address book stores besides: empty (null) when the file has none.
+    QDate birthday;
+    QString address;
+    QString email;
+    QString note;
+    QStringList groups; ///< vCard CATEGORIES, a CSV's Categories column
     friend bool operator==(const Contact &, const Contact &) = default;
 };
 
