@@ -91,8 +91,8 @@ void ImportCliTest::import_data() {
     QTest::newRow("unknown kind") << QStringList{u"list.doc"_s} << tw << 2 << QString()
                                   << u"list.doc"_s;
     QTest::newRow("sheet for a text file") << QStringList{u"list.txt"_s, u"--sheet"_s, u"x"_s} << tw
-                                           << 2 << QString() << u"workbooks only"_s;
-    QTest::newRow("no file") << QStringList{} << tw << 2 << QString() << u"one FILE"_s;
+                                           << 2 << QString() << u"只用於活頁簿"_s;
+    QTest::newRow("no file") << QStringList{} << tw << 2 << QString() << u"需要一個 FILE"_s;
 }
 
 void ImportCliTest::import() {
