@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include "Command.h"
 #include "Outbox.h"
 #include "SignalWatcher.h"
 
@@ -18,7 +19,7 @@ std::unique_ptr<Outbox> openOutbox(bool *setAside) {
     if (!outbox->notice().isEmpty())
         error(outbox->notice());
     if (!ok) {
-        error(outbox->error() + u"; sending without the outbox"_s);
+        error(outbox->error() + say(u"；不經寄件匣發送"_s, u"；不经发件箱发送"_s));
         return nullptr;
     }
     return outbox;
@@ -44,7 +45,7 @@ public:
             m_sinceDraw.restart();
             constexpr int width = 30;
             const int filled = int(qint64(done) * width / m_total);
-            std::fprintf(stderr, "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(),
+            std::fprintf(stderr, "\rvoka-cli: [%s%s] %d/%d", QByteArray(filled, '#').constData(),
                          QByteArray(width - filled, '.').constData(), done, m_total);
             std::fflush(stderr);
             m_drawn = true;
@@ -53,7 +54,7 @@ public:
         const int tenth = int(qint64(done) * 10 / m_total);
         if (tenth > m_lastTenth) {
             m_lastTenth = tenth;
-            note(u"sent %1 of %2"_s.arg(done).arg(m_total));
+            error(say(u"已發送 %1／%2"_s, u"已发送 %1／%2"_s).arg(done).arg(m_total));
         }
     }
 
@@ -105,7 +106,9 @@ int runBatch(Context &context, Outbox *outbox, bool scheduled,
         error(journalProblem);
 
     const QString where =
-        outcome.journalId >= 0 ? u" (outbox batch %1)"_s.arg(outcome.journalId) : QString();
+        outcome.journalId >= 0
+            ? say(u"（寄件匣批次 %1）"_s, u"（发件箱批次 %1）"_s).arg(outcome.journalId)
+            : QString();
     const int left = outcome.total - outcome.sent;
     switch (outcome.status) {
     case BatchOutcome::Status::Sent:
@@ -115,11 +118,15 @@ int runBatch(Context &context, Outbox *outbox, bool scheduled,
             note(context.t(73));
         return Done;
     case BatchOutcome::Status::Stopped:
-        error(u"stopped: %1 sent, %2 pending%3"_s.arg(outcome.sent).arg(left).arg(where));
+        error(say(u"已停止：已發送 %1，待發送 %2%3"_s, u"已停止：已发送 %1，待发送 %2%3"_s)
+                  .arg(outcome.sent)
+                  .arg(left)
+                  .arg(where));
         return StoppedPartWay;
     case BatchOutcome::Status::Unrecorded:
-        error(u"the outbox cannot be written (%1): the send stopped so that nothing is sent twice:"
-              " %2 sent, %3 not sent%4"_s.arg(outcome.journalError)
+        error(say(u"寄件匣無法寫入（%1）：為避免重複發送，發送已停止：已發送 %2，未發送 %3%4"_s,
+                  u"发件箱无法写入（%1）：为避免重复发送，发送已停止：已发送 %2，未发送 %3%4"_s)
+                  .arg(outcome.journalError)
                   .arg(outcome.sent)
                   .arg(left)
                   .arg(where));
@@ -131,10 +138,13 @@ int runBatch(Context &context, Outbox *outbox, bool scheduled,
         outcome.failure.errorNumber
             ? QString::number(outcome.failure.errorNumber) + u':' + outcome.failure.error
             : outcome.failure.error;
-    error(u"send stopped by a failed request (%1): %2 sent, %3 not sent%4%5"_s.arg(reason)
+    error(say(u"請求失敗，發送已停止（%1）：已發送 %2，未發送 %3%4%5"_s,
+              u"请求失败，发送已停止（%1）：已发送 %2，未发送 %3%4%5"_s)
+              .arg(reason)
               .arg(outcome.sent)
               .arg(left)
-              .arg(outcome.inDoubt ? u", 1 in doubt"_s : QString())
+              .arg(outcome.inDoubt ? say(u"，1 則無法確定是否送達"_s, u"，1 条无法确定是否送达"_s)
+                                   : QString())
               .arg(where));
     return StoppedPartWay;
 }

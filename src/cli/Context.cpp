@@ -1,5 +1,6 @@
 #include "Context.h"
 
+#include "Command.h"
 #include "LanguageFile.h"
 #include "Password.h"
 #include "Platform.h"
@@ -27,8 +28,7 @@ void error(const QString &line) {
 }
 
 void note(const QString &line) {
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-    std::fflush(stderr);
+    error(text::trimBlanks(line));
 }
 
 void out(const QString &line) {
@@ -54,7 +54,8 @@ bool Context::askPassword() {
     const QStringList texts = language::uvag(u"AAGB"_s, 15);
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY);
     if (tty < 0) {
-        error(u"a start-up password is set; run voka-cli from a terminal to type it"_s);
+        error(say(u"已設定啟動密碼，請在終端機中執行 voka-cli 並輸入密碼"_s,
+                  u"已设置启动密码，请在终端中运行 voka-cli 并输入密码"_s));
         return false;
     }
     const QByteArray prompt =

@@ -17,7 +17,7 @@ enum Exit { Done = 0, Refused = 1, BadUsage = 2, StoppedPartWay = 3 };
 
 /// One line on stderr, "voka-cli: " in front.
 void error(const QString &line);
-/// One line on stderr as it is (language texts, progress notes).
+/// A text of the language file on stderr, "voka-cli: " in front like every other line there.
 void note(const QString &line);
 /// One line on stdout.
 void out(const QString &line);

@@ -1,5 +1,6 @@
 #include "ImportCommand.h"
 
+#include "Command.h"
 #include "Context.h"
 #include "FileImport.h"
 #include "LanguageFile.h"
@@ -17,46 +18,46 @@ using namespace Qt::StringLiterals;
 namespace cli {
 
 int ImportCommand::run(const QStringList &arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        u"Prints the recipients that importing FILE would add to the list, one number,name line "
-        "each (CSV, UTF-8). FILE is a text file (.txt), a workbook (.xls, .xlsx, .csv) or a "
-        "contacts file (.vcf). Text files are read in the edition's code page unless they are "
-        "UTF-8. Exit status: 0 done, 1 the file cannot be read, 2 bad usage."_s);
-    parser.addHelpOption();
-    const QCommandLineOption sheet(u"sheet"_s, u"Worksheet to read (default: the first)."_s,
-                                   u"NAME"_s);
+    const QCommandLineOption sheet(
+        u"sheet"_s,
+        say(u"要讀取的工作表（預設為第一個）。"_s, u"要读取的工作表（默认为第一个）。"_s),
+        u"NAME"_s);
     const QCommandLineOption number(u"number-column"_s,
-                                    u"Column of the mobile numbers (default: chosen by its "
-                                    "name, as the import window does)."_s,
+                                    say(u"行動電話號碼的欄（預設依欄名選擇，與匯入視窗相同）。"_s,
+                                        u"手机号码的列（默认按列名选择，与导入窗口相同）。"_s),
                                     u"NAME"_s);
     const QCommandLineOption name(
-        u"name-column"_s, u"Column of the names (default: chosen by its name)."_s, u"NAME"_s);
-    parser.addOptions({sheet, number, name});
-    parser.addPositionalArgument(u"FILE"_s, u"The file to import."_s);
-    if (!parser.parse(arguments)) {
-        error(parser.errorText());
-        return BadUsage;
-    }
-    if (parser.isSet(u"help"_s)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return Done;
-    }
+        u"name-column"_s, say(u"姓名的欄（預設依欄名選擇）。"_s, u"姓名的列（默认按列名选择）。"_s),
+        u"NAME"_s);
+    const Usage usage{
+        u"import"_s,
+        u"FILE"_s,
+        say(u"列出從 FILE 匯入時會加入名單的收訊人，每人一行「號碼,姓名」（CSV，UTF-8）。"
+            "FILE 可以是文字檔（.txt）、活頁簿（.xls、.xlsx、.csv）或通訊錄檔案（.vcf）。"
+            "文字檔除非是 UTF-8，否則以版本的字碼讀取。\n"
+            "結束狀態：0 完成，1 檔案無法讀取，2 用法錯誤。"_s,
+            u"列出从 FILE 导入时会加入名单的收信人，每人一行“号码,姓名”（CSV，UTF-8）。"
+            "FILE 可以是文本文件（.txt）、工作簿（.xls、.xlsx、.csv）或通讯录文件（.vcf）。"
+            "文本文件除非是 UTF-8，否则按版本的编码读取。\n"
+            "退出状态：0 完成，1 文件无法读取，2 用法错误。"_s),
+        {sheet, number, name},
+        {{u"FILE"_s, say(u"要匯入的檔案。"_s, u"要导入的文件。"_s)}}};
+    QCommandLineParser parser;
+    if (const auto status = parseArguments(parser, usage, arguments))
+        return *status;
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 1) {
-        error(u"import takes one FILE (see voka-cli import --help)"_s);
-        return BadUsage;
-    }
+    if (files.size() != 1)
+        return usageError(usage.command, say(u"import 需要一個 FILE"_s, u"import 需要一个 FILE"_s));
     const QString path = files.first();
-    if (import::kindOf(path) == import::FileKind::Unknown) {
-        error(u"%1: not a file kind the import reads (.txt, .xls, .xlsx, .csv, .vcf)"_s.arg(path));
-        return BadUsage;
-    }
+    if (import::kindOf(path) == import::FileKind::Unknown)
+        return usageError(usage.command,
+                          say(u"%1：匯入不讀這種檔案（.txt、.xls、.xlsx、.csv、.vcf）"_s,
+                              u"%1：导入不读这种文件（.txt、.xls、.xlsx、.csv、.vcf）"_s)
+                              .arg(path));
     if (import::kindOf(path) != import::FileKind::Workbook &&
-        (parser.isSet(sheet) || parser.isSet(number) || parser.isSet(name))) {
-        error(u"--sheet and the column options apply to workbooks only"_s);
-        return BadUsage;
-    }
+        (parser.isSet(sheet) || parser.isSet(number) || parser.isSet(name)))
+        return usageError(usage.command, say(u"--sheet 與欄的選項只用於活頁簿"_s,
+                                             u"--sheet 与列的选项只用于工作簿"_s));
 
     // The edition and the language file, as the window program finds them.
     ProgramFacts::override(
@@ -77,7 +78,9 @@ int ImportCommand::run(const QStringList &arguments) {
         out(import::csvLine(r));
     // The summary goes beside the rows, so they stay plain CSV.
     if (withoutNumber > 0)
-        error(u"%1: %2 lines gave no mobile number"_s.arg(path).arg(withoutNumber));
+        error(say(u"%1：有 %2 行沒有行動電話號碼"_s, u"%1：有 %2 行没有手机号码"_s)
+                  .arg(path)
+                  .arg(withoutNumber));
     return Done;
 }
 

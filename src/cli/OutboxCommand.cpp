@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "BatchRun.h"
 #include "Clock.h"
+#include "Command.h"
 #include "Context.h"
 #include "Outbox.h"
 #include "SharedValues.h"
@@ -21,7 +22,7 @@ bool parseId(const QString &text, qint64 *id) {
     bool ok = false;
     *id = text.toLongLong(&ok);
     if (!ok || *id <= 0) {
-        error(u"\"%1\" is not a batch id (see voka-cli outbox)"_s.arg(text));
+        usageError(u"outbox"_s, say(u"「%1」不是批次編號"_s, u"“%1”不是批次编号"_s).arg(text));
         return false;
     }
     return true;
@@ -44,34 +45,33 @@ std::unique_ptr<Outbox> openForReading() {
 }
 
 void heldElsewhere(qint64 id) {
-    error(u"batch %1 is being sent by another process"_s.arg(id));
+    error(say(u"批次 %1 正由另一個程式發送中"_s, u"批次 %1 正由另一个程序发送中"_s).arg(id));
 }
 
 } // namespace
 
 int OutboxCommand::run(const QStringList &arguments) {
+    const QCommandLineOption nightOk(u"night-ok"_s, say(u"resume：夜間發送的詢問一律回答「是」。"_s,
+                                                        u"resume：夜间发送的询问一律回答“是”。"_s));
+    const Usage usage{
+        u"outbox"_s,
+        u"[show ID | resume [ID] | discard ID]"_s,
+        say(u"未完成的批次：待發送（還沒試過）或無法確定（程式停止時正在發送，服務可能送出了，"
+            "也可能沒有）的簡訊。沒有命令就不會再發送。\n"
+            "  voka-cli outbox               每個批次一行：編號、建立時間、待發送、無法確定\n"
+            "  voka-cli outbox show ID       每則簡訊一行：狀態、號碼、姓名\n"
+            "  voka-cli outbox resume [ID]   發送待發送的簡訊（沒有 ID 時為每個批次）\n"
+            "  voka-cli outbox discard ID    放棄這個批次，其餘的簡訊不再發送"_s,
+            u"未完成的批次：待发送（还没试过）或无法确定（程序停止时正在发送，服务可能发出了，"
+            "也可能没有）的短信。没有命令就不会再发送。\n"
+            "  voka-cli outbox               每个批次一行：编号、创建时间、待发送、无法确定\n"
+            "  voka-cli outbox show ID       每条短信一行：状态、号码、姓名\n"
+            "  voka-cli outbox resume [ID]   发送待发送的短信（没有 ID 时为每个批次）\n"
+            "  voka-cli outbox discard ID    放弃这个批次，其余的短信不再发送"_s),
+        {nightOk}};
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        u"Batches not finished: messages pending (never tried) or in doubt (in flight when the "
-        "program stopped: the service may or may not have sent them). Nothing is sent again "
-        "without a command.\n"
-        "  voka-cli outbox               one line a batch: id, created, pending, in-doubt\n"
-        "  voka-cli outbox show ID       one line a message: state, number, name\n"
-        "  voka-cli outbox resume [ID]   send the pending messages (of every batch without ID)\n"
-        "  voka-cli outbox discard ID    forget the batch; nothing more of it is sent"_s);
-    parser.addHelpOption();
-    const QCommandLineOption nightOk(u"night-ok"_s,
-                                     u"resume: answer yes to the night-hours question."_s);
-    parser.addOption(nightOk);
-    parser.addPositionalArgument(u"command"_s, u"show, resume or discard"_s, u"[command [ID]]"_s);
-    if (!parser.parse(arguments)) {
-        error(parser.errorText());
-        return BadUsage;
-    }
-    if (parser.isSet(u"help"_s)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return Done;
-    }
+    if (const auto status = parseArguments(parser, usage, arguments))
+        return *status;
     const QStringList words = parser.positionalArguments();
     const QString command = words.value(0);
     qint64 id = 0;
@@ -89,15 +89,21 @@ int OutboxCommand::run(const QStringList &arguments) {
             return resume(id, parser.isSet(nightOk));
         return discard(id);
     }
-    error(u"unknown outbox command \"%1\" (see voka-cli outbox --help)"_s.arg(words.join(u' ')));
-    return BadUsage;
+    return usageError(usage.command,
+                      say(u"outbox 不接受「%1」"_s, u"outbox 不接受“%1”"_s).arg(words.join(u' ')));
 }
 
 int OutboxCommand::list() {
     const auto outbox = openForReading();
     if (!outbox)
         return Refused;
-    for (const Outbox::BatchSummary &b : outbox->unfinished())
+    const auto batches = outbox->unfinished();
+    if (batches.isEmpty()) {
+        // Said on stderr, so that standard output holds batches only.
+        error(say(u"寄件匣中沒有未完成的批次。"_s, u"发件箱中没有未完成的批次。"_s));
+        return Done;
+    }
+    for (const Outbox::BatchSummary &b : batches)
         out(u"%1\t%2\t%3\t%4"_s.arg(b.id)
                 .arg(b.created.toString(u"yyyy-MM-dd HH:mm:ss"_s))
                 .arg(b.pending)
@@ -111,7 +117,7 @@ int OutboxCommand::show(qint64 id) {
         return Refused;
     const auto entries = outbox->entries(id);
     if (!entries) {
-        error(u"there is no batch %1 in the outbox"_s.arg(id));
+        error(say(u"寄件匣中沒有批次 %1"_s, u"发件箱中没有批次 %1"_s).arg(id));
         return Refused;
     }
     for (const Outbox::Entry &e : *entries)
@@ -130,7 +136,7 @@ int OutboxCommand::discard(qint64 id) {
         return Refused;
     }
     if (!outbox->discard(id)) {
-        error(u"there is no unfinished batch %1 in the outbox"_s.arg(id));
+        error(say(u"寄件匣中沒有未完成的批次 %1"_s, u"发件箱中没有未完成的批次 %1"_s).arg(id));
         return Refused;
     }
     return Done;
@@ -144,7 +150,7 @@ int OutboxCommand::resume(qint64 id, bool nightOk) {
     if (id > 0) {
         const auto summary = outbox->summary(id);
         if (!summary || !outbox->isUnfinished(id)) {
-            error(u"there is no unfinished batch %1 in the outbox"_s.arg(id));
+            error(say(u"寄件匣中沒有未完成的批次 %1"_s, u"发件箱中没有未完成的批次 %1"_s).arg(id));
             return Refused;
         }
         batches << *summary;
@@ -165,7 +171,8 @@ int OutboxCommand::resume(qint64 id, bool nightOk) {
     const int hhmm = now.time().hour() * 100 + now.time().minute();
     if ((hhmm <= 700 || hhmm >= 2100) && !nightOk) {
         note(context.t(45) + now.toString(u"hh:mm"_s) + context.t(46));
-        error(u"not sent at night without --night-ok"_s);
+        error(say(u"夜間時段沒有發送（要發送請加上 --night-ok）"_s,
+                  u"夜间时段没有发送（要发送请加上 --night-ok）"_s));
         return Refused;
     }
 
@@ -173,7 +180,8 @@ int OutboxCommand::resume(qint64 id, bool nightOk) {
     int status = Done;
     for (const Outbox::BatchSummary &b : batches) {
         if (b.inDoubt > 0)
-            error(u"batch %1: %2 messages in doubt are not sent again (voka-cli outbox show %1)"_s
+            error(say(u"批次 %1：%2 則無法確定是否送達的簡訊不會重送（voka-cli outbox show %1）"_s,
+                      u"批次 %1：%2 条无法确定是否送达的短信不会重发（voka-cli outbox show %1）"_s)
                       .arg(b.id)
                       .arg(b.inDoubt));
         if (b.pending == 0)
@@ -202,18 +210,16 @@ int OutboxCommand::resume(qint64 id, bool nightOk) {
 }
 
 int BalanceCommand::run(const QStringList &arguments) {
+    const Usage usage{u"balance"_s,
+                      QString(),
+                      say(u"向簡訊服務查詢剩餘通數，印出並保存，供發送時檢查。"_s,
+                          u"向短信服务查询剩余条数，打印并保存，供发送时检查。"_s),
+                      {}};
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        u"Asks the service for the balance, prints it and keeps it for the send checks."_s);
-    parser.addHelpOption();
-    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
-        error(parser.errorText().isEmpty() ? u"balance takes no arguments"_s : parser.errorText());
-        return BadUsage;
-    }
-    if (parser.isSet(u"help"_s)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return Done;
-    }
+    if (const auto status = parseArguments(parser, usage, arguments))
+        return *status;
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(usage.command, say(u"balance 不接受參數"_s, u"balance 不接受参数"_s));
     Context context;
     if (!context.startUp())
         return Refused;

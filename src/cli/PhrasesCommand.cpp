@@ -1,5 +1,6 @@
 #include "PhrasesCommand.h"
 
+#include "Command.h"
 #include "Context.h"
 #include "LanguageFile.h"
 #include "PhraseStore.h"
@@ -50,42 +51,42 @@ QString field(const QString &text) {
 }
 
 int PhrasesCommand::run(const QStringList &arguments) {
+    const QCommandLineOption category(u"category"_s, say(u"類別。"_s, u"类别。"_s), u"NAME"_s);
+    const QCommandLineOption categories(u"categories"_s, say(u"public：列出類別，而不是訊息。"_s,
+                                                             u"public：列出类别，而不是短信。"_s));
+    const Usage usage{
+        u"phrases"_s,
+        u"[add TEXT | public]"_s,
+        say(u"罐頭訊息：每則一行，類別<TAB>訊息；文字中的反斜線、定位字元與換行寫成 \\\\、\\t、"
+            "\\r 與 \\n。\n"
+            "  voka-cli phrases [--category NAME]          自訂訊息（某一類別的）\n"
+            "  voka-cli phrases add --category NAME TEXT   新增自訂訊息；沒有這個類別時會建立。"
+            "標點會像罐頭訊息視窗一樣換成全形。\n"
+            "  voka-cli phrases public [--category NAME]   簡訊服務某一類別的公用訊息，"
+            "或服務建議的類別的\n"
+            "  voka-cli phrases public --categories        簡訊服務的公用類別"_s,
+            u"常用短信：每条一行，类别<TAB>短信；文字中的反斜杠、制表符与换行写成 \\\\、\\t、"
+            "\\r 与 \\n。\n"
+            "  voka-cli phrases [--category NAME]          自定义短信（某一类别的）\n"
+            "  voka-cli phrases add --category NAME TEXT   新增自定义短信；没有这个类别时会创建。"
+            "标点会像常用短信窗口一样换成全角。\n"
+            "  voka-cli phrases public [--category NAME]   短信服务某一类别的公用短信，"
+            "或服务推荐的类别的\n"
+            "  voka-cli phrases public --categories        短信服务的公用类别"_s),
+        {category, categories}};
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        u"The phrase library: one line a phrase, category<TAB>phrase, with backslash, tab and "
-        "line breaks inside a text written as \\\\, \\t, \\r and \\n.\n"
-        "  voka-cli phrases [--category NAME]          the custom phrases (of one category)\n"
-        "  voka-cli phrases add --category NAME TEXT   add a custom phrase; the category is "
-        "made when there is none. Punctuation is made full-width as the phrase window does.\n"
-        "  voka-cli phrases public [--category NAME]   the service's public phrases of a "
-        "category, or of the category it suggests\n"
-        "  voka-cli phrases public --categories        the service's public categories"_s);
-    parser.addHelpOption();
-    const QCommandLineOption category(u"category"_s, u"The category."_s, u"NAME"_s);
-    const QCommandLineOption categories(u"categories"_s,
-                                        u"public: list the categories instead of phrases."_s);
-    parser.addOption(category);
-    parser.addOption(categories);
-    parser.addPositionalArgument(u"command"_s, u"add or public"_s, u"[add TEXT | public]"_s);
-    if (!parser.parse(arguments)) {
-        error(parser.errorText());
-        return BadUsage;
-    }
-    if (parser.isSet(u"help"_s)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return Done;
-    }
+    if (const auto status = parseArguments(parser, usage, arguments))
+        return *status;
     const QStringList words = parser.positionalArguments();
     const QString command = words.value(0);
-    const bool usage = (command.isEmpty() && !parser.isSet(categories)) ||
-                       (command == u"add" && words.size() == 2 && parser.isSet(category) &&
-                        !parser.isSet(categories)) ||
-                       (command == u"public" && words.size() == 1 &&
-                        !(parser.isSet(category) && parser.isSet(categories)));
-    if (!usage) {
-        error(u"unexpected arguments (see voka-cli phrases --help)"_s);
-        return BadUsage;
-    }
+    const bool wellFormed = (command.isEmpty() && !parser.isSet(categories)) ||
+                            (command == u"add" && words.size() == 2 && parser.isSet(category) &&
+                             !parser.isSet(categories)) ||
+                            (command == u"public" && words.size() == 1 &&
+                             !(parser.isSet(category) && parser.isSet(categories)));
+    if (!wellFormed)
+        return usageError(usage.command,
+                          say(u"phrases 不接受這些參數"_s, u"phrases 不接受这些参数"_s));
 
     Context context;
     if (!context.startUp())
@@ -117,7 +118,7 @@ int PhrasesCommand::list(const QString &category) {
     } else {
         const std::optional<qint64> key = store.findCategory(category);
         if (!key) {
-            error(u"no custom category \"%1\""_s.arg(category));
+            error(say(u"沒有「%1」這個自訂類別"_s, u"没有“%1”这个自定义类别"_s).arg(category));
             return Refused;
         }
         for (const phrases::Category &c : *all) {

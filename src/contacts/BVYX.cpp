@@ -90,7 +90,7 @@ QString problemText(ContactStore::Problem problem, const QString &path) {
                   : u"通訊錄檔案正由其他程式使用中，請稍後再試："_s;
         break;
     case ContactStore::Problem::CannotCreate:
-        text = gb ? u"无法建立通讯录文件："_s : u"無法建立通訊錄檔案："_s;
+        text = gb ? u"无法创建通讯录文件："_s : u"無法建立通訊錄檔案："_s;
         break;
     case ContactStore::Problem::NotWritable:
         text = gb ? u"通讯录文件无法写入，现在只能查看，不能修改："_s
@@ -105,7 +105,7 @@ QString failedText(const QString &why) {
 }
 
 QString goneText() {
-    return simplified() ? u"这笔资料已被其他程序删除，列表已重新整理。"_s
+    return simplified() ? u"这条记录已被其他程序删除，列表已刷新。"_s
                         : u"這筆資料已被其他程式刪除，清單已重新整理。"_s;
 }
 

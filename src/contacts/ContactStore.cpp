@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -726,7 +727,8 @@ Change ContactStore::updateContact(const Contact &input, const QList<qint64> &gr
     return done;
 }
 
-Change ContactStore::addContacts(const QList<Contact> &list, int *added, int *skipped) {
+Change ContactStore::addContacts(const QList<Contact> &list, int *added, int *skipped,
+                                 const QList<QStringList> &groupNames) {
     *added = 0;
     *skipped = 0;
     if (!m_open || m_readOnly)
@@ -736,9 +738,30 @@ Change ContactStore::addContacts(const QList<Contact> &list, int *added, int *sk
     QSqlQuery q(m_db);
     q.prepare(u"INSERT INTO DC (NAME, TEL, GB, [ADD], email, PS, NAMEKEY, NAMEFOLD)"
               " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    // The groups named, found by name (letter case ignored) or made, once each.
+    QHash<QString, qint64> groupKeys;
+    const auto groupKey = [&](const QString &input) -> std::optional<qint64> {
+        const QString name = text::trimBlanks(input);
+        const QString fold = name.toCaseFolded();
+        if (const auto found = groupKeys.constFind(fold); found != groupKeys.cend())
+            return *found;
+        qint64 key = single(u"SELECT VC FROM FY WHERE FYATFOLD = ?"_s, {fold});
+        if (key <= 0) {
+            QSqlQuery g(m_db);
+            g.prepare(u"INSERT INTO FY (FYAT, FYATKEY, FYATFOLD) VALUES (?, ?, ?)"_s);
+            g.addBindValue(name);
+            g.addBindValue(nameKey(name));
+            g.addBindValue(fold);
+            if (!exec(g))
+                return std::nullopt;
+            key = g.lastInsertId().toLongLong();
+        }
+        groupKeys.insert(fold, key);
+        return key;
+    };
     int stored = 0;
-    for (const Contact &input : list) {
-        const Contact c = trimmed(input);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Contact c = trimmed(list.at(i));
         if (c.name.isEmpty() || isDuplicate(c.name, c.tel)) {
             ++*skipped;
             continue;
@@ -752,6 +775,23 @@ Change ContactStore::addContacts(const QList<Contact> &list, int *added, int *sk
         q.addBindValue(nameKey(c.name));
         q.addBindValue(c.name.toCaseFolded());
         if (!exec(q)) {
+            *skipped = 0;
+            return fail();
+        }
+        const qint64 contact = q.lastInsertId().toLongLong();
+        QList<qint64> groups;
+        for (const QString &name : groupNames.value(i)) {
+            if (text::trimBlanks(name).isEmpty())
+                continue;
+            const std::optional<qint64> key = groupKey(name);
+            if (!key) {
+                *skipped = 0;
+                return fail();
+            }
+            if (!groups.contains(*key))
+                groups.append(*key);
+        }
+        if (!groups.isEmpty() && !writeMemberships(contact, groups)) {
             *skipped = 0;
             return fail();
         }

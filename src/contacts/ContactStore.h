@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -165,10 +166,12 @@ public:
     /// The contact contact.vc with these values, its groups replaced by these.
     contacts::Change updateContact(const contacts::Contact &contact, const QList<qint64> &groups);
     contacts::Change deleteContact(qint64 vc);
-    /// Many new contacts in no group, in one transaction: a contact without a name, or with the
-    /// name and number of a contact in the book (or earlier in the list), is skipped. Nothing is
+    /// Many new contacts in one transaction: a contact without a name, or with the name and
+    /// number of a contact in the book (or earlier in the list), is skipped. groupNames[i] names
+    /// the groups of list[i] (none when missing); a group not in the book is made. Nothing is
     /// stored when the database refuses one.
-    contacts::Change addContacts(const QList<contacts::Contact> &list, int *added, int *skipped);
+    contacts::Change addContacts(const QList<contacts::Contact> &list, int *added, int *skipped,
+                                 const QList<QStringList> &groupNames = {});
 
     contacts::Change addGroup(const QString &name);
     /// Renames a group and replaces its members.

@@ -295,6 +295,26 @@ Birthday birthdayOfText(const QString &text, DayOrder order) {
 
 namespace {
 
+// The parts of a structured or list value (3.0, 4.0 escapes), split at the unescaped separator
+// and unescaped.
+QStringList valueParts(const QString &value, QChar separator) {
+    QStringList parts;
+    QString current;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\' && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            current += next == u'n' || next == u'N' ? u'\n' : next;
+        } else if (value[i] == separator) {
+            parts.append(current);
+            current.clear();
+        } else {
+            current += value[i];
+        }
+    }
+    parts.append(current);
+    return parts;
+}
+
 QString telValue(QString value) {
     value = trimmed(value);
     if (value.startsWith(u"tel:"_s, Qt::CaseInsensitive))
@@ -319,6 +339,7 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
     QString n;
     QString mobile;
     Birthday birthday;
+    Contact more; // the other fields
     bool group = false;
     for (const QByteArray &line : logicalLines(data)) {
         const std::optional<Property> p = parseProperty(line);
@@ -336,6 +357,7 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
             n.clear();
             mobile.clear();
             birthday = {};
+            more = {};
             group = false;
             continue;
         }
@@ -349,8 +371,13 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
             inCard = false;
             if (!group) {
                 const QString name = fn.isEmpty() ? nameFromN(n) : fn;
-                if (!name.isEmpty() || !mobile.isEmpty())
-                    contacts.append({name, mobile, birthday.date, birthday.bad});
+                if (!name.isEmpty() || !mobile.isEmpty()) {
+                    more.fullName = name;
+                    more.mobile = mobile;
+                    more.birthday = birthday.date;
+                    more.badBirthday = birthday.bad;
+                    contacts.append(more);
+                }
             }
             continue;
         }
@@ -373,6 +400,26 @@ QList<Contact> parseVCard(const QByteArray &bytes, const QString &edition) {
             if (!omitted.isEmpty() && text.startsWith(QString::fromLatin1(omitted + '-')))
                 text = u"--"_s + text.mid(omitted.size() + 1);
             birthday = birthdayOfText(text, DayOrder::MonthFirst);
+        } else if (p->name == "ADR" && more.address.isEmpty()) {
+            // Post office box, extended address, street, city, region, code, country: the
+            // parts that are there, in that order.
+            const QString value = valueText(*p, fileEncoding, false);
+            QStringList kept;
+            for (const QString &part : escapes ? valueParts(value, u';') : value.split(u';')) {
+                if (!trimmed(part).isEmpty())
+                    kept << trimmed(part);
+            }
+            more.address = kept.join(u' ');
+        } else if (p->name == "EMAIL" && more.email.isEmpty()) {
+            more.email = trimmed(valueText(*p, fileEncoding, escapes));
+        } else if (p->name == "NOTE" && more.note.isEmpty()) {
+            more.note = valueText(*p, fileEncoding, escapes);
+        } else if (p->name == "CATEGORIES") {
+            const QString value = valueText(*p, fileEncoding, false);
+            for (const QString &category : valueParts(value, u',')) {
+                if (!trimmed(category).isEmpty() && !more.groups.contains(trimmed(category)))
+                    more.groups << trimmed(category);
+            }
         } else if ((p->name == "KIND" || p->name == "X-ADDRESSBOOKSERVER-KIND") &&
                    value == "GROUP") {
             group = true;
@@ -420,6 +467,10 @@ struct ContactColumns {
     int middle = -1;
     int last = -1;
     QList<int> mobiles;                 // in the order of kMobileColumns
+    int address = -1;
+    int email = -1;
+    int notes = -1;
+    int categories = -1;
     QList<QPair<int, int>> typedPhones; // "Phone N - Type" beside "Phone N - Value"
     int birthday = -1;
     DayOrder birthdayOrder = DayOrder::MonthFirst;
@@ -459,6 +510,12 @@ ContactColumns columnsOf(const QStringList &headerCells) {
         if (i >= 0)
             c.mobiles.append(int(i));
     }
+    c.address = column({u"home address"_s, u"address"_s, u"home street"_s,
+                        u"address 1 - formatted"_s, u"地址"_s, u"住家地址"_s, u"家庭地址"_s});
+    c.email = column({u"e-mail address"_s, u"email address"_s, u"e-mail"_s, u"email"_s,
+                      u"e-mail 1 - value"_s, u"電子郵件"_s, u"电子邮件"_s});
+    c.notes = column({u"notes"_s, u"note"_s, u"備註"_s, u"备注"_s});
+    c.categories = column({u"categories"_s, u"group membership"_s, u"群組"_s, u"群组"_s});
     // Google's export: "Phone 1 - Type" (newer: "Phone 1 - Label") = "Mobile" beside
     // "Phone 1 - Value".
     for (int i = 0; i < header.size(); ++i) {
@@ -533,7 +590,20 @@ std::optional<Contact> contactOf(const ContactColumns &c, const QStringList &row
     Birthday birthday = birthdayOfText(cell(c.birthday), c.birthdayOrder);
     if (birthday.date.isNull() && !birthday.bad)
         birthday = birthdayOfParts(cell(c.birthYear), cell(c.birthMonth), cell(c.birthDay));
-    return Contact{name, number, birthday.date, birthday.bad};
+    Contact contact{name, number, birthday.date, birthday.bad};
+    contact.address = cell(c.address);
+    contact.email = cell(c.email);
+    contact.note = c.notes < 0 ? QString() : row.value(c.notes);
+    // Categories separated by ";" ("\;" inside a name), or Google's " ::: ".
+    const QString list = cell(c.categories).replace(u" ::: "_s, u";"_s);
+    if (!list.isEmpty()) {
+        for (const QString &category : valueParts(list, u';')) {
+            const QString name = trimmed(category);
+            if (!name.isEmpty() && name != u"* myContacts" && !contact.groups.contains(name))
+                contact.groups << name;
+        }
+    }
+    return contact;
 }
 
 } // namespace

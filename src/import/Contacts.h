@@ -13,7 +13,8 @@
 
 // Contacts files, which stand in for a mail program's address book: vCard (2.1, 3.0, 4.0) and
 // the CSV files mail programs and phone address books export. A contact is a full name and a
-// mobile number; groups and distribution lists are left out.
+// mobile number, with the birthday, address, e-mail, note and categories when the file has them;
+// group cards and distribution lists are left out.
 namespace import {
 
 struct Contact {
@@ -21,6 +22,11 @@ struct Contact {
     QString mobile;           ///< as the file holds it
     QDate birthday;           ///< null when the file gives none, or one that cannot be kept
     bool badBirthday = false; ///< the file gives a birthday that cannot be read or kept
+    // What an address book stores besides: empty when the file has none.
+    QString address;
+    QString email;
+    QString note;
+    QStringList groups; ///< vCard CATEGORIES, a CSV's Categories column
     friend bool operator==(const Contact &, const Contact &) = default;
 };
 

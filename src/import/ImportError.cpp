@@ -13,7 +13,7 @@ QString ImportError::message(const QString &edition) const {
     case None:
         return {};
     case Missing:
-        return (gb ? u"无法开启文件：\n%1"_s : u"無法開啟檔案：\n%1"_s).arg(file);
+        return (gb ? u"无法打开文件：\n%1"_s : u"無法開啟檔案：\n%1"_s).arg(file);
     case Unreadable:
         return (gb ? u"读取文件时发生错误：\n%1"_s : u"讀取檔案時發生錯誤：\n%1"_s).arg(file);
     case NotText:
@@ -31,7 +31,7 @@ QString ImportError::message(const QString &edition) const {
     case TooLarge:
         return (gb ? u"文件过大，无法读取：\n%1"_s : u"檔案過大，無法讀取：\n%1"_s).arg(file);
     case CellTooLong:
-        return (gb ? u"文件中有超过 32767 个字符的储存格，无法读取：\n%1"_s
+        return (gb ? u"文件中有超过 32767 个字符的单元格，无法读取：\n%1"_s
                    : u"檔案中有超過 32767 個字元的儲存格，無法讀取：\n%1"_s)
             .arg(file);
     case NoSuchSheet:

@@ -105,9 +105,9 @@ constexpr int kFinishWithoutPaintMs = 250;
 
 // A tool tip followed by the keys that do the same.
 QString withShortcut(const QString &tip, const QString &keys) {
+    // Full-width brackets after Chinese text, in either edition.
     const QString trimmed = text::trimBlanks(tip);
-    const QString shortcut = u'(' + keys + u')';
-    return trimmed.isEmpty() ? shortcut : trimmed + u' ' + shortcut;
+    return trimmed + u'\uFF08' + keys + u'\uFF09';
 }
 
 QLabel *makeLabel(QWidget *parent, const QRect &where, const QString &style = {}) {
@@ -682,7 +682,7 @@ void FormYU::uvag() {
     m_labels[13]->setToolTip(t(71));
     m_labels[15]->setToolTip(t(72));
     Grid1->view()->setToolTip(withShortcut(trimBlanks(t(26)), u"Ctrl+L"_s) + u'\n' +
-                              editionText(u"新增收訊人 (Ctrl+N)"_s, u"新增收信人 (Ctrl+N)"_s));
+                              editionText(u"新增收訊人（Ctrl+N）"_s, u"新增收信人（Ctrl+N）"_s));
     m_labels[8]->setText(editionText(u"離開本系統"_s, u"退出本系统"_s));
     m_labels[9]->setText(editionText(u"關於"_s, u"关于"_s));
     m_labels[11]->setText(editionText(u"使用說明"_s, u"使用说明"_s));

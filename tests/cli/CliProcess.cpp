@@ -93,11 +93,23 @@ std::unique_ptr<QProcess> CliHome::start(const QStringList &arguments) const {
     return process;
 }
 
-CliHome::Result CliHome::run(const QStringList &arguments, int timeoutMs) const {
+void CliHome::setEnvironment(const QString &name, const QString &value) {
+    if (value.isEmpty())
+        m_env.remove(name);
+    else
+        m_env.insert(name, value);
+}
+
+CliHome::Result CliHome::run(const QStringList &arguments, int timeoutMs,
+                             const QByteArray &input) const {
     const std::unique_ptr<QProcess> process = start(arguments);
     Result r;
     if (!process->waitForStarted(10000))
         return r;
+    if (!input.isNull()) {
+        process->write(input);
+        process->closeWriteChannel();
+    }
     if (!process->waitForFinished(timeoutMs)) {
         process->kill();
         process->waitForFinished(5000);

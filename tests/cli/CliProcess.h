@@ -37,8 +37,12 @@ public:
     QProcessEnvironment environment() const { return m_env; }
     void setNow(const QString &now) { m_env.insert(QStringLiteral("VOKA_NOW"), now); }
 
-    /// Runs voka-cli with arguments and waits (up to timeoutMs) for its end.
-    Result run(const QStringList &arguments, int timeoutMs = 60000) const;
+    /// Runs voka-cli with arguments and waits (up to timeoutMs) for its end. input, when not
+    /// null, is its standard input (then closed).
+    Result run(const QStringList &arguments, int timeoutMs = 60000,
+               const QByteArray &input = {}) const;
+    /// Sets (or, with an empty value, removes) a variable of voka-cli's environment.
+    void setEnvironment(const QString &name, const QString &value);
     /// Starts voka-cli without waiting; the caller owns and ends the process.
     std::unique_ptr<QProcess> start(const QStringList &arguments) const;
 

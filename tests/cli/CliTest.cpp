@@ -61,8 +61,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void help_data();
-    void help();
+    void manners_data();
+    void manners();
     void badUsage_data();
     void badUsage();
     void refusals_data();
@@ -103,33 +103,132 @@ bool CliTest::startService(const ServiceProcess::Options &options) {
     return m_cli.setUp(m_service);
 }
 
-void CliTest::help_data() {
+void CliTest::manners_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("mentions");
-    QTest::newRow("voka-cli") << QStringList{u"--help"_s} << u"outbox"_s;
-    QTest::newRow("send") << QStringList{u"send"_s, u"--help"_s} << u"--night-ok"_s;
-    QTest::newRow("outbox") << QStringList{u"outbox"_s, u"--help"_s} << u"discard ID"_s;
-    QTest::newRow("balance") << QStringList{u"balance"_s, u"--help"_s} << u"balance"_s;
+    QTest::addColumn<QString>("locale"); // empty: the default, the Traditional edition
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("firstLine"); // of stdout; empty: not compared
+    QTest::addColumn<QStringList>("outHas");
+    QTest::addColumn<QString>("errSays"); // empty: nothing on stderr
+
+    const QString cn = u"zh_CN.UTF-8"_s;
+    const QByteArray none;
+    // Help names the program and the command, never the path it was started with.
+    QTest::newRow("help") << QStringList{u"--help"_s} << QString() << none << 0
+                          << u"用法：voka-cli 命令 [選項]"_s
+                          << QStringList{u"add、list、delete、pick、import、export"_s,
+                                         u"--version"_s}
+                          << QString();
+    QTest::newRow("send --help") << QStringList{u"send"_s, u"--help"_s} << QString() << none << 0
+                                 << u"用法：voka-cli send [選項] [RECIPIENT...]"_s
+                                 << QStringList{u"--night-ok"_s, u"--recipients <FILE>"_s}
+                                 << QString();
+    QTest::newRow("help send") << QStringList{u"help"_s, u"send"_s} << QString() << none << 0
+                               << u"用法：voka-cli send [選項] [RECIPIENT...]"_s
+                               << QStringList{u"--dry-run"_s} << QString();
+    QTest::newRow("outbox -h")
+        << QStringList{u"outbox"_s, u"-h"_s} << QString() << none << 0
+        << u"用法：voka-cli outbox [選項] [show ID | resume [ID] | discard ID]"_s
+        << QStringList{u"discard ID"_s} << QString();
+    QTest::newRow("balance --help")
+        << QStringList{u"balance"_s, u"--help"_s} << QString() << none << 0
+        << u"用法：voka-cli balance [選項]"_s << QStringList{u"剩餘通數"_s} << QString();
+    QTest::newRow("contacts --help")
+        << QStringList{u"contacts"_s, u"--help"_s} << QString() << none << 0
+        << u"用法：voka-cli contacts [選項] add|list|delete|pick|import FILE|export"_s
+        << QStringList{u"contacts export [--format vcard|csv] [-o FILE]"_s, u"pick --birthday"_s}
+        << QString();
+    QTest::newRow("groups --help")
+        << QStringList{u"groups"_s, u"--help"_s} << QString() << none << 0
+        << u"用法：voka-cli groups [選項] [add NAME | rename OLD NEW | delete NAME]"_s
+        << QStringList{u"rename OLD NEW"_s} << QString();
+    QTest::newRow("phrases --help") << QStringList{u"phrases"_s, u"--help"_s} << QString() << none
+                                    << 0 << u"用法：voka-cli phrases [選項] [add TEXT | public]"_s
+                                    << QStringList{u"--categories"_s} << QString();
+    QTest::newRow("import --help") << QStringList{u"import"_s, u"--help"_s} << QString() << none
+                                   << 0 << u"用法：voka-cli import [選項] FILE"_s
+                                   << QStringList{u"--number-column <NAME>"_s} << QString();
+    QTest::newRow("Simplified help")
+        << QStringList{u"send"_s, u"--help"_s} << cn << none << 0
+        << u"用法：voka-cli send [选项] [RECIPIENT...]"_s << QStringList{u"收信人"_s} << QString();
+    QTest::newRow("--version") << QStringList{u"--version"_s} << QString() << none << 0
+                               << u"voka-cli %1.%2.%3"_s.arg(VOKA_VERSION_MAJOR)
+                                      .arg(VOKA_VERSION_MINOR)
+                                      .arg(VOKA_VERSION_PATCH)
+                               << QStringList() << QString();
+    // Only the program's own options: none of Qt's.
+    QTest::newRow("send --help-all")
+        << QStringList{u"send"_s, u"--help-all"_s} << QString() << none << 2 << QString()
+        << QStringList() << u"voka-cli: 沒有 --help-all 這個選項（請看 voka-cli send --help）"_s;
+    QTest::newRow("--help-all") << QStringList{u"--help-all"_s} << QString() << none << 2
+                                << QString() << QStringList()
+                                << u"voka-cli: 沒有 --help-all 這個選項（請看 voka-cli --help）"_s;
+    QTest::newRow("value missing")
+        << QStringList{u"send"_s, u"--message"_s} << QString() << none << 2 << QString()
+        << QStringList() << u"voka-cli: 選項 --message 需要一個值（請看 voka-cli send --help）"_s;
+    QTest::newRow("Simplified usage error")
+        << QStringList{u"fly"_s} << cn << none << 2 << QString() << QStringList()
+        << u"voka-cli: 没有“fly”这个命令（请参阅 voka-cli --help）"_s;
+    // "--recipients -" reads standard input.
+    QTest::newRow("recipients from stdin")
+        << QStringList{u"send"_s, u"--dry-run"_s,    u"--message"_s,
+                       u"hi"_s,   u"--recipients"_s, u"-"_s}
+        << QString() << QByteArray("0912000001,Amy\n0912000002,Bob\n") << 0 << QString()
+        << QStringList{u"0912000001\tAmy"_s, u"0912000002\tBob"_s} << QString();
+    QTest::newRow("bad line on stdin")
+        << QStringList{u"send"_s, u"--message"_s, u"hi"_s, u"--recipients"_s, u"-"_s} << QString()
+        << QByteArray("0912000001,Amy\nabc,Bob\n") << 1 << QString() << QStringList()
+        << u"voka-cli: 標準輸入:2: 「abc」不是行動電話號碼"_s;
+    // An empty outbox says so, on stderr: standard output holds batches only.
+    QTest::newRow("empty outbox") << QStringList{u"outbox"_s} << QString() << none << 0 << QString()
+                                  << QStringList() << u"voka-cli: 寄件匣中沒有未完成的批次。"_s;
+    QTest::newRow("empty outbox, Simplified")
+        << QStringList{u"outbox"_s} << cn << none << 0 << QString() << QStringList()
+        << u"voka-cli: 发件箱中没有未完成的批次。"_s;
 }
 
-void CliTest::help() {
+void CliTest::manners() {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, mentions);
-    const CliHome::Result r = m_cli.run(arguments);
-    QCOMPARE(r.exitCode, 0);
-    QVERIFY2(r.out.contains(mentions), qPrintable(report(r)));
-    QVERIFY(r.err.isEmpty());
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exit);
+    QFETCH(QString, firstLine);
+    QFETCH(QStringList, outHas);
+    QFETCH(QString, errSays);
+    m_cli.setProfile();
+    if (!locale.isEmpty()) {
+        m_cli.setEnvironment(u"LC_ALL"_s, locale);
+        m_cli.setEnvironment(u"LANG"_s, locale);
+    }
+    const CliHome::Result r = m_cli.run(arguments, 60000, input);
+    QVERIFY2(r.exitCode == exit, qPrintable(report(r)));
+    if (!firstLine.isEmpty())
+        QCOMPARE(r.outLines().value(0), firstLine);
+    for (const QString &text : outHas)
+        QVERIFY2(r.out.contains(text), qPrintable(text + u"\n"_s + report(r)));
+    if (firstLine.isEmpty() && outHas.isEmpty())
+        QVERIFY2(r.out.isEmpty(), qPrintable(report(r)));
+    QVERIFY2(!r.out.contains(CliHome::program()), qPrintable(report(r)));
+    if (errSays.isEmpty())
+        QVERIFY2(r.err.isEmpty(), qPrintable(report(r)));
+    else
+        QVERIFY2(r.err.contains(errSays), qPrintable(report(r)));
+    // One prefix on every line of stderr.
+    for (const QString &line : r.errLines())
+        QVERIFY2(line.startsWith(u"voka-cli: "_s), qPrintable(report(r)));
+    QVERIFY(sends(m_service).isEmpty());
 }
 
 void CliTest::badUsage_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("says");
-    QTest::newRow("no command") << QStringList() << u"no command"_s;
-    QTest::newRow("unknown command") << QStringList{u"fly"_s} << u"unknown command"_s;
+    QTest::newRow("no command") << QStringList() << u"沒有指定命令"_s;
+    QTest::newRow("unknown command") << QStringList{u"fly"_s} << u"沒有「fly」這個命令"_s;
     QTest::newRow("unknown option") << QStringList{u"send"_s, u"--colour"_s} << u"colour"_s;
     QTest::newRow("no message") << QStringList{u"send"_s, u"0912000001"_s} << u"--message"_s;
     QTest::newRow("no recipient") << QStringList{u"send"_s, u"--message"_s, u"hi"_s}
-                                  << u"no recipient"_s;
+                                  << u"沒有指定收訊人"_s;
     QTest::newRow("not a number") << QStringList{u"send"_s, u"--message"_s, u"hi"_s, u"09x1:Amy"_s}
                                   << u"09x1:Amy"_s;
     QTest::newRow("bad --at") << QStringList{u"send"_s, u"--message"_s, u"hi"_s,
@@ -138,14 +237,14 @@ void CliTest::badUsage_data() {
     QTest::newRow("bad --signature")
         << QStringList{u"send"_s,        u"--message"_s, u"hi"_s,
                        u"--signature"_s, u"4"_s,         u"0912000001"_s}
-        << u"1, 2 or 3"_s;
+        << u"1、2 或 3"_s;
     QTest::newRow("missing recipients file")
         << QStringList{u"send"_s, u"--message"_s, u"hi"_s, u"--recipients"_s, u"/nonexistent"_s}
         << u"/nonexistent"_s;
     QTest::newRow("outbox show without id")
-        << QStringList{u"outbox"_s, u"show"_s} << u"unknown outbox command"_s;
+        << QStringList{u"outbox"_s, u"show"_s} << u"outbox 不接受「show」"_s;
     QTest::newRow("outbox id not a number")
-        << QStringList{u"outbox"_s, u"discard"_s, u"x"_s} << u"not a batch id"_s;
+        << QStringList{u"outbox"_s, u"discard"_s, u"x"_s} << u"「x」不是批次編號"_s;
 }
 
 void CliTest::badUsage() {
@@ -156,6 +255,8 @@ void CliTest::badUsage() {
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(r.errLines().size(), 1);
     QVERIFY2(r.err.contains(says), qPrintable(report(r)));
+    QVERIFY2(r.err.startsWith(u"voka-cli: "_s) && r.err.contains(u"（請看 voka-cli"_s),
+             qPrintable(report(r)));
     QVERIFY(sends(m_service).isEmpty());
 }
 
@@ -218,6 +319,8 @@ void CliTest::refusals() {
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(says), qPrintable(report(r)));
     QVERIFY(!says.isEmpty());
+    for (const QString &line : r.errLines())
+        QVERIFY2(line.startsWith(u"voka-cli: "_s), qPrintable(report(r)));
     QVERIFY(sends(m_service).isEmpty());
     QCOMPARE(m_cli.profileValue(u"QWGMK"_s), QString::number(balance)); // balance untouched
 }
@@ -275,7 +378,7 @@ void CliTest::aNumberGivenTwice() {
     for (const QByteArray &target : sends(m_service))
         sent << QByteArray::fromPercentEncoding(param(target, "movetel"));
     QCOMPARE(sent, movetels);
-    QCOMPARE(r.err.contains(u"2 repeated numbers skipped"_s), !eachRow);
+    QCOMPARE(r.err.contains(u"略過 2 個重複的號碼"_s), !eachRow);
 }
 
 void CliTest::nightOkAndScheduled() {
@@ -487,7 +590,7 @@ void CliTest::startupPasswordWithoutATerminal() {
     process.start();
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitCode(), 1);
-    QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(u"password"_s));
+    QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(u"密碼"_s));
     QVERIFY(m_service.targets().isEmpty());
 }
 

@@ -5,10 +5,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -171,12 +173,12 @@ private Q_SLOTS:
         // Amy 0911 is in the book, the second Amy 0999 repeats the first, the last has no name.
         Run r = cli({u"contacts"_s, u"import"_s, vcf});
         QCOMPARE(r.exit, 0);
-        QCOMPARE(r.out, QStringList{u"2 added, 3 skipped"_s});
+        QCOMPARE(r.out, QStringList{u"新增 2 位，略過 3 位"_s});
         QCOMPARE(cli({u"contacts"_s, u"list"_s}).out,
                  (QStringList{u"王小明,+886912345678,"_s, u"Amy,0911,"_s, u"Amy,0999,"_s,
                               u"bob,0922,1992-02-29"_s, u"Carl,0933,"_s}));
         r = cli({u"contacts"_s, u"import"_s, vcf});
-        QCOMPARE(r.out, QStringList{u"0 added, 5 skipped"_s});
+        QCOMPARE(r.out, QStringList{u"新增 0 位，略過 5 位"_s});
         // Not a contacts file, or one that is not there.
         QCOMPARE(cli({u"contacts"_s, u"import"_s, m_home->filePath(u"list.txt"_s)}).exit, 2);
         r = cli({u"contacts"_s, u"import"_s, m_home->filePath(u"gone.vcf"_s)});
@@ -280,18 +282,18 @@ private Q_SLOTS:
         QTest::newRow("same name and number")
             << QStringList{c, a, n, u"AMY"_s, t, u"0911"_s} << 1 << 40 << QString();
         QTest::newRow("unknown group") << QStringList{c, a, n, u"Dora"_s, u"--group"_s, u"Club"_s}
-                                       << 1 << 0 << u"no group \"Club\""_s;
+                                       << 1 << 0 << u"沒有「Club」這個群組"_s;
         QTest::newRow("number with letters")
             << QStringList{c, a, n, u"Dora"_s, t, u"09x1"_s} << 2 << 0 << u"--tel"_s;
         QTest::newRow("29 February of 2001")
             << QStringList{c, a, n, u"Dora"_s, u"--birthday"_s, u"2001-02-29"_s} << 2 << 0
-            << u"not a date"_s;
+            << u"不是 YYYY-MM-DD 日期"_s;
         QTest::newRow("no name") << QStringList{c, a, t, u"1"_s} << 2 << 0 << u"--name"_s;
         QTest::newRow("group and ungrouped")
             << QStringList{c, u"list"_s, u"--group"_s, u"Work"_s, u"--ungrouped"_s} << 2 << 0
-            << u"not both"_s;
-        QTest::newRow("delete unknown")
-            << QStringList{c, u"delete"_s, n, u"Amy"_s, t, u"0922"_s} << 1 << 0 << u"no contact"_s;
+            << u"其中之一"_s;
+        QTest::newRow("delete unknown") << QStringList{c, u"delete"_s, n, u"Amy"_s, t, u"0922"_s}
+                                        << 1 << 0 << u"沒有號碼為「0922」的聯絡人「Amy」"_s;
         QTest::newRow("new group exists")
             << QStringList{u"groups"_s, a, u"work"_s} << 1 << 37 << QString();
         QTest::newRow("new group empty")
@@ -300,7 +302,7 @@ private Q_SLOTS:
             << QStringList{u"groups"_s, u"rename"_s, u"Work"_s, u"FAMILY"_s} << 1 << 38
             << QString();
         QTest::newRow("rename unknown")
-            << QStringList{u"groups"_s, u"rename"_s, u"Club"_s, u"X"_s} << 1 << 0 << u"no group"_s;
+            << QStringList{u"groups"_s, u"rename"_s, u"Club"_s, u"X"_s} << 1 << 0 << u"這個群組"_s;
         QTest::newRow("unknown command") << QStringList{c, u"merge"_s} << 2 << 0 << u"merge"_s;
     }
     void refusals() {
@@ -313,8 +315,10 @@ private Q_SLOTS:
                                   cli({u"groups"_s}).out.join(u'\n').toUtf8();
         const Run r = cli(arguments);
         QCOMPARE(r.exit, exit);
+        // One line, in the edition's language, with the program's name in front.
+        QVERIFY2(!r.err.contains(u'\n') && r.err.startsWith(u"voka-cli: "_s), qPrintable(r.err));
         if (key)
-            QCOMPARE(r.err, m_text[key]);
+            QCOMPARE(r.err, u"voka-cli: "_s + m_text[key].trimmed());
         else
             QVERIFY2(r.err.contains(said), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
@@ -377,6 +381,140 @@ done)"_s.arg(perLoop);
         }
         QCOMPARE(cli({u"contacts"_s, u"list"_s}).out.size(), 2 * perLoop);
         QCOMPARE(cli({u"groups"_s}).out.value(2), u"%1\tFamily"_s.arg(2 * perLoop));
+    }
+
+    // The whole book out as vCard or CSV and back into an empty book through contacts import:
+    // every field and every membership comes back, whatever the names hold.
+    void exportReadsBack_data() {
+        QTest::addColumn<QStringList>("exporting");
+        QTest::addColumn<QByteArray>("starts");
+        QTest::newRow("vCard into a file")
+            << QStringList{u"--format"_s, u"vcard"_s, u"-o"_s} << QByteArray("BEGIN:VCARD\r\n");
+        QTest::newRow("vCard, the default")
+            << QStringList{u"--output"_s} << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n");
+        QTest::newRow("CSV") << QStringList{u"--format"_s, u"csv"_s, u"-o"_s}
+                             << QByteArray("\xEF\xBB\xBFName,Mobile Phone,Birthday,");
+    }
+    void exportReadsBack() {
+        QFETCH(QStringList, exporting);
+        QFETCH(QByteArray, starts);
+        struct Seed {
+            contacts::Contact c;
+            QStringList groups;
+        };
+        // Commas, quotes, semicolons, backslashes and line breaks in every text; a note longer
+        // than a vCard line; 29 February; no number; no group.
+        const QString longNote = QString(40, u'長') + u", 末尾"_s;
+        const QList<Seed> seeds{
+            {{0, u"Lee, \"Jr\"; \\李"_s, u"0911"_s, QDate(1992, 2, 29), u"台北市, 信義區; 1 號"_s,
+              u"lee@example.com"_s, u"第一行\n第二行, \"引號\"; 分號\\"_s},
+             {u"Family, Friends"_s, u"Work;Club"_s}},
+            {{0, u"王小明"_s, u"+886912345678"_s, {}, {}, {}, longNote}, {u"Work;Club"_s}},
+            {{0, u"O'Neil"_s, {}, QDate(2000, 12, 31), {}, u"o@example.com"_s, {}}, {}},
+        };
+        QCOMPARE(cli({u"groups"_s, u"add"_s, u"Family, Friends"_s}).exit, 0);
+        QCOMPARE(cli({u"groups"_s, u"add"_s, u"Work;Club"_s}).exit, 0);
+        QCOMPARE(cli({u"groups"_s, u"add"_s, u"Empty"_s}).exit, 0);
+        for (const Seed &s : seeds) {
+            QStringList add{u"contacts"_s, u"add"_s, u"--name"_s, s.c.name};
+            if (!s.c.tel.isEmpty())
+                add << u"--tel"_s << s.c.tel;
+            if (s.c.birthday.isValid())
+                add << u"--birthday"_s << s.c.birthday.toString(Qt::ISODate);
+            if (!s.c.address.isEmpty())
+                add << u"--address"_s << s.c.address;
+            if (!s.c.email.isEmpty())
+                add << u"--email"_s << s.c.email;
+            if (!s.c.note.isEmpty())
+                add << u"--note"_s << s.c.note;
+            for (const QString &g : s.groups)
+                add << u"--group"_s << g;
+            QCOMPARE(cli(add).exit, 0);
+        }
+        const QString file = m_home->filePath(u"backup.out"_s);
+        Run r = cli(QStringList{u"contacts"_s, u"export"_s} + exporting + QStringList{file});
+        QVERIFY2(r.exit == 0 && r.err.isEmpty(), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        QVERIFY2(bytes.startsWith(starts), bytes.left(80).constData());
+        if (starts.startsWith("BEGIN")) {
+            for (const QByteArray &line : bytes.split('\n'))
+                QVERIFY2(line.size() <= 76, line.constData()); // 75 and the CR
+        }
+        // The same bytes on standard output.
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"VOKA_HOME"_s, m_home->path());
+        env.insert(u"LC_ALL"_s, u"zh_TW.UTF-8"_s);
+        p.setProcessEnvironment(env);
+        QStringList toStdout = QStringList{u"contacts"_s, u"export"_s} + exporting;
+        toStdout.removeLast(); // the output option
+        p.start(QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka-cli"_s, toStdout);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), bytes);
+
+        // Into a fresh book.
+        const QString copy =
+            m_home->filePath(starts.startsWith("BEGIN") ? u"copy.vcf"_s : u"copy.csv"_s);
+        QVERIFY(QFile::copy(file, copy));
+        auto first = std::move(m_home);
+        m_home = std::make_unique<QTemporaryDir>();
+        r = cli({u"contacts"_s, u"import"_s, copy});
+        QVERIFY2(r.exit == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringList{u"新增 3 位，略過 0 位"_s});
+
+        ContactStore store(dbPath(), u"BIG5"_s);
+        QVERIFY(store.open(ContactStore::Access::ReadOnly) !=
+                ContactStore::OpenResult::Unavailable);
+        QHash<qint64, QString> groupNames;
+        for (const contacts::Group &g : store.groups())
+            groupNames.insert(g.vc, g.name);
+        const QList<contacts::Contact> back = store.allContacts();
+        QCOMPARE(back.size(), seeds.size());
+        for (const Seed &s : seeds) {
+            const auto found = std::find_if(back.cbegin(), back.cend(),
+                                            [&s](const auto &c) { return c.name == s.c.name; });
+            QVERIFY2(found != back.cend(), qPrintable(s.c.name));
+            QCOMPARE(found->tel, s.c.tel);
+            QCOMPARE(found->birthday, s.c.birthday);
+            QCOMPARE(found->address, s.c.address);
+            QCOMPARE(found->email, s.c.email);
+            QCOMPARE(found->note, s.c.note);
+            QStringList groups;
+            for (const qint64 g : store.groupsOf(found->vc))
+                groups << groupNames.value(g);
+            groups.sort();
+            QStringList expected = s.groups;
+            expected.sort();
+            QCOMPARE(groups, expected);
+        }
+    }
+
+    void exportUsage_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("unknown format")
+            << QStringList{u"contacts"_s, u"export"_s, u"--format"_s, u"xml"_s} << u"--format"_s;
+        QTest::newRow("output with another command")
+            << QStringList{u"contacts"_s, u"list"_s, u"-o"_s, u"x"_s} << u"export"_s;
+    }
+    void exportUsage() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        const Run r = cli(arguments);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.startsWith(u"voka-cli: "_s) && r.err.contains(said), qPrintable(r.err));
+    }
+
+    void exportIntoAFolderThatIsNotThere() {
+        seed();
+        const Run r =
+            cli({u"contacts"_s, u"export"_s, u"-o"_s, m_home->filePath(u"no/such.vcf"_s)});
+        QCOMPARE(r.exit, 1);
+        QVERIFY2(r.err.contains(m_home->filePath(u"no/such.vcf"_s)), qPrintable(r.err));
     }
 
     void unreadableBookIsLeftAlone() {

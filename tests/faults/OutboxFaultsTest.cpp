@@ -186,10 +186,10 @@ void OutboxFaultsTest::fullDisk() {
         240000);
     QCOMPARE(r.exitCode, 3);
     const QStringList told =
-        r.errLines().filter(QRegularExpression(u"^voka-cli: the outbox cannot be written"_s));
+        r.errLines().filter(QRegularExpression(u"^voka-cli: 寄件匣無法寫入"_s));
     QVERIFY2(told.size() == 1, qPrintable(r.err));
     const QRegularExpressionMatch batch =
-        QRegularExpression(u"(\\d+) sent, (\\d+) not sent \\(outbox batch (\\d+)\\)"_s)
+        QRegularExpression(u"已發送 (\\d+)，未發送 (\\d+)（寄件匣批次 (\\d+)）"_s)
             .match(told.first());
     QVERIFY2(batch.hasMatch(), qPrintable(told.first()));
     const int sentFirst = batch.captured(1).toInt();
@@ -334,7 +334,7 @@ void OutboxFaultsTest::batchHeldByARunningProcess() {
           QStringList{u"outbox"_s, u"resume"_s}}) {
         r = runCli(command);
         QVERIFY2(r.exitCode == 1, qPrintable(command.join(u' ') + u": "_s + r.err));
-        QVERIFY2(r.err.contains(u"batch %1 is being sent by another process"_s.arg(id)),
+        QVERIFY2(r.err.contains(u"批次 %1 正由另一個程式發送中"_s.arg(id)),
                  qPrintable(r.err));
     }
     int questions = 0;

@@ -102,7 +102,7 @@ void ProcessFaultsTest::cliSend_data() {
 
 void ProcessFaultsTest::checkOutbox(const CliHome &cli, const ServiceProcess &service,
                                     const QString &err, const QStringList &given) {
-    const QRegularExpressionMatch batch = QRegularExpression(u"outbox batch (\\d+)"_s).match(err);
+    const QRegularExpressionMatch batch = QRegularExpression(u"寄件匣批次 (\\d+)"_s).match(err);
     QVERIFY2(batch.hasMatch(), qPrintable(err));
     const CliHome::Result shown = cli.run({u"outbox"_s, u"show"_s, batch.captured(1)});
     QCOMPARE(shown.exitCode, 0);
@@ -124,7 +124,7 @@ void ProcessFaultsTest::checkOutbox(const CliHome &cli, const ServiceProcess &se
     }
     QCOMPARE(listed, given);
     QVERIFY(inDoubt <= 1);
-    QCOMPARE(err.contains(u"1 in doubt"_s), inDoubt == 1);
+    QCOMPARE(err.contains(u"1 則無法確定是否送達"_s), inDoubt == 1);
 }
 
 void ProcessFaultsTest::cliSend() {
@@ -159,11 +159,11 @@ void ProcessFaultsTest::cliSend() {
             continue;
         }
         QVERIFY2(r.exitCode == 3, qPrintable(r.err));
-        // After the progress lines ("sent N of M"), one line that says what failed.
+        // After the progress lines ("已發送 N／M"), one line that says what failed.
         const QStringList lines = r.errLines();
         QVERIFY(!lines.isEmpty());
         for (const QString &line : lines.first(lines.size() - 1))
-            QVERIFY2(line.contains(u"sent "_s), qPrintable(line));
+            QVERIFY2(line.contains(u"已發送 "_s), qPrintable(line));
         QVERIFY2(namesTheFailure(lines.last()), qPrintable(r.err));
         checkOutbox(cli, service, r.err, given);
     }

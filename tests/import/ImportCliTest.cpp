@@ -62,7 +62,7 @@ void ImportCliTest::import_data() {
                           << u"0912345678,陳大文\n0212345678,\n0912345678,Lee\n"_s << QString();
     QTest::newRow("text with tabs between the columns")
         << QStringList{u"tabs.txt"_s} << tw << 0 << u"0922333444,王\n"_s
-        << u"tabs.txt: 2 lines gave no mobile number"_s;
+        << u"tabs.txt：有 2 行沒有行動電話號碼"_s;
     QTest::newRow("csv, a note over two lines")
         << QStringList{u"notes.csv"_s} << tw << 0 << u"0912345678,Amy\n0922333444,Bob\n"_s
         << QString();
@@ -103,8 +103,8 @@ void ImportCliTest::import_data() {
     QTest::newRow("unknown kind") << QStringList{u"list.doc"_s} << tw << 2 << QString()
                                   << u"list.doc"_s;
     QTest::newRow("sheet for a text file") << QStringList{u"list.txt"_s, u"--sheet"_s, u"x"_s} << tw
-                                           << 2 << QString() << u"workbooks only"_s;
-    QTest::newRow("no file") << QStringList{} << tw << 2 << QString() << u"one FILE"_s;
+                                           << 2 << QString() << u"只用於活頁簿"_s;
+    QTest::newRow("no file") << QStringList{} << tw << 2 << QString() << u"需要一個 FILE"_s;
 }
 
 void ImportCliTest::import() {

@@ -150,6 +150,8 @@ private Q_SLOTS:
     void contactsOfPrograms();
     void birthdayText_data();
     void birthdayText();
+    void contactFields_data();
+    void contactFields();
     void contactTransfer_data();
     void contactTransfer();
     void contactsSortedWithoutCase();
@@ -1252,6 +1254,64 @@ void ImportReadersTest::birthdayText() {
         birthdayOfText(text, monthFirst ? DayOrder::MonthFirst : DayOrder::YearFirstOnly);
     QCOMPARE(b.bad ? u"bad"_s : b.date.toString(Qt::ISODate), expected);
     QVERIFY(!(b.bad && b.date.isValid()));
+}
+
+void ImportReadersTest::contactFields_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    // The first contact's birthday|address|email|note|groups (";" between groups).
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Apple Contacts, vCard 3.0")
+        << u"apple.vcf"_s
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Amy;;;\r\nFN:Amy Lee\r\n"
+           "item1.EMAIL;type=INTERNET;type=pref:amy@example.com\r\n"
+           "item1.X-ABLabel:_$!<Other>!$_\r\nTEL;type=CELL;type=VOICE;type=pref:0912345678\r\n"
+           "item2.ADR;type=HOME;type=pref:;;1 Main St\\, Apt 2;Taipei;;100;Taiwan\r\n"
+           "NOTE:Met at the fair\\nCall after 6\r\nBDAY;value=date:1980-01-15\r\n"
+           "CATEGORIES:Friends,Work\r\nEND:VCARD\r\n"_ba
+        << u"1980-01-15|1 Main St, Apt 2 Taipei 100 Taiwan|amy@example.com|Met at the fair\nCall "
+           "after 6|Friends;Work"_s;
+    QTest::newRow("Outlook, vCard 2.1 quoted-printable")
+        << u"outlook.vcf"_s
+        << "BEGIN:VCARD\r\nVERSION:2.1\r\nN;LANGUAGE=zh-tw;CHARSET=UTF-8:\xe9\x99\xb3;\xe5\xa4\xa7"
+           "\xe6\x96\x87\r\nTEL;CELL;VOICE:0922333444\r\n"
+           "ADR;HOME;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:;;=E4=BF=A1=E7=BE=A9=E8=B7=AF 1 =E8="
+           "99=9F;=E5=8F=B0=E5=8C=97=E5=B8=82;;110\r\nEMAIL;PREF;INTERNET:chen@example.com\r\n"
+           "BDAY:19750620\r\nEND:VCARD\r\n"_ba
+        << u"1975-06-20|信義路 1 號 台北市 110|chen@example.com||"_s;
+    QTest::newRow("vCard 4.0, a birthday without its year")
+        << u"four.vcf"_s
+        << "BEGIN:VCARD\nVERSION:4.0\nFN:Amy\nTEL;TYPE=cell:0911\nBDAY:--0620\nEND:VCARD\n"_ba
+        << u"||||"_s;
+    QTest::newRow("Google Contacts CSV")
+        << u"google.csv"_s
+        << "Name,Given Name,Family Name,Birthday,Notes,Group Membership,E-mail 1 - Type,"
+           "E-mail 1 - Value,Phone 1 - Type,Phone 1 - Value\r\n"
+           "Amy Lee,Amy,Lee,1980-01-15,Met at the fair,* myContacts ::: Friends,* Other,"
+           "amy@example.com,Mobile,0912345678\r\n"_ba
+        << u"1980-01-15||amy@example.com|Met at the fair|Friends"_s;
+    QTest::newRow("Outlook CSV")
+        << u"outlook.csv"_s
+        << "First Name,Last Name,Mobile Phone,Home Street,E-mail Address,Birthday,Notes,"
+           "Categories\r\nAmy,Lee,0912345678,1 Main St,amy@example.com,1980/1/15,Note,"
+           "Friends;Work\r\n"_ba
+        << u"1980-01-15|1 Main St|amy@example.com|Note|Friends;Work"_s;
+}
+
+void ImportReadersTest::contactFields() {
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    const QString file = path(fileName);
+    QVERIFY(fixtures::writeFile(file, bytes));
+    ImportError error;
+    const auto read = readContactsFile(file, u"BIG5"_s, &error);
+    QVERIFY2(read && !read->isEmpty(), qPrintable(error.message(u"BIG5"_s)));
+    const Contact &c = read->first();
+    const QString birthday = c.birthday.isValid() ? c.birthday.toString(Qt::ISODate) : QString();
+    QCOMPARE(QStringList({birthday, c.address, c.email, c.note, c.groups.join(u';')}).join(u'|'),
+             expected);
 }
 
 void ImportReadersTest::contactTransfer_data() {

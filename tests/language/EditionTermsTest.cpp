@@ -1,9 +1,10 @@
 // The Simplified edition speaks with the mainland's words everywhere: every text of its language
 // file, every caption, hint and tool tip of its main window and basic data window as they show,
 // the captions drawn in its artwork (the tabs of the child windows included, as those windows
-// show them), its part of the help pages, and the service emulator's pages in its edition. Each
-// is read against the term table in resources/lang/TERMS.md; the captions are also written in
-// simplified characters only.
+// show them), its part of the help pages, the messages built into the program (its Simplified
+// string literals) and the service emulator's pages in its edition. Each is read against the
+// term table in resources/lang/TERMS.md; the captions are also written in simplified characters
+// only. Beside Chinese text the punctuation is full-width: no half-width bracket or hyphen.
 
 #include "Browser.h"
 #include "Dialogs.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
@@ -46,6 +48,7 @@ namespace {
 struct Term {
     QString simplified; ///< the Simplified edition's word
     QString never;      ///< the Taiwan wording in simplified characters
+    QStringList except; ///< longer words holding `never` that the mainland says too
 };
 
 // The rows of the table in TERMS.md that name a word never to be used.
@@ -64,9 +67,16 @@ QList<Term> readTerms() {
         const QString never = cells.at(3).trimmed();
         if (never.isEmpty() || never.startsWith(u'-') || never.startsWith(u"never"))
             continue;
-        // A cell may name several words, as "预约" or "依群组、依姓名".
-        for (const QString &word : never.split(u'、', Qt::SkipEmptyParts))
-            terms.append({cells.at(2).trimmed(), word.trimmed()});
+        // A cell may name several words, as "预约" or "依群组、依姓名", each with the longer words
+        // that may hold it: "资料（除 基本资料）".
+        static const QRegularExpression word(u"([^、（]+)(?:（除([^）]*)）)?"_s);
+        for (auto it = word.globalMatch(never); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QStringList except;
+            for (const QString &e : m.captured(2).split(u'、', Qt::SkipEmptyParts))
+                except << e.trimmed();
+            terms.append({cells.at(2).trimmed(), m.captured(1).trimmed(), except});
+        }
     }
     return terms;
 }
@@ -98,10 +108,27 @@ QStringList findings(const QList<Term> &terms, const Texts &texts) {
     QStringList found;
     for (const auto &[where, text] : texts) {
         for (const Term &term : terms) {
-            if (text.contains(term.never))
+            QString rest = text;
+            for (const QString &allowed : term.except)
+                rest.replace(allowed, u"\u3000"_s);
+            if (rest.contains(term.never))
                 found << u"%1: \"%2\" (say %3): %4"_s.arg(where, term.never, term.simplified,
                                                           text.left(80));
         }
+    }
+    return found;
+}
+
+// Half-width brackets and hyphens beside Chinese characters (a blank between counts as beside):
+// Chinese text takes "（）" and a dash "——". "voka-cli" or "(Ctrl+N)" after Latin text are fine,
+// and so are the square brackets of a command line's usage ("[选项]").
+QStringList halfWidthSlips(const Texts &texts) {
+    static const QRegularExpression slip(
+        u"\\p{Han} ?[()]|[()] ?\\p{Han}|\\p{Han} ?- |\\p{Han}-\\p{Han}| - ?\\p{Han}"_s);
+    QStringList found;
+    for (const auto &[where, text] : texts) {
+        if (slip.match(text).hasMatch())
+            found << u"%1: %2"_s.arg(where, text.left(80));
     }
     return found;
 }
@@ -134,6 +161,24 @@ QStringList svgCaptions(const QString &svg) {
     for (auto match = caption.globalMatch(svg); match.hasNext();)
         captions << plainOfHtml(match.next().captured(1));
     return captions;
+}
+
+// The string literals of a C++ source that hold Chinese written in simplified characters only
+// (the Simplified edition's messages built into the program), with their line numbers. A literal
+// with a Traditional character belongs to the Traditional edition.
+Texts simplifiedLiterals(const QString &path, const QString &source) {
+    static const QRegularExpression literal(u"\"((?:[^\"\\\\\\n]|\\\\.)*)\""_s);
+    static const QRegularExpression han(u"\\p{Han}"_s);
+    Texts texts;
+    for (auto it = literal.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString text = m.captured(1);
+        if (!text.contains(han) || !outsideGb2312(text).isEmpty())
+            continue;
+        const qsizetype line = source.left(m.capturedStart()).count(u'\n') + 1;
+        texts.append({u"%1:%2"_s.arg(path).arg(line), text});
+    }
+    return texts;
 }
 
 // Every image a window's skin buttons show as it opens and, with clicks, after each button is
@@ -189,12 +234,15 @@ private Q_SLOTS:
     void languageFile();
     void artwork();
     void helpPages();
+    void messagesInTheCode();
     void windows();
     void childWindowTabs();
     void emulatorPages();
 
 private:
     void check(const Texts &texts);
+    /// No half-width bracket or hyphen beside Chinese text.
+    void checkPunctuation(const Texts &texts);
     /// No Traditional character in the texts.
     void checkCharacters(const Texts &texts);
 
@@ -238,6 +286,11 @@ void EditionTermsTest::check(const Texts &texts) {
     QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
 }
 
+void EditionTermsTest::checkPunctuation(const Texts &texts) {
+    const QStringList found = halfWidthSlips(texts);
+    QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
+}
+
 void EditionTermsTest::checkCharacters(const Texts &texts) {
     QStringList found;
     for (const auto &[where, text] : texts) {
@@ -254,8 +307,20 @@ void EditionTermsTest::termTableIsRead() {
     for (const Term &term : m_terms)
         never << term.never;
     for (const QString &word : {u"简讯"_s, u"设定"_s, u"联络人"_s, u"汇入"_s, u"档案"_s, u"预约"_s,
-                                u"离开本系统"_s, u"储存"_s})
+                                u"离开本系统"_s, u"储存"_s, u"这笔资料"_s, u"重新整理"_s, u"建立"_s,
+                                u"开启"_s, u"回应"_s, u"栏位"_s, u"画面"_s, u"资料"_s})
         QVERIFY2(never.contains(word), qPrintable(word));
+    // A word with exceptions is still found outside them.
+    const Texts sample{{u"a"_s, u"基本资料已保存"_s}, {u"b"_s, u"其他资料已保存"_s}};
+    const QStringList found = findings(m_terms, sample);
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(found.first().startsWith(u"b:"_s), qPrintable(found.first()));
+    QCOMPARE(halfWidthSlips({{u"ok"_s, u"新增收信人（Ctrl+N）"_s},
+                             {u"ok"_s, u"voka-cli send (Ctrl+Enter)"_s},
+                             {u"bracket"_s, u"新增收信人 (Ctrl+N)"_s},
+                             {u"hyphen"_s, u"voka 短信 - 用户密码"_s}})
+                 .size(),
+             2);
 }
 
 void EditionTermsTest::languageFile() {
@@ -274,6 +339,7 @@ void EditionTermsTest::languageFile() {
             texts.append({section + u' ' + trimmed.section(u'=', 0, 0), trimmed.section(u'=', 1)});
     }
     check(texts);
+    checkPunctuation(texts);
 }
 
 void EditionTermsTest::artwork() {
@@ -306,15 +372,47 @@ void EditionTermsTest::artwork() {
 
 void EditionTermsTest::helpPages() {
     Texts texts;
+    Texts prose; // without the program's own words quoted as code
+    static const QRegularExpression code(u"<code>[^<]*</code>"_s);
     for (const char *page : {"HELP.htm", "TOOL.htm"}) {
-        const QString html =
-            readUtf8(QStringLiteral(VOKA_PROGRAM_DIR "/help/") + QString::fromLatin1(page));
-        const qsizetype start = html.indexOf(u"<article id=\"zh-Hans\""_s);
+        const QString name = QString::fromLatin1(page);
+        const QString html = readUtf8(QStringLiteral(VOKA_PROGRAM_DIR "/help/") + name);
+        // The Simplified part is marked as such, and the page as a whole not as Traditional.
+        const qsizetype start = html.indexOf(u"<article id=\"zh-Hans\" lang=\"zh-Hans\""_s);
         QVERIFY2(start >= 0, page);
+        QVERIFY2(!html.contains(u"<html lang=\"zh-Hant\""_s), page);
         const qsizetype end = html.indexOf(u"</article>"_s, start);
-        addLines(texts, QString::fromLatin1(page), plainOfHtml(html.mid(start, end - start)));
+        const QString part = html.mid(start, end - start);
+        addLines(texts, name, plainOfHtml(part));
+        addLines(prose, name, plainOfHtml(QString(part).remove(code)));
+        // The Traditional interpunct is not the mainland's separator.
+        QVERIFY2(!part.contains(u'\u2027'), qPrintable(name + u": \u2027"_s));
     }
     check(texts);
+    checkPunctuation(prose);
+}
+
+void EditionTermsTest::messagesInTheCode() {
+    // Every message built into the program, in every source folder of src/.
+    Texts texts;
+    const QString root = QStringLiteral(VOKA_SOURCE_DIR "/src");
+    QDirIterator it(root, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        texts += simplifiedLiterals(QDir(root).relativeFilePath(path), readUtf8(path));
+        ++files;
+    }
+    QVERIFY(files > 50);
+    // The address book's and the import's own messages are among them.
+    const auto has = [&texts](const QString &where) {
+        return std::any_of(texts.cbegin(), texts.cend(),
+                           [&where](const auto &t) { return t.first.startsWith(where); });
+    };
+    QVERIFY(has(u"contacts/BVYX.cpp:"_s));
+    QVERIFY(has(u"import/ImportError.cpp:"_s));
+    check(texts);
+    checkPunctuation(texts);
 }
 
 void EditionTermsTest::windows() {
@@ -354,6 +452,7 @@ void EditionTermsTest::windows() {
     QVERIFY(form->profileWindow());
     collectWidgetTexts(texts, form->profileWindow(), u"r2yx"_s);
     check(texts);
+    checkPunctuation(texts);
 
     // No English word stands alone as a caption on the Chinese window.
     static const QRegularExpression latinOnly(u"^[A-Za-z][A-Za-z ]+$"_s);

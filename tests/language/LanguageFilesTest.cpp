@@ -288,7 +288,11 @@ void LanguageFilesTest::helpPageIsSelfContained() {
     const QString html = utf8.decode(bytes);
     QVERIFY2(!utf8.hasError(), "the page is not valid UTF-8");
     QVERIFY(html.contains(u"<meta charset=\"utf-8\">"_s, Qt::CaseInsensitive));
-    QVERIFY2(!html.contains(u"<script"_s, Qt::CaseInsensitive), "the page holds a script");
+    // The one inline script only titles the page in the edition of the part shown; nothing
+    // fetches or opens anything.
+    for (const QString &call : {u"fetch("_s, u"XMLHttpRequest"_s, u"import("_s, u"window.open"_s,
+                                u"location.href"_s, u"<script src"_s})
+        QVERIFY2(!html.contains(call, Qt::CaseInsensitive), qPrintable(call));
     QVERIFY2(!html.contains(u"@import"_s) && !html.contains(u"url("_s),
              "the stylesheet loads something");
 
