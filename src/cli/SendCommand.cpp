@@ -173,9 +173,10 @@ int SendCommand::run(const QStringList &arguments) {
                     once.push_back(std::move(recipients[i]));
             }
             recipients = std::move(once);
-            error(say(u"略過 %1 個重複的號碼：每個號碼只發一次（加上 --each-row 則每位收訊人都發送）"_s,
-                      u"略过 %1 个重复的号码：每个号码只发一次（加上 --each-row 则每位收信人都发送）"_s)
-                      .arg(same.repeats));
+            error(
+                say(u"略過 %1 個重複的號碼：每個號碼只發一次（加上 --each-row 則每位收訊人都發送）"_s,
+                    u"略过 %1 个重复的号码：每个号码只发一次（加上 --each-row 则每位收信人都发送）"_s)
+                    .arg(same.repeats));
         }
     }
 

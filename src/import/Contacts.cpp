@@ -466,7 +466,7 @@ struct ContactColumns {
     int first = -1;
     int middle = -1;
     int last = -1;
-    QList<int> mobiles;                 // in the order of kMobileColumns
+    QList<int> mobiles; // in the order of kMobileColumns
     int address = -1;
     int email = -1;
     int notes = -1;

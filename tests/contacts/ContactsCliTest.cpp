@@ -198,46 +198,46 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("picked");
 
         const QString tw = u"zh_TW.UTF-8"_s, cn = u"zh_CN.UTF-8"_s;
-        const QString oneBad = u"; birthdays left empty, unreadable or outside 1900 to 2099: 1"_s;
-        QTest::newRow("Outlook") << u"outlook-en.csv"_s << tw << u"4 added, 0 skipped"_s + oneBad
+        const QString oneBad = u"；1 位的生日無法讀取或不在 1900 到 2099 年之間，留空"_s;
+        QTest::newRow("Outlook") << u"outlook-en.csv"_s << tw << u"新增 4 位，略過 0 位"_s + oneBad
                                  << QStringList{u"Amy Lee,0912345678,1980-05-17"_s,
                                                 u"Bob Chen,922333444,"_s, u"Carl Wu,,1984-02-29"_s,
                                                 u"Dora,0955666777,"_s}
                                  << u"2027-05-01..2027-05-31"_s
                                  << QStringList{u"0912345678,Amy Lee"_s};
         QTest::newRow("Outlook, Traditional Chinese")
-            << u"outlook-zh-tw.csv"_s << tw << u"3 added, 0 skipped"_s + oneBad
+            << u"outlook-zh-tw.csv"_s << tw << u"新增 3 位，略過 0 位"_s + oneBad
             << QStringList{u"林美玲,,"_s, u"王小明,0922333444,"_s,
                            u"陳大文,0912345678,1980-05-17"_s}
             << u"2026-05-17..2026-05-17"_s << QStringList{u"0912345678,陳大文"_s};
         QTest::newRow("Outlook, Simplified Chinese")
-            << u"outlook-zh-cn.csv"_s << cn << u"2 added, 0 skipped"_s
+            << u"outlook-zh-cn.csv"_s << cn << u"新增 2 位，跳过 0 位"_s
             << QStringList{u"张建国,13812345678,1975-10-01"_s, u"李丽,13987654321,1990-02-03"_s}
             << u"2026-09-20..2026-10-10"_s << QStringList{u"13812345678,张建国"_s};
         QTest::newRow("Google Contacts")
-            << u"google.csv"_s << tw << u"3 added, 0 skipped"_s + oneBad
+            << u"google.csv"_s << tw << u"新增 3 位，略過 0 位"_s + oneBad
             << QStringList{u"Amy Lee,0912345678,1980-03-22"_s, u"Bob,,"_s,
                            u"陳大文,0922333444,1904-12-25"_s}
             << u"2026-12-20..2027-03-22"_s
             << QStringList{u"0912345678,Amy Lee"_s, u"0922333444,陳大文"_s};
         QTest::newRow("Thunderbird")
-            << u"thunderbird.csv"_s << tw << u"3 added, 0 skipped"_s + oneBad
+            << u"thunderbird.csv"_s << tw << u"新增 3 位，略過 0 位"_s + oneBad
             << QStringList{u"Amy Lee,0912345678,1980-03-22"_s, u"Bob,0922333444,1904-02-29"_s,
                            u"Carl,0933444555,"_s}
             << u"2027-02-28..2027-02-28"_s << QStringList{u"0922333444,Bob"_s};
         QTest::newRow("Roundcube")
-            << u"roundcube.csv"_s << tw << u"4 added, 0 skipped"_s
+            << u"roundcube.csv"_s << tw << u"新增 4 位，略過 0 位"_s
             << QStringList{u"Amy Lee,0912345678,1980-03-22"_s, u"Bob,0922333444,"_s,
                            u"Carl,0933444555,"_s, u"Dora,0955666777,"_s}
             << u"2026-03-01..2026-03-31"_s << QStringList{u"0912345678,Amy Lee"_s};
         QTest::newRow("Chinese webmail")
-            << u"webmail-zh-cn.csv"_s << cn << u"3 added, 0 skipped"_s
+            << u"webmail-zh-cn.csv"_s << cn << u"新增 3 位，跳过 0 位"_s
             << QStringList{u"刘洋,13900139000,1992-07-01"_s, u"王芳,13800138000,1988-08-08"_s,
                            u"赵强,,"_s}
             << u"2026-07-01..2026-08-08"_s
             << QStringList{u"13900139000,刘洋"_s, u"13800138000,王芳"_s};
         QTest::newRow("Apple Contacts")
-            << u"apple.vcf"_s << tw << u"3 added, 0 skipped"_s + oneBad
+            << u"apple.vcf"_s << tw << u"新增 3 位，略過 0 位"_s + oneBad
             << QStringList{u"Amy Lee,0912345678,1980-03-22"_s, u"Carl Wu,,"_s,
                            u"陳大文,0922333444,1904-12-25"_s}
             << u"2026-12-25..2026-12-25"_s << QStringList{u"0922333444,陳大文"_s};

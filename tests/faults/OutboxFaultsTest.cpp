@@ -334,8 +334,7 @@ void OutboxFaultsTest::batchHeldByARunningProcess() {
           QStringList{u"outbox"_s, u"resume"_s}}) {
         r = runCli(command);
         QVERIFY2(r.exitCode == 1, qPrintable(command.join(u' ') + u": "_s + r.err));
-        QVERIFY2(r.err.contains(u"批次 %1 正由另一個程式發送中"_s.arg(id)),
-                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(u"批次 %1 正由另一個程式發送中"_s.arg(id)), qPrintable(r.err));
     }
     int questions = 0;
     h.realBoxes().buttonText = h.textSEND(19); // keep them for later
