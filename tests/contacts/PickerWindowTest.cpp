@@ -214,6 +214,7 @@ private Q_SLOTS:
         for (int i = 1; i <= listed.size(); ++i)
             numbers << QString::number(i);
         QCOMPARE(column(members, 0), numbers);
+        QVERIFY(picker->memberGrid()->columnWidth(0) >= 24); // room for the numbers
         QCOMPARE(column(members, 1), QStringList(listed.size(), u"V"_s));
         QCOMPARE(picker->groups().rowAt(groupRow(picker, u"Empty"_s)).marked, false);
         QCOMPARE(picker->handOverButton()->isEnabled(), !listed.isEmpty());
@@ -300,8 +301,12 @@ private Q_SLOTS:
         QTest::keyClick(picker->nameBox(), Qt::Key_Return);
         const QAbstractItemModel *members = picker->memberGrid()->model();
         QCOMPARE(column(members, 2), listed);
-        // Not numbered: column 0 stays empty.
+        // Not numbered: column 0 stays empty, and so narrow that it does not read as a column
+        // left blank (the name column gains its width).
         QCOMPARE(column(members, 0), QStringList(listed.size(), QString()));
+        if (!listed.isEmpty())
+            QVERIFY2(picker->memberGrid()->columnWidth(0) <= 8,
+                     qPrintable(QString::number(picker->memberGrid()->columnWidth(0))));
         QCOMPARE(picker->handOverButton()->isEnabled(), !listed.isEmpty());
         QVERIFY(picker->close());
     }
