@@ -5,6 +5,7 @@
 #include "BVYX.h"
 #include "Browser.h"
 #include "BusyGuard.h"
+#include "CalendarKeys.h"
 #include "Clock.h"
 #include "CodePage.h"
 #include "Dialogs.h"
@@ -41,6 +42,7 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -267,6 +269,7 @@ void FormYU::createControls() {
     DTPicker1 = new QDateEdit(this);
     DTPicker1->setObjectName(u"DTPicker1"_s);
     DTPicker1->setCalendarPopup(true);
+    calendar::addKeys(DTPicker1);
     DTPicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
     DTPicker2 = new QTimeEdit(this);
     DTPicker2->setObjectName(u"DTPicker2"_s);
@@ -563,6 +566,13 @@ void FormYU::Form_Activate() {
     QWidget *focus = focusWidget();
     if (!focus || !focus->isVisible())
         Grid1->takeFocus();
+    // The side button that opened the other window rests again (the mouse left it over that
+    // window); one that still has the keyboard's focus stays lit, as the focus lights it.
+    m_skins.CIMAG();
+    for (auto it = m_images.cbegin(); it != m_images.cend(); ++it) {
+        if (it.value() && it.value() == focusWidget())
+            m_skins.hover(it.key());
+    }
     if (g.gListHandOver == 1) {
         Grid1->recount();
         g.gListHandOver = 0;
@@ -679,10 +689,23 @@ void FormYU::uvaga() {
     m_h = language::uvag(u"RGGA"_s, 29);
     m_fail = language::uvag(u"FAIL"_s, failureKeys);
     // The hint table needs the texts of both sections, so it is built once both are read.
-    m_hints = {{Command1, h(17)},    {Command2, h(19)}, {Command3, h(4)},  {Command4, h(20)},
-               {Command5, h(18)},    {Frame1, h(28)},   {Option1, h(28)},  {Option2, h(28)},
-               {Option3, h(28)},     {DTPicker1, h(9)}, {DTPicker2, h(9)}, {m_labels[5], t(62)},
-               {m_labels[16], t(62)}};
+    m_hints = {{Command1, h(17)},
+               {Command2, h(19)},
+               {Command3, h(4)},
+               {Command4, h(20)},
+               {Command5, h(18)},
+               {Frame1, h(28)},
+               {Option1, h(28)},
+               {Option2, h(28)},
+               {Option3, h(28)},
+               {DTPicker1, h(9)},
+               {DTPicker2, h(9)},
+               {m_labels[5], t(62)},
+               {m_labels[16], t(62)},
+               // The links at the bottom say what they do, as their tool tips do.
+               {m_labels[8], trimBlanks(t(40))},
+               {m_labels[9], editionText(u"關於本系統"_s, u"关于本系统"_s)},
+               {m_labels[11], withShortcut(trimBlanks(t(39)), u"F1"_s)}};
 }
 
 void FormYU::applyOptionCaptions() {
@@ -749,7 +772,8 @@ void FormYU::Command3_Click() {
     Text2->setFocus();
     m_skins.CIMAG();
     m_busy = true;
-    ewvv::open(this);
+    if (QWidget *w = ewvv::open(this))
+        w->setWindowTitle(trimBlanks(t(60)));
 }
 
 void FormYU::centreOnScreen() {
@@ -795,6 +819,12 @@ bool FormYU::eventFilter(QObject *watched, QEvent *event) {
         } else if (m_hints.contains(watched)) {
             showHint(m_hints.value(watched));
         }
+    } else if (event->type() == QEvent::FocusIn && m_hints.contains(watched)) {
+        // The keyboard arriving on a control shows its hint, as the mouse over it does.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason)
+            showHint(m_hints.value(watched));
     } else if (event->type() == QEvent::MouseButtonRelease) {
         if (clickLabel(watched))
             return true;
@@ -829,7 +859,8 @@ bool FormYU::clickLabel(QObject *label) {
     }
     if (label == m_labels[9]) {
         Command3->hide();
-        ABOUT_1::open(this);
+        if (QWidget *w = ABOUT_1::open(this))
+            w->setWindowTitle(editionText(u"關於本系統"_s, u"关于本系统"_s));
         return true;
     }
     return false;
@@ -876,10 +907,14 @@ void FormYU::clickImage(int number) {
         pageRequest(number);
         break;
     case 4:
-        BVYX::showFor(this); // the address book
+        // Each window its own title (from the tool tip of the button that opens it), so the
+        // window list and Alt+Tab tell them apart.
+        if (QWidget *w = BVYX::showFor(this)) // the address book
+            w->setWindowTitle(trimBlanks(t(14)));
         break;
     case 7:
-        TVBV::showFor(this, recipients()); // the group and birthday picker
+        if (QWidget *w = TVBV::showFor(this, recipients())) // the group and birthday picker
+            w->setWindowTitle(trimBlanks(t(21)));
         break;
     case 5:
         Image5_Click();
@@ -894,11 +929,22 @@ void FormYU::clickImage(int number) {
     case 9: {
         // The file import and contacts windows, one of each at a time.
         SkinnedWindow *w = nullptr;
-        if (number == 8)
+        if (number == 8) {
             w = findChild<fw20 *>() ? findChild<fw20 *>() : new fw20(recipients(), this);
-        else
-            w = findChild<outlookform *>() ? findChild<outlookform *>()
-                                           : new outlookform(recipients(), this);
+        } else if (auto *contacts = findChild<outlookform *>()) {
+            w = contacts;
+        } else {
+            contacts = new outlookform(recipients(), this);
+            // After a transfer the list shows its input row at the top, under the rows taken.
+            connect(contacts, &outlookform::transferred, this, [this] {
+                QTableView *list = Grid1->view();
+                list->doItemsLayout(); // the scroll range takes in the rows just added
+                list->scrollTo(recipients()->index(recipients()->lastRow(), 0),
+                               QAbstractItemView::PositionAtTop);
+            });
+            w = contacts;
+        }
+        w->setWindowTitle(trimBlanks(t(number == 8 ? 22 : 23)));
         w->show();
         w->raise();
         w->activateWindow();
