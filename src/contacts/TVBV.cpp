@@ -296,9 +296,9 @@ void TVBV::emptyList() {
 
 void TVBV::showList(QList<Contact> list, bool numbered) {
     m_members.setContacts(std::move(list), numbered);
-    // Search results are not numbered: their "No" column shrinks to a narrow strip, so it does
-    // not look like a column left empty by mistake.
-    Grid2->setColumnWidth(0, numbered ? px(400) : px(90));
+    // Search results are not numbered: their empty "No" column is not shown, rather than left
+    // as a blank column with a heading.
+    Grid2->setColumnHidden(0, !numbered);
     Grid2->scrollToTop();
     Command1->setEnabled(m_members.rowCount() > 0);
 }

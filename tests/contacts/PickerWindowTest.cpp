@@ -214,7 +214,7 @@ private Q_SLOTS:
         for (int i = 1; i <= listed.size(); ++i)
             numbers << QString::number(i);
         QCOMPARE(column(members, 0), numbers);
-        QVERIFY(picker->memberGrid()->columnWidth(0) >= 24); // room for the numbers
+        QVERIFY(!picker->memberGrid()->isColumnHidden(0));
         QCOMPARE(column(members, 1), QStringList(listed.size(), u"V"_s));
         QCOMPARE(picker->groups().rowAt(groupRow(picker, u"Empty"_s)).marked, false);
         QCOMPARE(picker->handOverButton()->isEnabled(), !listed.isEmpty());
@@ -301,12 +301,11 @@ private Q_SLOTS:
         QTest::keyClick(picker->nameBox(), Qt::Key_Return);
         const QAbstractItemModel *members = picker->memberGrid()->model();
         QCOMPARE(column(members, 2), listed);
-        // Not numbered: column 0 stays empty, and so narrow that it does not read as a column
-        // left blank (the name column gains its width).
+        // Not numbered: column 0 stays empty, and is not shown, so it does not read as a column
+        // left blank.
         QCOMPARE(column(members, 0), QStringList(listed.size(), QString()));
         if (!listed.isEmpty())
-            QVERIFY2(picker->memberGrid()->columnWidth(0) <= 8,
-                     qPrintable(QString::number(picker->memberGrid()->columnWidth(0))));
+            QVERIFY(picker->memberGrid()->isColumnHidden(0));
         QCOMPARE(picker->handOverButton()->isEnabled(), !listed.isEmpty());
         QVERIFY(picker->close());
     }
