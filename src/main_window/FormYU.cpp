@@ -223,6 +223,15 @@ void FormYU::createControls() {
     Command1 = makeButton("Command1");
     Command2 = makeButton("Command2");
     Command3 = makeButton("Command3");
+    // The phrase button in the skin's colours, like the pane it sits on, its caption clear of
+    // its edges; amber under the mouse and with the keyboard's focus.
+    Command3->setStyleSheet(
+        u"QPushButton#Command3 { color: #23384d; border: 1px solid #9db6c1; border-radius: 5px;"
+        " padding: 1px 5px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 #ffffff, stop:1 #e3edf2); }"
+        " QPushButton#Command3:hover { border-color: #f4a73b; background: #fff6e6; }"
+        " QPushButton#Command3:focus { border: 2px solid #f4a73b; }"
+        " QPushButton#Command3:pressed { background: #f9e2bd; }"_s);
     Command4 = makeButton("Command4");
     Command5 = makeButton("Command5");
     connect(Command1, &QPushButton::clicked, Grid1, &RecipientGrid::selectAll);
@@ -290,7 +299,9 @@ void FormYU::createControls() {
     m_labels.insert(3, makeLabel(this, MainLayout::label3Account, u"color: #e8f1f7;"_s));
     m_labels.insert(4, makeLabel(this, MainLayout::label4NeededCaption, plain));
     m_labels.insert(5, makeLabel(this, MainLayout::label5Chars, value));
-    m_labels.insert(6, makeLabel(this, MainLayout::noticeStrip, u"color: #5a3d00;"_s));
+    // The notice scrolls inside the bar's straight part, clear of its rounded ends.
+    m_labels.insert(6, makeLabel(this, MainLayout::noticeStrip,
+                                 u"QLabel { color: #5a3d00; padding: 0px 10px; }"_s));
     m_labels.insert(7, makeLabel(this, MainLayout::label7BalanceCaption, plain));
     m_labels.insert(8, makeLabel(this, MainLayout::label8Exit, link));
     m_labels.insert(9, makeLabel(this, MainLayout::label9About, link));
