@@ -393,7 +393,7 @@ void BVYX::格子2() {
     m_contacts.setHeaders({u"No"_s, m_text[41], m_text[42], m_text[43], m_text[44], QString()});
     // Number, name, mobile and birthday keep their widths; the address takes what is left, so
     // the columns never run past the list and it never scrolls sideways.
-    setWidths(Grid2, {400, 900, 1200, 1000, 2000, 1});
+    setWidths(Grid2, {400, 900, 1100, 1100, 2000, 1});
     Grid2->setColumnHidden(5, true);
     Grid2->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
 }
