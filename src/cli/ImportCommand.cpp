@@ -1,5 +1,6 @@
 #include "ImportCommand.h"
 
+#include "CodePageCheck.h"
 #include "Command.h"
 #include "Context.h"
 #include "FileImport.h"
@@ -74,6 +75,11 @@ int ImportCommand::run(const QStringList &arguments) {
         error(failure.message(shared().gEdition).replace(u'\n', u' '));
         return Refused;
     }
+    // A text file in the other edition's code page reads without an error, its names wrong:
+    // said on stderr, as the window says it in a message box.
+    if (import::kindOf(path) == import::FileKind::Text &&
+        import::fileSeemsOtherCodePage(path, shared().gEdition))
+        error(import::otherCodePageMessage(path, shared().gEdition).replace(u'\n', u' '));
     for (const import::Recipient &r : *rows)
         out(import::csvLine(r));
     // The summary goes beside the rows, so they stay plain CSV.

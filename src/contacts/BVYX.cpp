@@ -226,6 +226,8 @@ void BVYX::buildControls() {
     using namespace layout;
     Grid1 = makeListGrid(this, u"Grid1"_s, &m_groups, layout::grid1);
     Grid2 = makeListGrid(this, u"Grid2"_s, &m_contacts, layout::grid2);
+    chooseRowOnMove(Grid1);
+    chooseRowOnMove(Grid2);
     connect(Grid1, &QTableView::clicked, this,
             [this](const QModelIndex &i) { Grid1_Click(i.row() + 1); });
     connect(Grid2, &QTableView::clicked, this,
@@ -322,6 +324,8 @@ void BVYX::buildNewGroupFrame() {
     Command11 = makeButton(Frame3, u"Command11"_s, {96, 56, 80, 26});
     Command12 = makeButton(Frame3, u"Command12"_s, {188, 56, 80, 26});
     connect(Command11, &QPushButton::clicked, this, &BVYX::Command11_Click);
+    // Enter in the name box saves the group, as the save button does.
+    connect(Text6, &QLineEdit::returnPressed, this, &BVYX::Command11_Click);
     connect(Command12, &QPushButton::clicked, this, &BVYX::Command12_Click);
 }
 
@@ -394,8 +398,11 @@ void BVYX::格子1() {
 
 void BVYX::格子2() {
     m_contacts.setHeaders({u"No"_s, m_text[41], m_text[42], m_text[43], m_text[44], QString()});
-    setWidths(Grid2, {400, 1000, 1500, 1100, 2000, 1});
+    // Number, name, mobile and birthday keep their widths; the address takes what is left, so
+    // the columns never run past the list and it never scrolls sideways.
+    setWidths(Grid2, {400, 900, 1100, 1100, 2000, 1});
     Grid2->setColumnHidden(5, true);
+    Grid2->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
 }
 
 void BVYX::格子3_1() {
@@ -487,6 +494,30 @@ void BVYX::setActionButtons(bool enabled) {
 }
 
 void BVYX::showFrame(QFrame *frame) {
+    // Closing a frame gives the keyboard back to where it was when the frame opened (the button
+    // that opened it), instead of whatever control Qt finds next: the close mark, at worst.
+    QWidget *focus = QApplication::focusWidget();
+    bool focusInClosedFrame = false;
+    for (QFrame *f : {Frame1, Frame2, Frame3}) {
+        if (f != frame && f->isVisible() && focus && f->isAncestorOf(focus))
+            focusInClosedFrame = true;
+    }
+    const bool opening = frame && !frame->isVisible();
+    if (opening && !focusInClosedFrame)
+        m_beforeFrame = focus && isAncestorOf(focus) ? focus : nullptr;
+    if (focusInClosedFrame && !frame) {
+        // The new owner first, so the frame's hiding does not pass the focus on.
+        QWidget *back = m_beforeFrame;
+        for (QFrame *f : {Frame1, Frame2, Frame3}) {
+            if (back && f->isAncestorOf(back))
+                back = nullptr;
+        }
+        if (!back || !back->isEnabled())
+            back = Grid1;
+        for (QTableView *list : {Grid1, Grid2})
+            list->setVisible(true); // may have been hidden under the frame
+        back->setFocus(Qt::OtherFocusReason);
+    }
     for (QFrame *f : {Frame1, Frame2, Frame3}) {
         if (f != frame)
             f->hide();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include "ContactStore.h"
 #include "GridModels.h"
 #include "SkinnedWindow.h"
@@ -100,12 +102,13 @@ private:
     ContactStore::OpenResult m_opened = ContactStore::OpenResult::Unavailable;
     QStringList m_text; // BVYX texts, index = key
 
-    qint64 m_currentGroupKey = 0;   // CurrentGroupKey: group listed in Grid2 (0 all, -1 none)
-    int m_selectedGroupRow = 1;     // SelectedGroupRow: its Grid1 row, from 1
-    int m_selectionKind = 0;        // SelectionKind: 1 group list, 2 contact list, 0 none yet
-    qint64 m_currentContactKey = 0; // CurrentContactKey
-    int m_entryMode = 1;            // EntryMode: 1 new contact, 0 editing
-    QString m_selectedGroupName;    // name of the clicked group, restores Text7
+    qint64 m_currentGroupKey = 0;    // CurrentGroupKey: group listed in Grid2 (0 all, -1 none)
+    int m_selectedGroupRow = 1;      // SelectedGroupRow: its Grid1 row, from 1
+    QPointer<QWidget> m_beforeFrame; // where the keyboard was when the open frame opened
+    int m_selectionKind = 0;         // SelectionKind: 1 group list, 2 contact list, 0 none yet
+    qint64 m_currentContactKey = 0;  // CurrentContactKey
+    int m_entryMode = 1;             // EntryMode: 1 new contact, 0 editing
+    QString m_selectedGroupName;     // name of the clicked group, restores Text7
 
     grid::GroupGridModel m_groups{grid::GroupGridModel::Layout::List};
     grid::ContactGridModel m_contacts{grid::ContactGridModel::Layout::Full};

@@ -1,5 +1,7 @@
 #include "DatePicker.h"
 
+#include "CalendarKeys.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@ DatePicker::DatePicker(QWidget *parent)
     m_edit->setMaximumDate(QDate(2099, 12, 31));
     m_edit->setEnabled(false);
     connect(m_check, &QCheckBox::toggled, m_edit, &QWidget::setEnabled);
+    calendar::addKeys(m_edit);
     setFocusProxy(m_check);
     for (QWidget *w : {static_cast<QWidget *>(m_check), static_cast<QWidget *>(m_edit)})
         w->installEventFilter(this);
@@ -39,9 +42,15 @@ void DatePicker::setShownDate(const QDate &date) {
 
 bool DatePicker::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             Q_EMIT returnPressed();
+            return true;
+        }
+        // From the check box too, once it is ticked.
+        if (watched == m_check && calendar::opens(key, int(keyEvent->modifiers()))) {
+            calendar::show(m_edit);
             return true;
         }
     }

@@ -8,6 +8,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const char *const choosesOnMove = "vokaChoosesOnMove";
+
+bool movesRow(int key) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Space, Enter and Return on a list grid act on the current row as a click on it does, so the
 // keyboard marks and chooses rows too (the arrow keys move between them).
 class RowKeys final : public QObject {
@@ -24,6 +38,15 @@ protected:
         const int key = keyEvent->key();
         if (keyEvent->modifiers() != Qt::NoModifier && keyEvent->modifiers() != Qt::KeypadModifier)
             return false;
+        if (m_view->property(choosesOnMove).toBool() && movesRow(key)) {
+            // The view moves its current row first; a new row is then chosen as a click does.
+            const int before = m_view->currentIndex().row();
+            static_cast<QObject *>(m_view)->event(event);
+            const QModelIndex now = m_view->currentIndex();
+            if (now.isValid() && now.row() != before)
+                Q_EMIT m_view->clicked(now);
+            return true;
+        }
         if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
         const QModelIndex index = m_view->currentIndex();
@@ -65,4 +88,8 @@ QTableView *makeListGrid(QWidget *parent, const QString &objectName, QAbstractIt
                         " border: 2px solid #c3d3da; }"
                         " QTableView:focus { border-color: #f4a73b; }"_s);
     return view;
+}
+
+void chooseRowOnMove(QTableView *view) {
+    view->setProperty(choosesOnMove, true);
 }

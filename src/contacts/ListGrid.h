@@ -12,3 +12,7 @@ class QWidget;
 /// keys move the current row, and Space or Enter acts on it as a click (the view's clicked()).
 QTableView *makeListGrid(QWidget *parent, const QString &objectName, QAbstractItemModel *model,
                          const QRect &geometry);
+
+/// A list whose rows are choices (not marks): moving the current row with the arrow keys or
+/// Page Up and Page Down chooses the new row at once, as a click on it does.
+void chooseRowOnMove(QTableView *view);

@@ -1,5 +1,6 @@
 #include "TVBV.h"
 
+#include "CalendarKeys.h"
 #include "CloseMark.h"
 #include "Dialogs.h"
 #include "LanguageFile.h"
@@ -81,6 +82,7 @@ QDateEdit *makeDatePicker(QWidget *parent, const QString &objectName, const QRec
     picker->setObjectName(objectName);
     picker->setGeometry(geometry);
     picker->setCalendarPopup(true);
+    calendar::addKeys(picker);
     picker->setDisplayFormat(u"yyyy/MM/dd"_s);
     picker->setDateRange(kFirstDate, kLastDate);
     return picker;
@@ -294,6 +296,9 @@ void TVBV::emptyList() {
 
 void TVBV::showList(QList<Contact> list, bool numbered) {
     m_members.setContacts(std::move(list), numbered);
+    // Search results are not numbered: their empty "No" column is not shown, rather than left
+    // as a blank column with a heading.
+    Grid2->setColumnHidden(0, !numbered);
     Grid2->scrollToTop();
     Command1->setEnabled(m_members.rowCount() > 0);
 }

@@ -31,9 +31,10 @@ std::optional<QList<Recipient>> importFile(const QString &path, const QString &e
     case FileKind::Text:
         return TextImport(path, edition).readAll(error, {}, withoutNumber);
     case FileKind::Contacts: {
-        const auto contacts = readContactsFile(path, edition, error);
+        auto contacts = readContactsFile(path, edition, error);
         if (!contacts)
             return std::nullopt;
+        sortByName(*contacts); // in the contacts window's order
         QList<Recipient> rows;
         for (const Contact &c : *contacts) {
             if (const auto r = recipientOfContact(c))

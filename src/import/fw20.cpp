@@ -2,6 +2,7 @@
 
 #include "BusyGuard.h"
 #include "CloseMark.h"
+#include "CodePageCheck.h"
 #include "Dialogs.h"
 #include "LanguageFile.h"
 #include "ProgramFacts.h"
@@ -18,11 +19,14 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTableWidget>
 #include <QTreeView>
 
@@ -74,10 +78,12 @@ constexpr QRect combo2{nameX, contentTop + 18, third, 22};
 constexpr QRect label5Excel{numberX + 64, 104, contentRight - 96 - (numberX + 64), 16};
 constexpr QRect command1{contentRight - 90, 100, 90, 26};
 
-constexpr QRect grid1Text{column2, contentTop, rightWidth, 206};
+constexpr QRect grid1Text{column2, contentTop, rightWidth, 184};
 constexpr QRect grid1Excel{column2, 130, rightWidth, 168};
+// Text mode: the count of accepted lines under the preview, then the hint.
+constexpr QRect label4Text3{column2, 246, 64, 16};
+constexpr QRect label5Text{column2 + 64, 246, 100, 16};
 constexpr QRect hint{column2, 266, rightWidth, 32};
-constexpr QRect label5Text{column2, 338, 100, 16};
 
 // Below the content band the outline narrows: the bottom row stays between the lower corners.
 constexpr QRect label3{90, 306, 272, 16};
@@ -86,7 +92,7 @@ constexpr QRect cancel{288, 322, 74, 26};
 constexpr QRect command2{370, 308, 138, 32};
 } // namespace layout
 
-// SGBXRD holds the mode word in text mode and the worksheet in Excel mode.
+// SGBXRD read as the mode word: "TEXT" opens the window in text mode.
 const QString textModeWord = u"TEXT"_s;
 
 QString keyWord() {
@@ -99,6 +105,36 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QRect &geometry) {
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
+}
+
+// Where browsing can start: the home folder, the file system's root, then every mounted volume
+// that holds files of the user's (not the system's own pseudo file systems).
+QStringList browsingPlaces() {
+    QStringList places{QDir::homePath()};
+    for (const QFileInfo &drive : QDir::drives())
+        places << drive.absolutePath();
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        if (!volume.isValid() || !volume.isReady() || places.contains(root))
+            continue;
+        const bool system = !volume.device().startsWith("/dev/") || root.startsWith(u"/boot"_s) ||
+                            root.startsWith(u"/snap"_s) || root.startsWith(u"/proc"_s) ||
+                            root.startsWith(u"/sys"_s) || root.startsWith(u"/dev"_s) ||
+                            (root.startsWith(u"/run/"_s) && !root.startsWith(u"/run/media/"_s));
+        if (!system)
+            places << root;
+    }
+    return places;
+}
+
+// A folder typed into the path box: "~" stands for the home folder, a relative path starts there.
+QString typedFolder(const QString &typed) {
+    QString path = QDir::fromNativeSeparators(text::trimBlanks(typed));
+    if (path.isEmpty())
+        return {};
+    if (path == u"~" || path.startsWith(u"~/"))
+        path = QDir::homePath() + path.mid(1);
+    return QDir(QDir::homePath()).absoluteFilePath(path);
 }
 
 } // namespace
@@ -120,6 +156,11 @@ fw20::fw20(RecipientModel *recipients, QWidget *parent)
     FE(region::childWindow(700));
     IMAWU();
     restoreChoices();
+    // The keyboard starts on the chosen file, else in the folders.
+    if (File1->currentItem())
+        File1->setFocus();
+    else
+        Dir1->setFocus();
 }
 
 fw20::~fw20() = default;
@@ -145,13 +186,21 @@ void fw20::buildControls() {
     for (int i = 0; i < 4; ++i)
         Label4[i] = makeLabel(this, u"Label4_%1"_s.arg(i), label4[i]);
 
+    // The places to start from (the home folder, the file system's root, mounted volumes), and
+    // the folder shown, which can be typed over: Enter goes to the typed folder.
     Drive1 = new QComboBox(this);
     Drive1->setObjectName(u"Drive1"_s);
     Drive1->setGeometry(drive1);
-    for (const QFileInfo &drive : QDir::drives())
-        Drive1->addItem(QDir::toNativeSeparators(drive.absolutePath()), drive.absolutePath());
+    Drive1->setEditable(true);
+    Drive1->setInsertPolicy(QComboBox::NoInsert);
+    for (const QString &place : browsingPlaces())
+        Drive1->addItem(QDir::toNativeSeparators(place), place);
     connect(Drive1, &QComboBox::activated, this,
             [this](int index) { showFolder(Drive1->itemData(index).toString()); });
+    connect(Drive1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (!showFolder(typedFolder(Drive1->currentText())))
+            QApplication::beep(); // no such folder: the typed text stays for correcting
+    });
 
     m_dirs = new QFileSystemModel(this);
     m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
@@ -168,12 +217,30 @@ void fw20::buildControls() {
         if (!m_dir.isEmpty() && m_dir.startsWith(loaded))
             Dir1->scrollTo(m_dirs->index(m_dir), QAbstractItemView::PositionAtCenter);
     });
-    connect(Dir1, &QTreeView::clicked, this,
-            [this](const QModelIndex &index) { showFolder(m_dirs->filePath(index)); });
+    // The folder, file and worksheet lists act on their current entry, however it became
+    // current: a click, the arrow keys, Home and End, or typing its first letters. Space and
+    // Enter act on it again.
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &index) {
+                if (index.isValid() && m_dirs->filePath(index) != m_dir)
+                    showFolder(m_dirs->filePath(index), false);
+            });
+    connect(Dir1, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        if (m_dirs->filePath(index) != m_dir)
+            showFolder(m_dirs->filePath(index), false);
+    });
+    connect(Dir1, &QTreeView::activated, this,
+            [this](const QModelIndex &index) { showFolder(m_dirs->filePath(index), false); });
+    Dir1->installEventFilter(this);
 
     File1 = new QListWidget(this);
     File1->setObjectName(u"File1"_s);
-    connect(File1, &QListWidget::itemClicked, this, [this] { File1_Click(); });
+    connect(File1, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
+        if (current)
+            File1_Click();
+    });
+    connect(File1, &QListWidget::itemActivated, this, [this] { File1_Click(); });
+    File1->installEventFilter(this);
 
     Label3 = makeLabel(this, u"Label3"_s, label3);
     Label3->setStyleSheet(u"color: #4a5866;"_s);
@@ -182,7 +249,12 @@ void fw20::buildControls() {
     List1 = new QListWidget(this);
     List1->setObjectName(u"List1"_s);
     List1->setGeometry(list1);
-    connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
+    connect(List1, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
+        if (current)
+            List1_Click();
+    });
+    connect(List1, &QListWidget::itemActivated, this, [this] { List1_Click(); });
+    List1->installEventFilter(this);
 
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(u"Combo1"_s);
@@ -230,6 +302,32 @@ void fw20::buildControls() {
     Label1 = new CloseMark(this);
     Label1->setGeometry(label1);
     connect(Label1, &CloseMark::clicked, this, &fw20::Label1_Click);
+
+    // Reading order: the tabs, the browser top to bottom, the worksheet and its columns, the
+    // preview and what follows it, the close mark last.
+    QWidget *order[] = {Image1, Image2,   Drive1, Dir1,     File1,    List1, Combo1,
+                        Combo2, Command1, Grid1,  Command2, m_cancel, Label1};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+bool fw20::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == Dir1 || watched == File1 || watched == List1)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == 0 &&
+            !key->isAutoRepeat()) {
+            // Space acts on the current entry as Enter and a click do.
+            if (watched == Dir1 && Dir1->currentIndex().isValid())
+                showFolder(m_dirs->filePath(Dir1->currentIndex()), false);
+            else if (watched == File1 && File1->currentItem())
+                File1_Click();
+            else if (watched == List1 && List1->currentItem())
+                List1_Click();
+            return true;
+        }
+    }
+    return SkinnedWindow::eventFilter(watched, event);
 }
 
 void fw20::closeEvent(QCloseEvent *event) {
@@ -290,9 +388,12 @@ void fw20::applyMode(bool text) {
         w->setVisible(!text);
     for (QLabel *l : Label4)
         l->setVisible(!text);
+    // The record count shows in both modes: the accepted lines of the text preview, the records
+    // of the worksheet.
+    Label4[3]->setGeometry(text ? label4Text3 : label4[3]);
+    Label4[3]->show();
     m_hint->setVisible(text);
     Label5->setGeometry(text ? label5Text : label5Excel);
-    Label5->setVisible(!text);
     resetPreview();
     List1->clear();
     Combo1->clear();
@@ -316,23 +417,38 @@ void fw20::resetPreview() {
     Command2->setEnabled(false);
 }
 
-void fw20::showFolder(const QString &path) {
+bool fw20::showFolder(const QString &path, bool bringIntoView) {
     const QString folder = QDir::cleanPath(path);
-    if (!QFileInfo(folder).isDir())
-        return; // a drive or folder that cannot be opened changes nothing
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false; // a drive or folder that cannot be opened changes nothing
     m_dir = folder;
     const QModelIndex index = m_dirs->index(folder);
-    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
-        Dir1->expand(up);
-    Dir1->setCurrentIndex(index);
-    Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    for (int i = 0; i < Drive1->count(); ++i) {
-        if (folder.startsWith(Drive1->itemData(i).toString()))
-            Drive1->setCurrentIndex(i);
+    if (bringIntoView) {
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            Dir1->expand(up);
+        Dir1->setCurrentIndex(index);
+        Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
+    // The place the folder lies in, then the folder itself in the typed path.
+    int place = -1;
+    qsizetype longest = -1;
+    for (int i = 0; i < Drive1->count(); ++i) {
+        const QString start = Drive1->itemData(i).toString();
+        const bool within =
+            folder == start || folder.startsWith(start.endsWith(u'/') ? start : start + u'/');
+        if (within && start.size() > longest) {
+            place = i;
+            longest = start.size();
+        }
+    }
+    if (place >= 0)
+        Drive1->setCurrentIndex(place);
+    Drive1->setEditText(QDir::toNativeSeparators(folder));
     refreshFiles();
     List1->clear();
     resetPreview();
+    showChosenPath();
+    return true;
 }
 
 void fw20::refreshFiles() {
@@ -346,14 +462,17 @@ void fw20::refreshFiles() {
     dir.setFilter(QDir::Files | QDir::Readable);
     dir.setSorting(QDir::Name | QDir::IgnoreCase);
     File1->addItems(dir.entryList());
+    showChosenPath(); // no file is chosen in a list just made
 }
 
 bool fw20::chooseFile(const QString &name) {
     const QList<QListWidgetItem *> found = File1->findItems(name, Qt::MatchExactly);
     if (found.isEmpty())
         return false;
-    File1->setCurrentItem(found.first());
-    File1_Click();
+    if (File1->currentItem() == found.first())
+        File1_Click();
+    else
+        File1->setCurrentItem(found.first()); // the list acts on its new current entry
     return true;
 }
 
@@ -361,8 +480,10 @@ bool fw20::chooseSheet(const QString &name) {
     const QList<QListWidgetItem *> found = List1->findItems(name, Qt::MatchExactly);
     if (found.isEmpty())
         return false;
-    List1->setCurrentItem(found.first());
-    List1_Click();
+    if (List1->currentItem() == found.first())
+        List1_Click();
+    else
+        List1->setCurrentItem(found.first());
     return true;
 }
 
@@ -372,17 +493,25 @@ QString fw20::chosenPath() const {
     return QDir(m_dir).filePath(File1->currentItem()->text());
 }
 
+QString fw20::shownPath() const {
+    return Label3->toolTip();
+}
+
 QString fw20::recordCount() const {
     return Label5->text();
+}
+
+void fw20::showChosenPath() {
+    const QString shown = QDir::toNativeSeparators(chosenPath());
+    Label3->setText(Label3->fontMetrics().elidedText(shown, Qt::ElideLeft, Label3->width()));
+    Label3->setToolTip(shown);
 }
 
 void fw20::File1_Click() {
     Combo1->clear();
     Combo2->clear();
     Command2->setEnabled(false);
-    const QString shown = QDir::toNativeSeparators(chosenPath());
-    Label3->setText(Label3->fontMetrics().elidedText(shown, Qt::ElideLeft, Label3->width()));
-    Label3->setToolTip(shown);
+    showChosenPath();
     if (textMode()) {
         resetPreview();
         CBTXT();
@@ -413,6 +542,8 @@ void fw20::CBTXT() {
     }
     Grid1->show();
     Command2->setEnabled(Grid1->rowCount() >= 1);
+    if (import::fileSeemsOtherCodePage(path, shared().gEdition))
+        dialogs::message(this, import::otherCodePageMessage(path, shared().gEdition));
 }
 
 import::Workbook *fw20::workbook(){const QString path = chosenPath();
@@ -495,8 +626,10 @@ void fw20::Command1_Click() {
     Grid1->hide();
     for (const Recipient &r : preview->first)
         addPreviewRow(QString::number(Grid1->rowCount() + 1), r.number, r.name);
-    if (preview->gap)
-        addPreviewRow(u"..."_s, u"........"_s, u"........"_s);
+    if (preview->gap) {
+        for (int i = 0; i < 3; ++i)
+            addPreviewRow(u"..."_s, u"........"_s, u"........"_s);
+    }
     for (const Recipient &r : preview->last)
         addPreviewRow(QString::number(Grid1->rowCount() + 1), r.number, r.name);
     Grid1->show();
@@ -665,9 +798,10 @@ void fw20::saveChoices() {
     SaveRegValue(k, u"SGBXRA"_s, Drive1->currentData().toString());
     SaveRegValue(k, u"SGBXRB"_s, m_dir);
     SaveRegValue(k, u"SGBXRC"_s, File1->currentItem() ? File1->currentItem()->text() : QString());
-    SaveRegValue(k, u"SGBXRD"_s,
-                 textMode() ? textModeWord
-                            : (List1->currentItem() ? List1->currentItem()->text() : QString()));
+    // SGBXRD holds the mode word only until the worksheet is written over it in the same save:
+    // the window reopens in text mode only after a save whose worksheet is named "TEXT", and
+    // otherwise (a text-mode save leaves no worksheet) in Excel mode.
+    SaveRegValue(k, u"SGBXRD"_s, List1->currentItem() ? List1->currentItem()->text() : QString());
     SaveRegValue(k, u"SGBXRE"_s, Combo1->currentText());
     SaveRegValue(k, u"SGBXRF"_s, Combo2->currentText());
 }

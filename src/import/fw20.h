@@ -43,8 +43,9 @@ public:
     // What tests and the screenshots drive.
     void Image1_Click(); ///< text mode
     void Image2_Click(); ///< Excel mode
-    /// Shows a folder in Dir1 and lists its files (as choosing it in Dir1 does).
-    void showFolder(const QString &path);
+    /// Shows a folder in Dir1 and lists its files (as choosing it in Dir1 does); false when it
+    /// is no folder that can be opened. bringIntoView: also make it Dir1's current entry.
+    bool showFolder(const QString &path, bool bringIntoView = true);
     /// Chooses a file of File1 by name (as clicking it does); false when it is not listed.
     bool chooseFile(const QString &name);
     /// Chooses a worksheet of List1 by name; false when it is not listed.
@@ -60,6 +61,9 @@ public:
     QPushButton *transferButton() const { return Command2; }
     QPushButton *cancelButton() const { return m_cancel; }
     QListWidget *fileList() const { return File1; }
+    QComboBox *placeBox() const { return Drive1; }
+    QTreeView *folderTree() const { return Dir1; }
+    QString shownPath() const; ///< Label3's full path
     QListWidget *sheetList() const { return List1; }
     QComboBox *numberColumn() const { return Combo1; }
     QComboBox *nameColumn() const { return Combo2; }
@@ -76,6 +80,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -86,6 +91,8 @@ private:
     void resetPreview();
     void refreshFiles();
     void File1_Click();
+    /// Label3: the full path of the chosen file, "" when none is chosen.
+    void showChosenPath();
     void List1_Click();
     /// CBTXT: the text preview.
     void CBTXT();

@@ -5,6 +5,7 @@
 #include "BVYX.h"
 #include "Browser.h"
 #include "BusyGuard.h"
+#include "CalendarKeys.h"
 #include "Clock.h"
 #include "CodePage.h"
 #include "Dialogs.h"
@@ -42,6 +43,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -233,6 +235,15 @@ void FormYU::createControls() {
     Command1 = makeButton("Command1");
     Command2 = makeButton("Command2");
     Command3 = makeButton("Command3");
+    // The phrase button in the skin's colours, like the pane it sits on, its caption clear of
+    // its edges; amber under the mouse and with the keyboard's focus.
+    Command3->setStyleSheet(
+        u"QPushButton#Command3 { color: #23384d; border: 1px solid #9db6c1; border-radius: 5px;"
+        " padding: 1px 5px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 #ffffff, stop:1 #e3edf2); }"
+        " QPushButton#Command3:hover { border-color: #f4a73b; background: #fff6e6; }"
+        " QPushButton#Command3:focus { border: 2px solid #f4a73b; }"
+        " QPushButton#Command3:pressed { background: #f9e2bd; }"_s);
     Command4 = makeButton("Command4");
     Command5 = makeButton("Command5");
     connect(Command1, &QPushButton::clicked, Grid1, &RecipientGrid::selectAll);
@@ -279,6 +290,7 @@ void FormYU::createControls() {
     DTPicker1 = new QDateEdit(this);
     DTPicker1->setObjectName(u"DTPicker1"_s);
     DTPicker1->setCalendarPopup(true);
+    calendar::addKeys(DTPicker1);
     DTPicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
     DTPicker2 = new QTimeEdit(this);
     DTPicker2->setObjectName(u"DTPicker2"_s);
@@ -299,7 +311,9 @@ void FormYU::createControls() {
     m_labels.insert(3, makeLabel(this, MainLayout::label3Account, u"color: #e8f1f7;"_s));
     m_labels.insert(4, makeLabel(this, MainLayout::label4NeededCaption, plain));
     m_labels.insert(5, makeLabel(this, MainLayout::label5Chars, value));
-    m_labels.insert(6, makeLabel(this, MainLayout::noticeStrip, u"color: #5a3d00;"_s));
+    // The notice scrolls inside the bar's straight part, clear of its rounded ends.
+    m_labels.insert(6, makeLabel(this, MainLayout::noticeStrip,
+                                 u"QLabel { color: #5a3d00; padding: 0px 10px; }"_s));
     m_labels.insert(7, makeLabel(this, MainLayout::label7BalanceCaption, plain));
     m_labels.insert(8, makeLabel(this, MainLayout::label8Exit, link));
     m_labels.insert(9, makeLabel(this, MainLayout::label9About, link));
@@ -575,6 +589,13 @@ void FormYU::Form_Activate() {
     QWidget *focus = focusWidget();
     if (!focus || !focus->isVisible())
         Grid1->takeFocus();
+    // The side button that opened the other window rests again (the mouse left it over that
+    // window); one that still has the keyboard's focus stays lit, as the focus lights it.
+    m_skins.CIMAG();
+    for (auto it = m_images.cbegin(); it != m_images.cend(); ++it) {
+        if (it.value() && it.value() == focusWidget())
+            m_skins.hover(it.key());
+    }
     if (g.gListHandOver == 1) {
         Grid1->recount();
         g.gListHandOver = 0;
@@ -692,10 +713,23 @@ void FormYU::uvaga() {
     m_h = language::uvag(u"RGGA"_s, 29);
     m_fail = language::uvag(u"FAIL"_s, failureKeys);
     // The hint table needs the texts of both sections, so it is built once both are read.
-    m_hints = {{Command1, h(17)},    {Command2, h(19)}, {Command3, h(4)},  {Command4, h(20)},
-               {Command5, h(18)},    {Frame1, h(28)},   {Option1, h(28)},  {Option2, h(28)},
-               {Option3, h(28)},     {DTPicker1, h(9)}, {DTPicker2, h(9)}, {m_labels[5], t(62)},
-               {m_labels[16], t(62)}};
+    m_hints = {{Command1, h(17)},
+               {Command2, h(19)},
+               {Command3, h(4)},
+               {Command4, h(20)},
+               {Command5, h(18)},
+               {Frame1, h(28)},
+               {Option1, h(28)},
+               {Option2, h(28)},
+               {Option3, h(28)},
+               {DTPicker1, h(9)},
+               {DTPicker2, h(9)},
+               {m_labels[5], t(62)},
+               {m_labels[16], t(62)},
+               // The links at the bottom say what they do, as their tool tips do.
+               {m_labels[8], trimBlanks(t(40))},
+               {m_labels[9], editionText(u"關於本系統"_s, u"关于本系统"_s)},
+               {m_labels[11], withShortcut(trimBlanks(t(39)), u"F1"_s)}};
 }
 
 void FormYU::applyOptionCaptions() {
@@ -762,7 +796,8 @@ void FormYU::Command3_Click() {
     Text2->setFocus();
     m_skins.CIMAG();
     m_busy = true;
-    ewvv::open(this);
+    if (QWidget *w = ewvv::open(this))
+        w->setWindowTitle(trimBlanks(t(60)));
 }
 
 void FormYU::centreOnScreen() {
@@ -808,6 +843,12 @@ bool FormYU::eventFilter(QObject *watched, QEvent *event) {
         } else if (m_hints.contains(watched)) {
             showHint(m_hints.value(watched));
         }
+    } else if (event->type() == QEvent::FocusIn && m_hints.contains(watched)) {
+        // The keyboard arriving on a control shows its hint, as the mouse over it does.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason)
+            showHint(m_hints.value(watched));
     } else if (event->type() == QEvent::MouseButtonRelease) {
         if (clickLabel(watched))
             return true;
@@ -842,7 +883,8 @@ bool FormYU::clickLabel(QObject *label) {
     }
     if (label == m_labels[9]) {
         Command3->hide();
-        ABOUT_1::open(this);
+        if (QWidget *w = ABOUT_1::open(this))
+            w->setWindowTitle(editionText(u"關於本系統"_s, u"关于本系统"_s));
         return true;
     }
     return false;
@@ -890,10 +932,14 @@ void FormYU::clickImage(int number) {
         pageRequest(number);
         break;
     case 4:
-        BVYX::showFor(this); // the address book
+        // Each window its own title (from the tool tip of the button that opens it), so the
+        // window list and Alt+Tab tell them apart.
+        if (QWidget *w = BVYX::showFor(this)) // the address book
+            w->setWindowTitle(trimBlanks(t(14)));
         break;
     case 7:
-        TVBV::showFor(this, recipients()); // the group and birthday picker
+        if (QWidget *w = TVBV::showFor(this, recipients())) // the group and birthday picker
+            w->setWindowTitle(trimBlanks(t(21)));
         break;
     case 5:
         Image5_Click();
@@ -908,11 +954,22 @@ void FormYU::clickImage(int number) {
     case 9: {
         // The file import and contacts windows, one of each at a time.
         SkinnedWindow *w = nullptr;
-        if (number == 8)
+        if (number == 8) {
             w = findChild<fw20 *>() ? findChild<fw20 *>() : new fw20(recipients(), this);
-        else
-            w = findChild<outlookform *>() ? findChild<outlookform *>()
-                                           : new outlookform(recipients(), this);
+        } else if (auto *contacts = findChild<outlookform *>()) {
+            w = contacts;
+        } else {
+            contacts = new outlookform(recipients(), this);
+            // After a transfer the list shows its input row at the top, under the rows taken.
+            connect(contacts, &outlookform::transferred, this, [this] {
+                QTableView *list = Grid1->view();
+                list->doItemsLayout(); // the scroll range takes in the rows just added
+                list->scrollTo(recipients()->index(recipients()->lastRow(), 0),
+                               QAbstractItemView::PositionAtTop);
+            });
+            w = contacts;
+        }
+        w->setWindowTitle(trimBlanks(t(number == 8 ? 22 : 23)));
         w->show();
         w->raise();
         w->activateWindow();

@@ -40,8 +40,8 @@ inline constexpr QRect command4DeleteSelected{281, 334, 125, 24};
 // The pane spans x 410..649; its controls keep a few pixels off its left and right edges.
 inline constexpr QRect text2Caption{412, 80, 236, 18};
 inline constexpr QRect text2{415, 100, 167, 104};
-inline constexpr QRect command3Rest{586, 136, 56, 20};
-inline constexpr QRect command3Grown{586, 101, 56, 57};
+inline constexpr QRect command3Rest{585, 134, 61, 24};
+inline constexpr QRect command3Grown{585, 101, 61, 57};
 
 // Counts under the message box: characters and messages needed on one line, the balance under
 // the messages needed.

@@ -119,6 +119,10 @@ RecipientGrid::RecipientGrid(QWidget *parent)
     m_text1 = new QLineEdit(m_view->viewport());
     m_text1->setObjectName(u"Text1"_s);
     m_text1->setFrame(false);
+    // The editor is open only while it has the keyboard: its amber edge shows where typing goes,
+    // also while its cell is empty and the caret is between blinks.
+    m_text1->setStyleSheet(u"QLineEdit#Text1 { border: 1px solid #f4a73b; padding: 0px 1px;"
+                           " background: white; }"_s);
     m_text1->setMouseTracking(true);
     m_text1->hide();
     m_text1->installEventFilter(this);

@@ -8,6 +8,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
 SkinnedWindow::SkinnedWindow(QWidget *parent, Closing closing)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_closing(closing) {
@@ -20,6 +24,10 @@ void SkinnedWindow::setBackground(const QString &name) {
     m_background = skin::pixmap(name);
     if (!m_background.isNull())
         setFixedSize(m_background.deviceIndependentSize().toSize());
+    // The child backgrounds draw a grip on the tab at their right edge: it drags the window.
+    m_grip = name.startsWith(u"102_"_s) || name.startsWith(u"103_"_s)
+                 ? QRect(580, 121, std::max(0, width() - 580), 116)
+                 : QRect();
     update();
 }
 
@@ -47,8 +55,13 @@ void SkinnedWindow::mouseMoveEvent(QMouseEvent *event) {
     if (m_dragging && (event->buttons() & Qt::LeftButton))
         move(event->globalPosition().toPoint() - m_dragOffset);
     // Moves that a control let pass up to the window are not moves over the background.
-    if (!childAt(event->position().toPoint()))
+    const QPoint at = event->position().toPoint();
+    if (!childAt(at))
         Q_EMIT backgroundHovered();
+    if (m_grip.contains(at) && !childAt(at))
+        setCursor(Qt::SizeAllCursor);
+    else if (testAttribute(Qt::WA_SetCursor))
+        unsetCursor();
     QWidget::mouseMoveEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QRegion>
 #include <QWidget>
 
@@ -14,10 +15,15 @@ public:
 
     explicit SkinnedWindow(QWidget *parent = nullptr, Closing closing = Closing::Manual);
 
-    /// Sets the background image by resource name and the window's size to it.
+    /// Sets the background image by resource name and the window's size to it. Over the grip
+    /// that a child window's background draws on its right tab, the pointer becomes the move
+    /// pointer.
     void setBackground(const QString &name);
     /// FE: applies the window's outline.
     void FE(const QRegion &outline);
+
+    /// Where the background's grip lies (empty when it has none).
+    QRect grip() const { return m_grip; }
 
 Q_SIGNALS:
     /// The mouse moves over the bare background (the window restores its skin buttons).
@@ -34,6 +40,7 @@ protected:
 private:
     QPixmap m_background;
     Closing m_closing;
+    QRect m_grip; // the drawn grip on the tab at the right edge, if the background has one
     QPoint m_dragOffset;
     bool m_dragging = false;
 };

@@ -697,6 +697,138 @@ private Q_SLOTS:
         }
     }
 
+    // Keyboard only: a frame opened by its button and saved gives the keyboard back to that
+    // button, so the next Space opens the frame again instead of closing the window (as the
+    // close mark, the next control Qt would find, does). Enter in the new group's name saves.
+    void savedFrameGivesKeyboardBack_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("frameName");
+        QTest::addColumn<QString>("saveKey"); // "Enter" in the box, else the save button's name
+        QTest::newRow("new contact") << u"Command9"_s << u"Frame2"_s << u"Command4"_s;
+        QTest::newRow("new group, Enter") << u"Command10"_s << u"Frame3"_s << u"Enter"_s;
+        QTest::newRow("new group, button") << u"Command10"_s << u"Frame3"_s << u"Command11"_s;
+        QTest::newRow("group editing") << u"Command8"_s << u"Frame1"_s << u"Command2"_s;
+    }
+    void savedFrameGivesKeyboardBack() {
+        QFETCH(QString, opener);
+        QFETCH(QString, frameName);
+        QFETCH(QString, saveKey);
+        open();
+        QTableView *groups = grid(u"Grid1"_s);
+        groups->setFocus(Qt::TabFocusReason);
+        // Down, Down: Family is chosen at once (the group editing acts on it).
+        QTest::keyClick(groups, Qt::Key_Down);
+        QTest::keyClick(groups, Qt::Key_Down);
+        QCOMPARE(column(grid(u"Grid2"_s), 1), (QStringList{u"Amy"_s, u"bob"_s}));
+        const auto tabTo = [&](QWidget *target) {
+            for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), target);
+        };
+        tabTo(button(opener));
+        QTest::keyClick(button(opener), Qt::Key_Space);
+        QVERIFY(frame(frameName)->isVisible());
+        QWidget *typing = QApplication::focusWidget();
+        QVERIFY(typing && frame(frameName)->isAncestorOf(typing));
+        if (auto *name = qobject_cast<QLineEdit *>(typing)) {
+            name->selectAll();
+            QTest::keyClicks(name, u"Dora"_s);
+        }
+        if (saveKey == u"Enter") {
+            QTest::keyClick(typing, Qt::Key_Return);
+        } else {
+            tabTo(button(saveKey));
+            QTest::keyClick(button(saveKey), Qt::Key_Space);
+        }
+        QVERIFY(!frame(frameName)->isVisible());
+        QCOMPARE(QApplication::focusWidget(), button(opener));
+        QVERIFY(rowOf(frameName == u"Frame2" ? u"Grid2"_s : u"Grid1"_s, 1, u"Dora"_s) >= 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(m_window && m_window->isVisible());
+        QVERIFY(frame(frameName)->isVisible());
+    }
+
+    // The arrow keys choose a group or a contact as a click does, without Space.
+    void arrowKeysChooseRows() {
+        open();
+        QTableView *groups = grid(u"Grid1"_s);
+        QTableView *people = grid(u"Grid2"_s);
+        groups->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(groups, Qt::Key_Down);
+        QCOMPARE(column(people, 1), QStringList{u"Carl"_s}); // in no group
+        QTest::keyClick(groups, Qt::Key_Up);
+        QCOMPARE(column(people, 1), (QStringList{u"Amy"_s, u"bob"_s, u"Carl"_s}));
+        people->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 4 && people->currentIndex().row() != 2; ++i)
+            QTest::keyClick(people, Qt::Key_Down);
+        QCOMPARE(people->currentIndex().row(), 2);
+        QCOMPARE(colour(people, 2), grid::kSelected);
+        QVERIFY(button(u"Command8"_s)->isEnabled());
+        press(u"Command8"_s); // edits the contact the keyboard is on
+        QCOMPARE(box(u"Text1"_s)->text(), u"Carl"_s);
+    }
+
+    // F4 and Alt+Down open the birthday's calendar (Alt+Down alone would step the year back);
+    // Enter there takes the day shown and closes it.
+    void calendarByKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+    }
+    void calendarByKeyboard() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        open();
+        press(u"Command9"_s);
+        auto *picker = child<DatePicker>(u"DTPicker1"_s);
+        picker->checkBox()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker->checkBox(), Qt::Key_Space);
+        QVERIFY(picker->checkBox()->isChecked());
+        QDateEdit *edit = picker->dateEdit();
+        QTest::keyClick(picker->checkBox(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        const QDate shown = edit->date();
+        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(edit->date(), shown);
+        QVERIFY(m_window && m_window->isVisible());
+        QWidget *calendar = QApplication::focusWidget();
+        QVERIFY(calendar);
+        QTest::keyClick(calendar, Qt::Key_Right);
+        QTest::keyClick(calendar, Qt::Key_Return);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(edit->date(), shown.addDays(1));
+        QCOMPARE(picker->value(), shown.addDays(1));
+        QVERIFY(m_window && m_window->isVisible());
+    }
+
+    // The contact list's columns fit beside its scroll bar: it never scrolls sideways.
+    void contactListNeverScrollsSideways() {
+        {
+            ContactStore store(dbPath());
+            QCOMPARE(store.open(), ContactStore::OpenResult::ReadWrite);
+            for (int i = 0; i < 20; ++i) {
+                Contact c = person(u"歐陽美玲%1"_s.arg(i), u"+886912345678"_s);
+                c.birthday = QDate(1990, 12, 31);
+                c.address = u"台北市信義區松仁路一百號二十樓之三"_s;
+                store.addContact(c, {});
+            }
+        }
+        open();
+        clickRow(u"Grid1"_s, 0);
+        QTableView *people = grid(u"Grid2"_s);
+        QTRY_VERIFY(people->verticalScrollBar()->isVisible());
+        QCOMPARE(people->horizontalScrollBar()->maximum(), 0);
+        int right = 0;
+        for (int c = 0; c < people->model()->columnCount(); ++c) {
+            if (!people->isColumnHidden(c))
+                right = std::max(right, people->columnViewportPosition(c) + people->columnWidth(c));
+        }
+        QVERIFY2(right <= people->viewport()->width(),
+                 qPrintable(u"%1 of %2"_s.arg(right).arg(people->viewport()->width())));
+    }
+
     void showForKeepsOneWindow() {
         QWidget parent;
         parent.show();

@@ -214,6 +214,7 @@ private Q_SLOTS:
         for (int i = 1; i <= listed.size(); ++i)
             numbers << QString::number(i);
         QCOMPARE(column(members, 0), numbers);
+        QVERIFY(!picker->memberGrid()->isColumnHidden(0));
         QCOMPARE(column(members, 1), QStringList(listed.size(), u"V"_s));
         QCOMPARE(picker->groups().rowAt(groupRow(picker, u"Empty"_s)).marked, false);
         QCOMPARE(picker->handOverButton()->isEnabled(), !listed.isEmpty());
@@ -300,8 +301,11 @@ private Q_SLOTS:
         QTest::keyClick(picker->nameBox(), Qt::Key_Return);
         const QAbstractItemModel *members = picker->memberGrid()->model();
         QCOMPARE(column(members, 2), listed);
-        // Not numbered: column 0 stays empty.
+        // Not numbered: column 0 stays empty, and is not shown, so it does not read as a column
+        // left blank.
         QCOMPARE(column(members, 0), QStringList(listed.size(), QString()));
+        if (!listed.isEmpty())
+            QVERIFY(picker->memberGrid()->isColumnHidden(0));
         QCOMPARE(picker->handOverButton()->isEnabled(), !listed.isEmpty());
         QVERIFY(picker->close());
     }

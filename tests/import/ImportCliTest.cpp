@@ -32,10 +32,14 @@ void ImportCliTest::initTestCase() {
                                   {{u"Name"_s, u"Mobile"_s, u"Other"_s},
                                    {u"Amy, Lee"_s, 912345678.0, u"0922000000"_s},
                                    {u"Bob \"B\""_s, u"0933000000"_s, u"0944000000"_s}}}}));
+    // In the file's order Zoe comes first; the contacts window and the import list by name.
     QVERIFY(fixtures::writeFile(path(u"people.vcf"_s),
-                                "BEGIN:VCARD\nVERSION:3.0\nFN:Amy\nTEL;TYPE=CELL:912345678\n"
-                                "END:VCARD\nBEGIN:VCARD\nVERSION:3.0\nFN:NoMobile\n"
-                                "TEL;TYPE=HOME:0212345678\nEND:VCARD\n"));
+                                "BEGIN:VCARD\nVERSION:3.0\nFN:Zoe\nTEL;TYPE=CELL:0922000000\n"
+                                "END:VCARD\nBEGIN:VCARD\nVERSION:3.0\nFN:amy\n"
+                                "TEL;TYPE=CELL:912345678\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\n"
+                                "FN:NoMobile\nTEL;TYPE=HOME:0212345678\nEND:VCARD\n"
+                                "BEGIN:VCARD\nVERSION:3.0\nFN:Bob\nTEL;TYPE=CELL:0933000000\n"
+                                "END:VCARD\n"));
     QVERIFY(fixtures::writeFile(path(u"page.xls"_s), "<html></html>"));
     QVERIFY(QFile::copy(fixtures::dataFile(u"damaged-row-count.xls"_s), path(u"rows.xls"_s)));
     QVERIFY(QFile::copy(fixtures::dataFile(u"freexl-open-oom.xls"_s), path(u"hungry.xls"_s)));
@@ -48,6 +52,9 @@ void ImportCliTest::initTestCase() {
         fixtures::writeFile(path(u"notes.csv"_s),
                             "\"Name\",\"Notes\",\"Mobile\"\r\n\"Amy\",\"new number,\r\n0933444555 "
                             "from May\",\"0912345678\"\r\n\"Bob\",\"\",\"0922333444\"\r\n"));
+    QStringEncoder big5("Big5");
+    QVERIFY(fixtures::writeFile(path(u"big5.txt"_s),
+                                big5.encode(u"陳大文 912345678\n王小明 0922333444\n"_s)));
 }
 
 void ImportCliTest::import_data() {
@@ -79,7 +86,8 @@ void ImportCliTest::import_data() {
                        u"Name"_s}
         << tw << 0 << u"0922000000,\"Amy, Lee\"\n0944000000,\"Bob \"\"B\"\"\"\n"_s << QString();
     QTest::newRow("contacts file")
-        << QStringList{u"people.vcf"_s} << tw << 0 << u"0912345678,Amy\n"_s << QString();
+        << QStringList{u"people.vcf"_s} << tw << 0
+        << u"0912345678,amy\n0933000000,Bob\n0922000000,Zoe\n"_s << QString();
     QTest::newRow("xls that is a web page")
         << QStringList{u"page.xls"_s} << tw << 1 << QString() << u"page.xls"_s;
     // Damaged records make "My Sheet" claim 130,813,371 rows of no column.
@@ -98,6 +106,17 @@ void ImportCliTest::import_data() {
     QTest::newRow("text in the Simplified code page")
         << QStringList{u"gbk.txt"_s} << u"zh_CN.UTF-8"_s << 0 << u"0912345678,陈大文\n"_s
         << QString();
+    {
+        // Read in the Simplified code page, the names come out wrong: said on stderr, the rows
+        // printed all the same.
+        QStringEncoder big5("Big5");
+        QStringDecoder gbk("GBK");
+        const QString name1 = gbk.decode(big5.encode(u"陳大文"_s));
+        const QString name2 = gbk.decode(big5.encode(u"王小明"_s));
+        QTest::newRow("Big5 text in the Simplified edition")
+            << QStringList{u"big5.txt"_s} << u"zh_CN.UTF-8"_s << 0
+            << u"0912345678,%1\n0922333444,%2\n"_s.arg(name1, name2) << u"Big5"_s;
+    }
     QTest::newRow("missing file") << QStringList{u"gone.txt"_s} << tw << 1 << QString()
                                   << u"gone.txt"_s;
     QTest::newRow("unknown kind") << QStringList{u"list.doc"_s} << tw << 2 << QString()
@@ -129,6 +148,8 @@ void ImportCliTest::import() {
     QVERIFY2(process.exitCode() == exitCode, qPrintable(stdErr));
     QCOMPARE(stdOut, out);
     QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+    if (exitCode == 0 && err.isEmpty())
+        QVERIFY2(stdErr.isEmpty(), qPrintable(stdErr));
 }
 
 QTEST_GUILESS_MAIN(ImportCliTest)

@@ -8,14 +8,20 @@
 #include "LanguageFile.h"
 #include "MainWindowHarness.h"
 #include "ProgramFacts.h"
+#include "RecipientGrid.h"
 #include "RecipientModel.h"
 #include "Registry.h"
 #include "SharedValues.h"
+#include "Skin.h"
 #include "fw20.h"
 #include "outlookform.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,6 +32,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 
@@ -90,6 +97,13 @@ private Q_SLOTS:
     void contactsListByKeyboard();
     void controlsStayInsideThePanel_data();
     void controlsStayInsideThePanel();
+    void importByKeyboard_data();
+    void importByKeyboard();
+    void foldersByKeyboard();
+    void placesAndTypedFolder();
+    void otherCodePageWarned_data();
+    void otherCodePageWarned();
+    void contactsTransferShowsNewRows();
 
 private:
     fw20 *openImport();
@@ -130,10 +144,14 @@ void ImportWindowTest::init() {
 
 void ImportWindowTest::cleanup() {
     outlookform::setFileChooser({});
+    // Guarded: a window takes its own top-level pop-ups (a drop-down's list) with it.
+    QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (qobject_cast<fw20 *>(w) || qobject_cast<outlookform *>(w))
-            delete w;
+            windows << w;
     }
+    for (const QPointer<QWidget> &w : std::as_const(windows))
+        delete w.data();
     m_window = nullptr;
     m_harness.reset();
     m_files.reset();
@@ -173,6 +191,10 @@ void ImportWindowTest::textTransferBelowTypedNumber() {
              (QStringList{u"0912345678"_s, u"0912000111"_s, u"0212345678"_s}));
     QCOMPARE(gridColumn(w->grid(), 2), (QStringList{u"陳大文"_s, u"Lee"_s, QString()}));
     QVERIFY(w->transferButton()->isEnabled());
+    // The count of accepted lines shows in text mode too, under its caption.
+    QCOMPARE(w->recordCount(), u"3"_s);
+    QVERIFY(w->findChild<QLabel *>(u"Label5"_s)->isVisible());
+    QVERIFY(w->findChild<QLabel *>(u"Label4_3"_s)->isVisible());
 
     QPointer<fw20> guard(w);
     QTest::mouseClick(w->transferButton(), Qt::LeftButton);
@@ -192,7 +214,13 @@ void ImportWindowTest::textTransferBelowTypedNumber() {
     QCOMPARE(m->markColour(2), RecipientModel::MarkColour::Green);
     // Four ticked numbers; the empty input row is no recipient.
     QTRY_COMPARE(m_window->labelText(14), u"4"_s);
-    QCOMPARE(GetRegValue(profileKeyWord(), u"SGBXRD"_s), u"TEXT"_s);
+    // The saved worksheet is none, so the window opens in Excel mode next time, in the same
+    // folder.
+    QCOMPARE(GetRegValue(profileKeyWord(), u"SGBXRD"_s), QString());
+    w = openImport();
+    QVERIFY(w);
+    QVERIFY(!w->textMode());
+    QCOMPARE(w->fileList()->count(), 2); // book.xls, page.xls
 }
 
 void ImportWindowTest::excelPreviewAndTransfer_data() {
@@ -205,9 +233,11 @@ void ImportWindowTest::excelPreviewAndTransfer_data() {
                                 << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s,
                                                u"6"_s, u"7"_s, u"8"_s, u"9"_s}
                                 << 9;
+    // The first five and the last five, three "..." rows between, every row numbered in turn.
     QTest::newRow("11 records") << u"Eleven"_s << u"11"_s
-                                << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s,  u"5"_s, u"..."_s,
-                                               u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"11"_s}
+                                << QStringList{u"1"_s,   u"2"_s,   u"3"_s,   u"4"_s, u"5"_s,
+                                               u"..."_s, u"..."_s, u"..."_s, u"9"_s, u"10"_s,
+                                               u"11"_s,  u"12"_s,  u"13"_s}
                                 << 11;
 }
 
@@ -310,12 +340,18 @@ void ImportWindowTest::storedChoicesReopen() {
 
     w = openImport();
     QVERIFY(w);
-    QCOMPARE(w->textMode(), text);
-    QVERIFY(w->fileList()->currentItem());
-    QCOMPARE(w->fileList()->currentItem()->text(), text ? u"list.txt"_s : u"book.xls"_s);
+    // The worksheet is saved over the mode word: after text mode, which has no worksheet, the
+    // window opens in Excel mode, in the same folder, no file chosen.
+    QVERIFY(!w->textMode());
     if (text) {
-        QCOMPARE(w->grid()->rowCount(), 3);
+        QCOMPARE(GetRegValue(profileKeyWord(), u"SGBXRD"_s), QString());
+        QCOMPARE(w->fileList()->count(), 2);
+        QVERIFY(!w->fileList()->currentItem());
+        QCOMPARE(w->shownPath(), QString());
+        QCOMPARE(w->grid()->rowCount(), 0);
     } else {
+        QVERIFY(w->fileList()->currentItem());
+        QCOMPARE(w->fileList()->currentItem()->text(), u"book.xls"_s);
         QCOMPARE(w->sheetList()->currentItem()->text(), u"My Sheet"_s);
         QCOMPARE(w->numberColumn()->currentText(), u"手機"_s);
         QCOMPARE(w->nameColumn()->currentText(), QString());
@@ -719,6 +755,212 @@ void ImportWindowTest::controlsStayInsideThePanel() {
         right = std::max(right, g.x() + g.width());
     }
     QCOMPARE(panel.x() + panel.width() - right, left - panel.x());
+}
+
+void ImportWindowTest::importByKeyboard_data() {
+    QTest::addColumn<bool>("text");
+    QTest::newRow("text mode") << true;
+    QTest::newRow("Excel mode") << false;
+}
+
+void ImportWindowTest::importByKeyboard() {
+    // No mouse: the folder typed into the path box, the tab, the file, the worksheet and the
+    // buttons reached by Tab, the lists moved by arrow keys; whatever becomes current is read.
+    QFETCH(bool, text);
+    typeNumber(u"0900000000"_s);
+    fw20 *w = openImport();
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(QApplication::focusWidget(), w->folderTree()); // no file chosen yet
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    };
+    const auto tabTo = [&](QWidget *target) {
+        for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), target);
+    };
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), w->placeBox());
+    w->placeBox()->lineEdit()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), m_files->path());
+    press(Qt::Key_Return);
+    QCOMPARE(w->fileList()->count(), 2); // book.xls, page.xls
+    if (text) {
+        auto *tab = w->findChild<SkinButton *>(u"Image1"_s);
+        for (int i = 0; i < 5 && QApplication::focusWidget() != tab; ++i)
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), tab);
+        press(Qt::Key_Space);
+        QVERIFY(w->textMode());
+    }
+    tabTo(w->fileList());
+    if (text) {
+        press(Qt::Key_Home); // the only text file: current, and read
+        QCOMPARE(w->fileList()->currentItem()->text(), u"list.txt"_s);
+    } else {
+        press(Qt::Key_End);
+        QCOMPARE(w->fileList()->currentItem()->text(), u"page.xls"_s);
+        QCOMPARE(m_harness->messages().size(), 1); // not a workbook: said, and nothing listed
+        press(Qt::Key_Home);
+        QCOMPARE(w->fileList()->currentItem()->text(), u"book.xls"_s);
+        QCOMPARE(w->sheetList()->count(), 4);
+        tabTo(w->sheetList());
+        for (int i = 0; i < 6 && (!w->sheetList()->currentItem() ||
+                                  w->sheetList()->currentItem()->text() != u"Eleven");
+             ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(w->sheetList()->currentItem()->text(), u"Eleven"_s);
+        QCOMPARE(w->recordCount(), u"11"_s);
+        tabTo(w->previewButton());
+        press(Qt::Key_Space);
+    }
+    QCOMPARE(w->shownPath(), QDir::toNativeSeparators(path(text ? u"list.txt"_s : u"book.xls"_s)));
+    QVERIFY(w->grid()->rowCount() > 0);
+    QVERIFY(w->transferButton()->isEnabled());
+    QPointer<fw20> guard(w);
+    tabTo(w->transferButton());
+    press(Qt::Key_Space);
+    QTRY_VERIFY(!guard);
+    QCOMPARE(m_window->recipients()->lastRow(), text ? 4 : 12);
+    QCOMPARE(m_window->recipients()->text(text ? 1 : 11, RecipientModel::ColName),
+             text ? u"陳大文"_s : u"p11"_s);
+}
+
+void ImportWindowTest::foldersByKeyboard() {
+    // Moving in the folder tree lists the files of the folder moved to; Space reads the file
+    // list's current file again after it changed on disk.
+    QDir(m_files->path()).mkdir(u"inner"_s);
+    QVERIFY(fixtures::writeFile(path(u"inner/one.txt"_s), "Amy 0911000000\n"));
+    fw20 *w = openImport();
+    QVERIFY(w);
+    w->Image1_Click();
+    w->showFolder(m_files->path());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTreeView *tree = w->folderTree();
+    tree->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QDir(w->folderTree()
+                      ->model()
+                      ->data(tree->currentIndex(), QFileSystemModel::FilePathRole)
+                      .toString()),
+             QDir(m_files->path()));
+    QTest::keyClick(tree, Qt::Key_Right); // opens the folder
+    QTRY_VERIFY(tree->model()->rowCount(tree->currentIndex()) == 1);
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(w->fileList()->count(), 1);
+    QCOMPARE(w->fileList()->item(0)->text(), u"one.txt"_s);
+    QTest::keyClick(tree, Qt::Key_Up);
+    QCOMPARE(w->fileList()->count(), 1);
+    QCOMPARE(w->fileList()->item(0)->text(), u"list.txt"_s);
+
+    QVERIFY(w->chooseFile(u"list.txt"_s));
+    w->fileList()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(w->grid()->rowCount(), 3);
+    QVERIFY(fixtures::writeFile(path(u"list.txt"_s), "Bob 0922000000\n"));
+    QTest::keyClick(w->fileList(), Qt::Key_Space);
+    QCOMPARE(gridColumn(w->grid(), 2), QStringList{u"Bob"_s});
+    QTest::keyClick(w->fileList(), Qt::Key_Return);
+    QCOMPARE(gridColumn(w->grid(), 2), QStringList{u"Bob"_s});
+}
+
+void ImportWindowTest::placesAndTypedFolder() {
+    fw20 *w = openImport();
+    QVERIFY(w);
+    // Without stored choices the window starts in the home folder, which the places list
+    // offers beside the file system's root.
+    QComboBox *places = w->placeBox();
+    QVERIFY(places->findData(QDir::homePath()) >= 0);
+    QVERIFY(places->findData(QDir::rootPath()) >= 0);
+    QCOMPARE(places->currentText(), QDir::toNativeSeparators(QDir::homePath()));
+    // A folder typed into the box (Enter) is shown; one that does not exist changes nothing.
+    w->Image2_Click();
+    places->lineEdit()->setText(m_files->path() + u"/"_s);
+    QTest::keyClick(places->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w->fileList()->count(), 2);
+    QVERIFY(w->chooseFile(u"book.xls"_s));
+    QCOMPARE(w->shownPath(), QDir::toNativeSeparators(path(u"book.xls"_s)));
+    places->lineEdit()->setText(path(u"missing"_s));
+    QTest::keyClick(places->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w->fileList()->count(), 2);
+    QCOMPARE(w->fileList()->currentItem()->text(), u"book.xls"_s);
+    // The text tab shows no path chosen on the Excel tab.
+    w->Image1_Click();
+    QCOMPARE(w->shownPath(), QString());
+    QCOMPARE(w->findChild<QLabel *>(u"Label3"_s)->text(), QString());
+}
+
+void ImportWindowTest::otherCodePageWarned_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("Big5 in the Simplified edition") << u"GB2"_s << QByteArray("Big5") << true;
+    QTest::newRow("GBK in the Simplified edition") << u"GB2"_s << QByteArray("GBK") << false;
+    QTest::newRow("UTF-8 in the Simplified edition") << u"GB2"_s << QByteArray("UTF-8") << false;
+    QTest::newRow("Big5 in the Traditional edition") << u"BIG5"_s << QByteArray("Big5") << false;
+}
+
+void ImportWindowTest::otherCodePageWarned() {
+    QFETCH(QString, edition);
+    QFETCH(QByteArray, codec);
+    QFETCH(bool, warned);
+    m_window = nullptr;
+    m_harness = std::make_unique<MainWindowHarness>();
+    MainWindowHarness::Setup setup;
+    setup.cannedBoxes = true;
+    setup.edition = edition;
+    QVERIFY2(m_harness->start(setup), qPrintable(m_harness->error()));
+    // Names a Traditional edition user writes; in Simplified and Big5 alike where they can be.
+    const QString names = codec == "Big5" ? u"陳大文 0912345678\r\n王小明 0922333444\r\n"_s
+                                          : u"陈大文 0912345678\r\n王小明 0922333444\r\n"_s;
+    QStringEncoder encoder(codec.constData());
+    QVERIFY(fixtures::writeFile(path(u"names.txt"_s), encoder.encode(names)));
+    m_window = m_harness->load();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_harness->boxes.clear();
+    fw20 *w = openImport();
+    QVERIFY(w);
+    w->Image1_Click();
+    w->showFolder(m_files->path());
+    QVERIFY(w->chooseFile(u"names.txt"_s));
+    QCOMPARE(w->grid()->rowCount(), 2); // the numbers are read all the same
+    const QStringList shown = m_harness->messages();
+    QCOMPARE(shown.size(), warned ? 1 : 0);
+    if (warned) {
+        QVERIFY2(shown.first().contains(u"GBK"_s) && shown.first().contains(u"Big5"_s),
+                 qPrintable(shown.first()));
+        QVERIFY(shown.first().contains(QDir::toNativeSeparators(path(u"names.txt"_s))));
+        QVERIFY(w->transferButton()->isEnabled()); // a warning, not a refusal
+    }
+}
+
+void ImportWindowTest::contactsTransferShowsNewRows() {
+    // After the transfer the main list is scrolled to its end: the rows taken and the input row
+    // are in sight, however long the list was.
+    RecipientModel *m = m_window->recipients();
+    for (int i = 0; i < 60; ++i) {
+        typeNumber(u"09000000%1"_s.arg(i, 2, 10, QChar(u'0')));
+        m->addInputRow();
+    }
+    QTableView *list = m_window->grid()->view();
+    list->scrollToTop();
+    QVERIFY(fixtures::writeFile(path(u"people.vcf"_s),
+                                "BEGIN:VCARD\nVERSION:3.0\nFN:Amy\nTEL;TYPE=CELL:0911000000\n"
+                                "END:VCARD\n"));
+    outlookform::setFileChooser([&](QWidget *, const QString &) { return path(u"people.vcf"_s); });
+    outlookform *w = openContacts();
+    QVERIFY(w);
+    QTest::mouseClick(w->fileButton(), Qt::LeftButton);
+    QPointer<outlookform> guard(w);
+    QTest::mouseClick(w->button(1), Qt::LeftButton);
+    QTRY_VERIFY(!guard);
+    QCOMPARE(m->text(m->lastRow() - 1, RecipientModel::ColName), u"Amy"_s);
+    const QRect viewport = list->viewport()->rect();
+    for (int row : {m->lastRow() - 1, m->lastRow()})
+        QVERIFY2(viewport.contains(list->visualRect(m->index(row, 2))),
+                 qPrintable(QString::number(row)));
 }
 
 QTEST_MAIN(ImportWindowTest)

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void pastedTextIsCutToTheLimit();
     void hoverShowsHintAndOptionFrame();
     void cannedMessageButtonGrowsOnHover();
+    void captionsClearOfTheirEdges();
     void scheduledChosenTwiceStaysScheduled();
     void garbageBalanceReadsAsZero();
     void messageAndBalanceStoredOnClose();
@@ -258,6 +259,21 @@ void FormYUTest::cannedMessageButtonGrowsOnHover() {
     hover(form->image(4));
     QCOMPARE(button->height(), restingHeight);
     QCOMPARE(button->text(), restingCaption);
+}
+
+void FormYUTest::captionsClearOfTheirEdges() {
+    // The phrase button's caption and the scrolling notice keep a margin inside their shapes:
+    // the button's border, the notice bar's rounded ends.
+    auto form = load();
+    auto *button = form->findChild<QPushButton *>(u"Command3"_s);
+    const int caption = button->fontMetrics().horizontalAdvance(button->text());
+    QVERIFY2(button->width() - caption >= 2 * 6,
+             qPrintable(u"%1 in %2"_s.arg(caption).arg(button->width())));
+    QVERIFY2(button->height() - button->fontMetrics().height() >= 2 * 3,
+             qPrintable(QString::number(button->height())));
+    auto *notice = form->findChild<QLabel *>(u"Label6"_s);
+    QVERIFY(notice->contentsRect().left() >= 8);
+    QVERIFY(notice->width() - notice->contentsRect().right() >= 8);
 }
 
 void FormYUTest::scheduledChosenTwiceStaysScheduled() {

@@ -121,6 +121,12 @@ private Q_SLOTS:
     void escapeInAListCellKeepsTheOldNumber();
     void wholeSendByKeyboard_data();
     void wholeSendByKeyboard();
+    void listEditorShowsTheFocus_data();
+    void listEditorShowsTheFocus();
+    void hintFollowsTheKeyboard_data();
+    void hintFollowsTheKeyboard();
+    void childWindowsHaveTheirOwnTitles();
+    void sideButtonRestsAfterItsWindowCloses();
 
 private:
     void prepare(const QString &edition, bool signature = false);
@@ -409,6 +415,109 @@ void KeyboardTest::shortcutsAndTheirToolTips() {
     QVERIFY(grid->view()->toolTip().contains(u"Ctrl+N"_s));
     QVERIFY(form->messageBox()->toolTip().contains(u"Ctrl+M"_s));
     QVERIFY(form->findChild<QLabel *>(u"Label11"_s)->toolTip().contains(u"F1"_s));
+}
+
+void KeyboardTest::listEditorShowsTheFocus_data() {
+    QTest::addColumn<QString>("how"); // how the editor came to the input row
+    QTest::newRow("at start-up") << u"start"_s;
+    QTest::newRow("Enter on a name") << u"Enter"_s;
+    QTest::newRow("Ctrl+N from the message") << u"Ctrl+N"_s;
+}
+
+void KeyboardTest::listEditorShowsTheFocus() {
+    // Where typing goes shows as the amber edge, also over an empty cell.
+    QFETCH(QString, how);
+    auto form = load();
+    RecipientGrid *grid = form->grid();
+    if (how == u"Enter") {
+        typeKeys(u"0912345678"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        typeKeys(u"Amy"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(grid->currentRow(), 1);
+    } else if (how == u"Ctrl+N") {
+        form->messageBox()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->messageBox(), Qt::Key_N, Qt::ControlModifier);
+    }
+    QCOMPARE(QApplication::focusWidget(), grid->editor());
+    QCOMPARE(grid->currentColumn(), int(RecipientModel::ColNumber));
+    QCOMPARE(grid->editor()->text(), QString());
+    const QImage shown = grid->editor()->grab().toImage();
+    const QColor top = shown.pixelColor(shown.width() / 2, 0);
+    QCOMPARE(top, QColor(0xF4, 0xA7, 0x3B));
+}
+
+void KeyboardTest::hintFollowsTheKeyboard_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("key");
+    QTest::newRow("select all") << u"Command1"_s << u"RGGA"_s << 17;
+    QTest::newRow("select none") << u"Command2"_s << u"RGGA"_s << 19;
+    QTest::newRow("reverse") << u"Command5"_s << u"RGGA"_s << 18;
+    QTest::newRow("delete") << u"Command4"_s << u"RGGA"_s << 20;
+    QTest::newRow("help link") << u"Label11"_s << u"5UA"_s << 39;
+    QTest::newRow("exit link") << u"Label8"_s << u"5UA"_s << 40;
+    QTest::newRow("about link") << u"Label9"_s << QString() << 0;
+}
+
+void KeyboardTest::hintFollowsTheKeyboard() {
+    // Tab onto each list button and bottom link puts its own hint in the hint line, in place of
+    // the previous control's.
+    QFETCH(QString, control);
+    QFETCH(QString, section);
+    QFETCH(int, key);
+    auto form = load();
+    form->image(12)->setFocus(Qt::TabFocusReason);
+    const QString sendHint = form->labelText(12);
+    QVERIFY(!sendHint.isEmpty());
+    for (int i = 0; i < 60 && stopName(QApplication::focusWidget()) != control; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(stopName(QApplication::focusWidget()), control);
+    QVERIFY(form->labelShown(12));
+    const QString hint = form->labelText(12);
+    QVERIFY2(hint != sendHint && !hint.isEmpty(), qPrintable(hint));
+    if (!section.isEmpty()) {
+        const QString expected =
+            language::uvag(section, section == u"RGGA" ? 29 : 74).value(key).trimmed();
+        QVERIFY2(hint.contains(expected), qPrintable(hint + u" / "_s + expected));
+    } else {
+        QVERIFY2(hint.contains(u"關於"_s), qPrintable(hint));
+    }
+}
+
+void KeyboardTest::childWindowsHaveTheirOwnTitles() {
+    // Each window opened from the main window has a title of its own, so the window list and
+    // Alt+Tab tell them apart.
+    auto form = load();
+    QStringList titles{form->windowTitle()};
+    for (int number : {1, 4, 7, 8, 9}) {
+        form->clickImage(number);
+        QWidget *opened = QApplication::activeWindow();
+        QTRY_VERIFY((opened = QApplication::activeWindow()) && opened != form.get());
+        const QString title = opened->windowTitle();
+        QVERIFY2(!title.isEmpty() && !titles.contains(title),
+                 qPrintable(u"%1: %2"_s.arg(number).arg(title)));
+        titles << title;
+        opened->close();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+}
+
+void KeyboardTest::sideButtonRestsAfterItsWindowCloses() {
+    // The mouse lights a side button and clicks it; it leaves over the window that opens. Back
+    // in the main window the button rests again.
+    auto form = load();
+    SkinButton *import = form->image(8);
+    QTest::mouseMove(import, import->rect().center());
+    QCOMPARE(form->skins().shown(8), skin::hoverName(form->skins().base(8)));
+    QTest::mouseClick(import, Qt::LeftButton);
+    QWidget *opened = nullptr;
+    QTRY_VERIFY((opened = QApplication::activeWindow()) && opened != form.get());
+    QTest::keyClick(opened, Qt::Key_Escape);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(form->skins().shown(8), form->skins().base(8));
 }
 
 void KeyboardTest::typedNumbersReachTheListAfterTheBasicDataWindow() {

@@ -735,9 +735,12 @@ def child_background(edition, about):
     edge(svg, CHILD_SHAPE, 44)
     brand(svg, 88, 9, lang)
 
-    # The tab: a grip in its middle.
-    for dy in (-8, 0, 8):
-        svg.rect(593, 178 + dy, 10, 2.2, r=1.1, fill=ON_DARK_SOFT, opacity=0.65)
+    # The tab: a grip of dots in its middle, the usual sign of a place that drags the window (a
+    # drag on the tab, as on any bare part of the window, moves it; the window shows the move
+    # pointer over it). Three lines would read as a menu button, and the tab opens nothing.
+    for dx in (-2.5, 2.5):
+        for dy in (-10, -5, 0, 5, 10):
+            svg.circle(598 + dx, 178 + dy, 1.3, fill=ON_DARK_SOFT, opacity=0.7)
 
     if about:
         # A warm glow behind the brand and a warm line under the header.
