@@ -227,9 +227,12 @@ ContactStore::OpenResult ContactStore::open(Access access) {
         ::close(fd);
     }
     // SQLite writes beside the file too (journal, -wal, -shm), so the folder must take files.
-    const bool writable = access == Access::ReadWrite && file.isWritable() &&
-                          QFileInfo(file.absolutePath()).isWritable();
-    if (!openConnection(!writable))
+    const bool fileWritable = file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+    const bool writable = access == Access::ReadWrite && fileWritable;
+    // A reader still connects for writing where it may: the last connection to close folds the
+    // log back into the book and removes its -wal and -shm files, which a read-only connection
+    // cannot do. The store itself refuses every change of a read-only open.
+    if (!openConnection(!fileWritable))
         return refuse(Problem::NotADatabase, m_path + u": "_s + m_error);
     bool fresh = false;
     if (!inspect(&fresh))

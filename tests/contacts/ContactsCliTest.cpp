@@ -101,6 +101,27 @@ private Q_SLOTS:
                                                       u"2\tFamily"_s, u"1\tWork"_s}));
     }
 
+    // A command that only reads leaves the book as one file, as a writer does: no -wal or -shm
+    // beside it once it has ended.
+    void readersLeaveNoLogBehind_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("contacts list") << QStringList{u"contacts"_s, u"list"_s};
+        QTest::newRow("contacts pick") << QStringList{u"contacts"_s, u"pick"_s, u"--all"_s};
+        QTest::newRow("groups") << QStringList{u"groups"_s};
+        QTest::newRow("contacts export") << QStringList{u"contacts"_s, u"export"_s};
+    }
+    void readersLeaveNoLogBehind() {
+        QFETCH(QStringList, arguments);
+        seed();
+        const QStringList alone{u"rvwk.db"_s};
+        const QDir folder(m_home->filePath(u"rvwk"_s));
+        QCOMPARE(folder.entryList(QDir::Files), alone);
+        const Run r = cli(arguments);
+        QVERIFY2(r.exit == 0, qPrintable(r.err));
+        QVERIFY(!r.out.isEmpty());
+        QCOMPARE(folder.entryList(QDir::Files), alone);
+    }
+
     void pick_data() {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("exit");

@@ -295,7 +295,7 @@ void OutboxFaultsTest::unusableOutbox() {
         // The next run finds the new outbox, with the old batch in it when it could be read.
         r = runCli({u"outbox"_s});
         QCOMPARE(r.exitCode, 0);
-        QVERIFY(r.err.isEmpty());
+        QCOMPARE(r.err.isEmpty(), newer); // an empty outbox is said so
         QCOMPARE(r.outLines().size(), newer ? 1 : 0);
         if (newer)
             QVERIFY2(r.out.endsWith(u"\t2\t1\n"_s), qPrintable(r.out));

@@ -1280,10 +1280,10 @@ void ImportReadersTest::contactFields_data() {
            "99=9F;=E5=8F=B0=E5=8C=97=E5=B8=82;;110\r\nEMAIL;PREF;INTERNET:chen@example.com\r\n"
            "BDAY:19750620\r\nEND:VCARD\r\n"_ba
         << u"1975-06-20|信義路 1 號 台北市 110|chen@example.com||"_s;
-    QTest::newRow("vCard 4.0, a birthday without its year")
+    QTest::newRow("vCard 4.0, a birthday without its year, kept in the year that stands for none")
         << u"four.vcf"_s
         << "BEGIN:VCARD\nVERSION:4.0\nFN:Amy\nTEL;TYPE=cell:0911\nBDAY:--0620\nEND:VCARD\n"_ba
-        << u"||||"_s;
+        << u"1904-06-20||||"_s;
     QTest::newRow("Google Contacts CSV")
         << u"google.csv"_s
         << "Name,Given Name,Family Name,Birthday,Notes,Group Membership,E-mail 1 - Type,"

@@ -220,7 +220,7 @@ void ImportWindowTest::textTransferBelowTypedNumber() {
     w = openImport();
     QVERIFY(w);
     QVERIFY(!w->textMode());
-    QCOMPARE(w->fileList()->count(), 2); // book.xls, page.xls
+    QCOMPARE(w->fileList()->count(), 3); // book.xls, loop.xls, page.xls
 }
 
 void ImportWindowTest::excelPreviewAndTransfer_data() {
@@ -345,7 +345,7 @@ void ImportWindowTest::storedChoicesReopen() {
     QVERIFY(!w->textMode());
     if (text) {
         QCOMPARE(GetRegValue(profileKeyWord(), u"SGBXRD"_s), QString());
-        QCOMPARE(w->fileList()->count(), 2);
+        QCOMPARE(w->fileList()->count(), 3);
         QVERIFY(!w->fileList()->currentItem());
         QCOMPARE(w->shownPath(), QString());
         QCOMPARE(w->grid()->rowCount(), 0);
@@ -786,7 +786,7 @@ void ImportWindowTest::importByKeyboard() {
     w->placeBox()->lineEdit()->selectAll();
     QTest::keyClicks(QApplication::focusWidget(), m_files->path());
     press(Qt::Key_Return);
-    QCOMPARE(w->fileList()->count(), 2); // book.xls, page.xls
+    QCOMPARE(w->fileList()->count(), 3); // book.xls, loop.xls, page.xls
     if (text) {
         auto *tab = w->findChild<SkinButton *>(u"Image1"_s);
         for (int i = 0; i < 5 && QApplication::focusWidget() != tab; ++i)
@@ -878,12 +878,12 @@ void ImportWindowTest::placesAndTypedFolder() {
     w->Image2_Click();
     places->lineEdit()->setText(m_files->path() + u"/"_s);
     QTest::keyClick(places->lineEdit(), Qt::Key_Return);
-    QCOMPARE(w->fileList()->count(), 2);
+    QCOMPARE(w->fileList()->count(), 3);
     QVERIFY(w->chooseFile(u"book.xls"_s));
     QCOMPARE(w->shownPath(), QDir::toNativeSeparators(path(u"book.xls"_s)));
     places->lineEdit()->setText(path(u"missing"_s));
     QTest::keyClick(places->lineEdit(), Qt::Key_Return);
-    QCOMPARE(w->fileList()->count(), 2);
+    QCOMPARE(w->fileList()->count(), 3);
     QCOMPARE(w->fileList()->currentItem()->text(), u"book.xls"_s);
     // The text tab shows no path chosen on the Excel tab.
     w->Image1_Click();

@@ -91,9 +91,9 @@ bool shoot(const QString &edition, const QString &dir) {
     // The public lists arrive while the window is in use.
     auto *list1 = window->findChild<QListWidget *>(u"List1"_s);
     auto *grid1 = window->findChild<QTableWidget *>(u"Grid1"_s);
-    QTest::qWaitFor([list1] { return list1->count() > 1; });
+    ok = QTest::qWaitFor([list1] { return list1->count() > 1; }) && ok;
     list1->setCurrentRow(1);
-    QTest::qWaitFor([grid1] { return grid1->rowCount() > 0; });
+    ok = QTest::qWaitFor([grid1] { return grid1->rowCount() > 0; }) && ok;
     ok = save(window, dir, u"ewvv_public"_s) && ok;
     window->close();
 
