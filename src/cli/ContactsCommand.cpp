@@ -452,7 +452,7 @@ int GroupsCommand::run(const QStringList &arguments) {
         out(QString::number(store->contactTotal()) + u'\t' + text::trimBlanks(t.value(30)));
         out(QString::number(store->ungroupedTotal()) + u'\t' + text::trimBlanks(t.value(31)));
         for (const contacts::Group &g : store->groups())
-            out(QString::number(g.members) + u'\t' + g.name);
+            out(QString::number(g.members) + u'\t' + field(g.name));
         return Done;
     }
     if (command == u"add") {

@@ -121,7 +121,8 @@ int OutboxCommand::show(qint64 id) {
         return Refused;
     }
     for (const Outbox::Entry &e : *entries)
-        out(Outbox::stateName(e.state) + u'\t' + e.message.number + u'\t' + e.message.name);
+        out(Outbox::stateName(e.state) + u'\t' + field(e.message.number) + u'\t' +
+            field(e.message.name));
     return Done;
 }
 

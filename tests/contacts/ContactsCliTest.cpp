@@ -122,6 +122,12 @@ private Q_SLOTS:
         QCOMPARE(folder.entryList(QDir::Files), alone);
     }
 
+    // A tab in a group's name is written as \t, so the name stays the line's second column.
+    void groupNameWithATabStaysOneColumn() {
+        QCOMPARE(cli({u"groups"_s, u"add"_s, u"a\tb"_s}).exit, 0);
+        QCOMPARE(cli({u"groups"_s}).out.value(2), u"0\ta\\tb"_s);
+    }
+
     void pick_data() {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("exit");
