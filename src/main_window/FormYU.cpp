@@ -1267,11 +1267,7 @@ void FormYU::pageRequest(int number) {
                                 : number == 3 ? requests::Page::TopUp
                                               : requests::Page::SentResults;
     HttpReply failure;
-    bool ok = false;
-    {
-        Busy busy(this);
-        ok = 註冊(&failure);
-    }
+    const bool ok = askAccount(&failure);
     if (closeIfPending())
         return;
     if (!ok) {
@@ -1282,17 +1278,18 @@ void FormYU::pageRequest(int number) {
         requests::page(page, m_network.flag(), trimBlanks(m_labels[1]->text()))));
 }
 
+bool FormYU::askAccount(HttpReply *failure) {
+    Busy busy(this);
+    return 註冊(failure);
+}
+
 void FormYU::Image16_Click() {
     if (profileMissing()) {
         dialogs::message(this, t(52));
         return;
     }
     HttpReply failure;
-    bool ok = false;
-    {
-        Busy busy(this);
-        ok = 註冊(&failure);
-    }
+    const bool ok = askAccount(&failure);
     if (closeIfPending())
         return;
     if (!ok)
@@ -1309,11 +1306,7 @@ void FormYU::profileSaved() {
         if (m_balanceKnown || profileMissing() || m_closing || m_closePending || m_running > 0)
             return;
         HttpReply failure;
-        bool ok = false;
-        {
-            Busy busy(this);
-            ok = 註冊(&failure);
-        }
+        const bool ok = askAccount(&failure);
         if (closeIfPending())
             return;
         // Nobody asked here: a failure leaves the balance unknown, and the balance button asks.
@@ -1324,11 +1317,7 @@ void FormYU::profileSaved() {
 
 void FormYU::Image5_Click() {
     HttpReply failure;
-    bool ok = false;
-    {
-        Busy busy(this);
-        ok = 註冊(&failure);
-    }
+    const bool ok = askAccount(&failure);
     if (closeIfPending())
         return;
     if (!ok) {
@@ -1408,11 +1397,7 @@ void FormYU::Image12_Click() {
         // The balance shown may be old (a new installation shows 0 until it asks): the
         // service's figure decides.
         HttpReply failure;
-        bool ok = false;
-        {
-            Busy busy(this);
-            ok = 註冊(&failure);
-        }
+        const bool ok = askAccount(&failure);
         if (closeIfPending())
             return;
         if (!ok) {

@@ -173,6 +173,8 @@ private:
     /// The account exchange; on failure the reason is left in failure for the caller to show
     /// once its busy guard has ended.
     bool 註冊(HttpReply *failure);
+    /// 註冊 with the busy pointer over the window while it waits.
+    bool askAccount(HttpReply *failure);
     /// Shows the service's notice in the scrolling strip (Label6).
     void 通告處理();
     /// Lights the update button when the service offers a newer version.

@@ -103,21 +103,25 @@ void CliHome::setEnvironment(const QString &name, const QString &value) {
 CliHome::Result CliHome::run(const QStringList &arguments, int timeoutMs,
                              const QByteArray &input) const {
     const std::unique_ptr<QProcess> process = start(arguments);
-    Result r;
     if (!process->waitForStarted(10000))
-        return r;
+        return {};
     if (!input.isNull()) {
         process->write(input);
         process->closeWriteChannel();
     }
-    if (!process->waitForFinished(timeoutMs)) {
-        process->kill();
-        process->waitForFinished(5000);
+    return finish(*process, timeoutMs);
+}
+
+CliHome::Result CliHome::finish(QProcess &process, int timeoutMs) {
+    Result r;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
         r.err = u"(timed out)"_s;
         return r;
     }
-    r.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    r.out = QString::fromUtf8(process->readAllStandardOutput());
-    r.err = QString::fromUtf8(process->readAllStandardError());
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = QString::fromUtf8(process.readAllStandardOutput());
+    r.err = QString::fromUtf8(process.readAllStandardError());
     return r;
 }

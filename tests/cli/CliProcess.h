@@ -47,6 +47,9 @@ public:
     std::unique_ptr<QProcess> start(const QStringList &arguments) const;
 
     static QString program();
+    /// Waits (up to timeoutMs) for a started voka-cli to end and collects what it said; a
+    /// process still running then is killed and its result says "(timed out)".
+    static Result finish(QProcess &process, int timeoutMs = 60000);
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;

@@ -89,18 +89,7 @@ std::unique_ptr<QProcess> startCli(const QStringList &arguments) {
 }
 
 CliHome::Result runCli(const QStringList &arguments) {
-    const std::unique_ptr<QProcess> process = startCli(arguments);
-    CliHome::Result r;
-    if (!process->waitForFinished(60000)) {
-        process->kill();
-        process->waitForFinished(5000);
-        r.err = u"(timed out)"_s;
-        return r;
-    }
-    r.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    r.out = QString::fromUtf8(process->readAllStandardOutput());
-    r.err = QString::fromUtf8(process->readAllStandardError());
-    return r;
+    return CliHome::finish(*startCli(arguments));
 }
 
 // Name, address and a balance in the settings file, as the window leaves them for voka-cli.
