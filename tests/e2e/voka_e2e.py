@@ -32,7 +32,7 @@ import time
 
 SKIPPED = 77
 
-# The main window and where its controls sit (src/main_window/MainLayout.h): a point inside each.
+# The main window and where its controls sit (src/windows/main/MainLayout.h): a point inside each.
 MAIN_SIZE = (655, 438)
 MESSAGE_BOX = (380 + 100, 100 + 60)  # text2 {380, 100, 200, 120}
 SEND_BUTTON = (580 + 31, 276 + 28)  # image12 {580, 276, 62, 56}
