@@ -409,8 +409,8 @@ void EditionTermsTest::messagesInTheCode() {
         return std::any_of(texts.cbegin(), texts.cend(),
                            [&where](const auto &t) { return t.first.startsWith(where); });
     };
-    QVERIFY(has(u"contacts/BVYX.cpp:"_s));
-    QVERIFY(has(u"import/ImportError.cpp:"_s));
+    QVERIFY(has(u"windows/contacts/BVYX.cpp:"_s));
+    QVERIFY(has(u"core/import/ImportError.cpp:"_s));
     check(texts);
     checkPunctuation(texts);
 }
