@@ -2,8 +2,14 @@
 # target of ours uses.
 add_library(voka_options INTERFACE)
 target_compile_features(voka_options INTERFACE cxx_std_20)
-target_compile_options(voka_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+target_compile_options(voka_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers
+    -Wold-style-cast -Wnon-virtual-dtor)
+# Strings: every text from bytes says its encoding (u"..."_s, QLatin1String, QString::fromUtf8).
+# Connections: every functor connect names the context object that ends it (Qt 6.7 and later
+# enforce it; older Qt ignores the define).
 target_compile_definitions(voka_options INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CONTEXTLESS_CONNECT
     QT_NO_CAST_FROM_BYTEARRAY
     QT_NO_URL_CAST_FROM_STRING
     QT_USE_QSTRINGBUILDER

@@ -66,6 +66,9 @@ QByteArray StartupProbeTest::runOnce(const QString &publicHost, const QString &p
 }
 
 void StartupProbeTest::publicServerUp() {
+#ifndef VOKA_TEST_HOOKS
+    QSKIP("runOnce ends voka through the screenshot hook, left out without VOKA_TEST_HOOKS");
+#endif
     ServiceProcess service;
     QVERIFY2(service.start({}), qPrintable(service.error()));
     const QByteArray settings = runOnce(service.address(), u"127.0.0.3:9"_s, u"127.0.0.2:9"_s);
@@ -90,6 +93,9 @@ void StartupProbeTest::publicServerUp() {
 }
 
 void StartupProbeTest::publicServerDown() {
+#ifndef VOKA_TEST_HOOKS
+    QSKIP("runOnce ends voka through the screenshot hook, left out without VOKA_TEST_HOOKS");
+#endif
     ServiceProcess service;
     QVERIFY2(service.start({}), qPrintable(service.error()));
     // Nothing listens on port 9 of the public address; the private server is up.

@@ -101,9 +101,9 @@ ParsedFile parse(const QString &path, const QString &edition) {
         if (eq <= 0)
             continue;
         const QByteArray key = stripBlanks(line.left(eq)).toLower();
-        const QByteArray id = section + '\n' + key;
+        const QString id = QString::fromLatin1(section) + u'\n' + QString::fromLatin1(key);
         if (!parsed.values.contains(id)) // the first occurrence wins
-            parsed.values.insert(QString::fromLatin1(id), stripBlanks(line.mid(eq + 1)));
+            parsed.values.insert(id, stripBlanks(line.mid(eq + 1)));
     }
     return parsed;
 }

@@ -143,7 +143,8 @@ bool listSheets(const char *path, const Write &write) {
         return out.fail(Damaged);
     for (unsigned int i = 0; i < count; ++i) {
         const char *name = nullptr;
-        if (freexl_get_worksheet_name(book.handle(), (unsigned short)i, &name) != FREEXL_OK ||
+        if (freexl_get_worksheet_name(book.handle(), static_cast<unsigned short>(i), &name) !=
+                FREEXL_OK ||
             !name || std::strlen(name) > maxSheetName)
             return out.fail(Damaged);
         if (!out.frame(SheetName, name))
@@ -161,7 +162,8 @@ bool readSheet(const char *path, unsigned index, const Write &write) {
     unsigned int rowCount = 0;
     unsigned short columnCount = 0;
     if (index > maxSheets ||
-        freexl_select_active_worksheet(book.handle(), (unsigned short)index) != FREEXL_OK ||
+        freexl_select_active_worksheet(book.handle(), static_cast<unsigned short>(index)) !=
+            FREEXL_OK ||
         freexl_worksheet_dimensions(book.handle(), &rowCount, &columnCount) != FREEXL_OK)
         return out.fail(Damaged);
     // A damaged file can claim millions of rows, each of which would be walked.

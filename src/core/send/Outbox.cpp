@@ -217,12 +217,9 @@ void Outbox::closeConnection() {
     if (m_handle)
         sqlite3_wal_hook(m_handle, nullptr, nullptr);
     m_checkpointer.reset();
-    sqlite3_finalize(m_insertRow);
-    sqlite3_finalize(m_sentThenInFlightRow);
-    sqlite3_finalize(m_setStateRow);
-    m_setStateRow = nullptr;
-    m_insertRow = nullptr;
-    m_sentThenInFlightRow = nullptr;
+    m_setStateRow.reset();
+    m_insertRow.reset();
+    m_sentThenInFlightRow.reset();
     m_handle = nullptr;
     m_setState.reset();
     m_sentThenInFlight.reset();
@@ -532,23 +529,29 @@ bool Outbox::prepareStatements() {
         return false;
     }
     m_handle = sharedHandle(m_db);
+    auto prepare = [this](const char *sql, Statement &into) {
+        sqlite3_stmt *statement = nullptr;
+        const int result =
+            sqlite3_prepare_v3(m_handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        into.reset(statement);
+        return result == SQLITE_OK;
+    };
     if (m_handle &&
-        (sqlite3_prepare_v3(m_handle,
-                            "INSERT INTO message (batch, seq, kind, number, name, text, schedule,"
-                            " sms_auto, sms_mv, sms_yu, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                            " ?, 0)",
-                            -1, SQLITE_PREPARE_PERSISTENT, &m_insertRow, nullptr) != SQLITE_OK ||
-         sqlite3_prepare_v3(m_handle, kSentThenInFlight.toUtf8().constData(), -1,
-                            SQLITE_PREPARE_PERSISTENT, &m_sentThenInFlightRow,
-                            nullptr) != SQLITE_OK ||
-         sqlite3_prepare_v3(m_handle, kSetState.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT,
-                            &m_setStateRow, nullptr) != SQLITE_OK)) {
+        (!prepare("INSERT INTO message (batch, seq, kind, number, name, text, schedule,"
+                  " sms_auto, sms_mv, sms_yu, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
+                  m_insertRow) ||
+         !prepare(kSentThenInFlight.toUtf8().constData(), m_sentThenInFlightRow) ||
+         !prepare(kSetState.toUtf8().constData(), m_setStateRow))) {
         m_error = u"outbox: "_s + QString::fromUtf8(sqlite3_errmsg(m_handle));
         return false;
     }
     if (m_handle)
         sqlite3_wal_hook(m_handle, &Outbox::walHook, this);
     return true;
+}
+
+void Outbox::FinalizeStatement::operator()(sqlite3_stmt *statement) const {
+    sqlite3_finalize(statement);
 }
 
 int Outbox::walHook(void *outbox, sqlite3 *, const char *, int frames) {
@@ -650,19 +653,19 @@ std::size_t Outbox::insertRows(qint64 batch, std::size_t count, const MessageAt 
     std::size_t i = from;
     while (i < count) {
         const send::OutgoingMessage m = messageAt(i);
-        sqlite3_bind_int64(m_insertRow, 1, batch);
-        sqlite3_bind_int64(m_insertRow, 2, qint64(i));
-        sqlite3_bind_int(m_insertRow, 3, int(m.kind));
-        bindText(m_insertRow, 4, m.number);
-        bindText(m_insertRow, 5, m.name);
-        bindText(m_insertRow, 6, m.text);
-        bindText(m_insertRow, 7, m.schedule);
-        bindText(m_insertRow, 8, m.characterSet.smsAuto);
-        bindText(m_insertRow, 9, m.characterSet.smsMv);
-        bindText(m_insertRow, 10, m.characterSet.smsYu);
-        const bool ok = step(m_insertRow);
+        sqlite3_bind_int64(m_insertRow.get(), 1, batch);
+        sqlite3_bind_int64(m_insertRow.get(), 2, qint64(i));
+        sqlite3_bind_int(m_insertRow.get(), 3, int(m.kind));
+        bindText(m_insertRow.get(), 4, m.number);
+        bindText(m_insertRow.get(), 5, m.name);
+        bindText(m_insertRow.get(), 6, m.text);
+        bindText(m_insertRow.get(), 7, m.schedule);
+        bindText(m_insertRow.get(), 8, m.characterSet.smsAuto);
+        bindText(m_insertRow.get(), 9, m.characterSet.smsMv);
+        bindText(m_insertRow.get(), 10, m.characterSet.smsYu);
+        const bool ok = step(m_insertRow.get());
         // The texts were bound without a copy: none may outlive this row.
-        sqlite3_clear_bindings(m_insertRow);
+        sqlite3_clear_bindings(m_insertRow.get());
         if (!ok)
             return from;
         ++i;
@@ -694,10 +697,10 @@ bool Outbox::setState(qint64 batch, int seq, State state) {
     if (!m_open)
         return false;
     if (m_setStateRow) {
-        sqlite3_bind_int(m_setStateRow, 1, int(state));
-        sqlite3_bind_int64(m_setStateRow, 2, batch);
-        sqlite3_bind_int(m_setStateRow, 3, seq);
-        return step(m_setStateRow);
+        sqlite3_bind_int(m_setStateRow.get(), 1, int(state));
+        sqlite3_bind_int64(m_setStateRow.get(), 2, batch);
+        sqlite3_bind_int(m_setStateRow.get(), 3, seq);
+        return step(m_setStateRow.get());
     }
     m_setState->bindValue(0, int(state));
     m_setState->bindValue(1, batch);
@@ -713,11 +716,11 @@ bool Outbox::sentThenInFlight(qint64 batch, int seq, int next) {
     // One statement, so one commit and no transaction of its own to open and close.
     const int values[] = {seq, std::min(seq, next), std::max(seq, next), seq, next};
     if (m_sentThenInFlightRow) {
-        sqlite3_bind_int(m_sentThenInFlightRow, 1, values[0]);
-        sqlite3_bind_int64(m_sentThenInFlightRow, 2, batch);
+        sqlite3_bind_int(m_sentThenInFlightRow.get(), 1, values[0]);
+        sqlite3_bind_int64(m_sentThenInFlightRow.get(), 2, batch);
         for (int i = 1; i < 5; ++i)
-            sqlite3_bind_int(m_sentThenInFlightRow, i + 2, values[i]);
-        return step(m_sentThenInFlightRow);
+            sqlite3_bind_int(m_sentThenInFlightRow.get(), i + 2, values[i]);
+        return step(m_sentThenInFlightRow.get());
     }
     m_sentThenInFlight->bindValue(0, values[0]);
     m_sentThenInFlight->bindValue(1, batch);

@@ -178,8 +178,12 @@ private:
     // the per-message statements and the rows of a new batch then skip the driver's per-value
     // work. Null otherwise (the QSqlQuery statements above serve).
     sqlite3 *m_handle = nullptr;
-    sqlite3_stmt *m_insertRow = nullptr;
-    sqlite3_stmt *m_sentThenInFlightRow = nullptr;
-    sqlite3_stmt *m_setStateRow = nullptr;
+    struct FinalizeStatement {
+        void operator()(sqlite3_stmt *statement) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+    Statement m_insertRow;
+    Statement m_sentThenInFlightRow;
+    Statement m_setStateRow;
     std::unique_ptr<OutboxCheckpointer> m_checkpointer;
 };

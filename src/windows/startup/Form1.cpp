@@ -177,6 +177,10 @@ bool Form1::Form_Load(const QString &commandLine, int systemLcid) {
     return true;
 }
 
+#ifdef VOKA_TEST_HOOKS
+// The hooks below serve the start-up benchmark, the screenshots script and the start-up tests;
+// they are built into test builds only, so that nothing in the environment makes a shipped
+// program quit early or write pictures of its windows (numbers and messages) to a folder.
 namespace {
 
 // Milliseconds of processor time of a clock (the process's, or the calling thread's).
@@ -216,13 +220,16 @@ protected:
 };
 
 } // namespace
+#endif
 
 void Form1::openMainWindow() {
     // Not deleted on close: a close can come from inside a box's event loop (SIGTERM), and the
     // box is the window's child; the window goes once the main event loop has ended.
     g_main = new FormYU();
+#ifdef VOKA_TEST_HOOKS
     if (qEnvironmentVariableIsSet("VOKA_QUIT_AT_FIRST_PAINT"))
         g_main->installEventFilter(new FirstPaintProbe(g_main));
+#endif
     g_main->Form_Load();
     g_main->show();
     hide();
@@ -320,6 +327,7 @@ void Form1::Command3_Click() {
     dialogs::message(this, m_text.value(11) + mobile);
 }
 
+#ifdef VOKA_TEST_HOOKS
 // With VOKA_SCREENSHOT_DIR set, every window on screen is saved there as a PNG a moment after
 // start-up (for the README's pictures and for people trying the program on a server); with
 // VOKA_SCREENSHOT_QUIT set as well, the program then closes as its exit label would.
@@ -346,6 +354,7 @@ static void scheduleScreenshots() {
         }
     });
 }
+#endif
 
 int Form1::start(QApplication &app) {
     QApplication::setQuitOnLastWindowClosed(false);
@@ -373,7 +382,9 @@ int Form1::start(QApplication &app) {
     });
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    auto *form = new Form1();
+    // Deletes itself once the main window is open; deleted at the end otherwise (the password
+    // window still up when the program quits).
+    QPointer<Form1> form = new Form1();
     QObject::connect(form, &Form1::quitRequested, &app, [] { QApplication::quit(); });
     // The settings the start-up stores (the installation identifier, the network in use) go to
     // the file in one write once the first window is up.
@@ -386,8 +397,7 @@ int Form1::start(QApplication &app) {
         if (g_main)
             g_main->close();
         delete g_main;
-        if (!loaded)
-            delete form;
+        delete form;
         return 0;
     }
     if (!loaded) {
@@ -395,10 +405,13 @@ int Form1::start(QApplication &app) {
         delete form;
         return secondCopy ? 0 : 1;
     }
+#ifdef VOKA_TEST_HOOKS
     scheduleScreenshots();
+#endif
     const int code = app.exec();
     // Deleted here, when no event loop of a box or a request is running above the main one: a
     // window deleted from inside such a loop would take the box that runs it along.
     delete g_main;
+    delete form;
     return code;
 }
