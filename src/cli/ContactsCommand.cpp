@@ -193,7 +193,7 @@ int pick(const QCommandLineParser &parser) {
         found = store->birthdaysBetween(from, to);
     }
     if (!store->error().isEmpty()) {
-        error(store->error());
+        errorLine(store->readErrorText());
         return Refused;
     }
     for (const contacts::Contact &c : std::as_const(found))
@@ -265,7 +265,7 @@ int exportBook(const QString &format, const QString &path) {
         return Refused;
     const QList<contacts::ExportedContact> all = contacts::exportedContacts(*store);
     if (!store->error().isEmpty()) {
-        error(store->error());
+        errorLine(store->readErrorText());
         return Refused;
     }
     const QByteArray bytes = format == u"csv" ? contacts::toCsv(all) : contacts::toVCard(all);

@@ -201,17 +201,21 @@ private Q_SLOTS:
                 "TEL;TYPE=CELL:+886 912-345-678\r\nEND:VCARD\r\n"
                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Amy\r\nTEL;TYPE=CELL:0999\r\nEND:VCARD\r\n"
                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Amy\r\nTEL;TYPE=CELL:0999\r\nEND:VCARD\r\n"
-                "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;TYPE=CELL:0988\r\nEND:VCARD\r\n");
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;TYPE=CELL:0988\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dora\r\nTEL;TYPE=CELL:0977\r\nNOTE:" +
+                QByteArray(201, 'x') + "\r\nEND:VCARD\r\n");
         f.close();
-        // Amy 0911 is in the book, the second Amy 0999 repeats the first, the last has no name.
+        // Amy 0911 is in the book, the second Amy 0999 repeats the first, the next has no name,
+        // Dora's note is longer than the book keeps.
+        const QString overLimits = u"；其中 1 位有超過通訊錄長度限制的欄位或群組名稱"_s;
         Run r = cli({u"contacts"_s, u"import"_s, vcf});
         QCOMPARE(r.exit, 0);
-        QCOMPARE(r.out, QStringList{u"新增 2 位，略過 3 位"_s});
+        QCOMPARE(r.out, QStringList{u"新增 2 位，略過 4 位"_s + overLimits});
         QCOMPARE(cli({u"contacts"_s, u"list"_s}).out,
                  (QStringList{u"王小明,+886912345678,"_s, u"Amy,0911,"_s, u"Amy,0999,"_s,
                               u"bob,0922,1992-02-29"_s, u"Carl,0933,"_s}));
         r = cli({u"contacts"_s, u"import"_s, vcf});
-        QCOMPARE(r.out, QStringList{u"新增 0 位，略過 5 位"_s});
+        QCOMPARE(r.out, QStringList{u"新增 0 位，略過 6 位"_s + overLimits});
         // Not a contacts file, or one that is not there.
         QCOMPARE(cli({u"contacts"_s, u"import"_s, m_home->filePath(u"list.txt"_s)}).exit, 2);
         r = cli({u"contacts"_s, u"import"_s, m_home->filePath(u"gone.vcf"_s)});

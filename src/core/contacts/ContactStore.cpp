@@ -244,6 +244,10 @@ QString ContactStore::refusalText(const Change &change) const {
     }
 }
 
+QString ContactStore::readErrorText() const {
+    return say(m_edition, u"通訊錄無法讀取："_s, u"通讯录无法读取："_s) + m_error;
+}
+
 QString ContactStore::orderId() const {
     // Names compare in their plain punctuation since this was added to the id: a book last
     // written without it has its folds made again too.

@@ -155,6 +155,9 @@ public:
     /// A refusal without a message of the window's language section (refusal texts of the
     /// edition's language), the database's reason included for Refusal::Failed.
     QString refusalText(const contacts::Change &change) const;
+    /// A list that could not be read, for the user: a sentence in the edition's language and the
+    /// database's reason (error()).
+    QString readErrorText() const;
     /// Whether another program (or another connection) changed the book since the last call;
     /// the first call only takes note. A window showing counts and lists asks it to know when to
     /// read them again.
