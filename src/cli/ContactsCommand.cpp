@@ -29,27 +29,29 @@ QStringList bvyxTexts() {
     return language::uvag(u"BVYX"_s, 44);
 }
 
+// The store's texts on one line of stderr.
+void errorLine(QString text) {
+    error(text.replace(u'\n', u' '));
+}
+
 std::unique_ptr<ContactStore> openStore(bool forWriting) {
     auto store = std::make_unique<ContactStore>();
     const ContactStore::OpenResult result =
         store->open(forWriting ? ContactStore::Access::ReadWrite : ContactStore::Access::ReadOnly);
     if (result == ContactStore::OpenResult::Unavailable ||
         (forWriting && result == ContactStore::OpenResult::ReadOnly)) {
-        error(store->error());
+        errorLine(store->problemText());
         return nullptr;
     }
     return store;
 }
 
-// A refused change: the window's message when it has one, else what the store says.
-int refused(const Change &change, ContactStore &store) {
-    const int key = contacts::messageKey(change.refusal);
-    if (key)
+// A refused change: the window's message when it has one, else the store's.
+int refused(const Change &change, const ContactStore &store) {
+    if (const int key = contacts::messageKey(change.refusal))
         note(bvyxTexts().value(key));
-    else if (change.refusal == Refusal::ReadOnly)
-        error(say(u"%1 無法寫入"_s, u"%1 无法写入"_s).arg(store.path()));
     else
-        error(store.error());
+        errorLine(store.refusalText(change));
     return Refused;
 }
 
@@ -78,8 +80,7 @@ int add(const QCommandLineParser &parser) {
         return usageError(u"contacts"_s,
                           say(u"contacts add 需要 --name"_s, u"contacts add 需要 --name"_s));
     // The window's number box takes digits and "+" only.
-    static const QRegularExpression number(u"^[0-9+]*$"_s);
-    if (!text::trimBlanks(c.tel).contains(number))
+    if (!contacts::isBookNumber(text::trimBlanks(c.tel)))
         return usageError(u"contacts"_s, say(u"--tel 只接受數字 0 到 9 與「+」"_s,
                                              u"--tel 只接受数字 0 到 9 与“+”"_s));
     if (parser.isSet(u"birthday"_s)) {
@@ -192,7 +193,7 @@ int pick(const QCommandLineParser &parser) {
         found = store->birthdaysBetween(from, to);
     }
     if (!store->error().isEmpty()) {
-        error(store->error());
+        errorLine(store->readErrorText());
         return Refused;
     }
     for (const contacts::Contact &c : std::as_const(found))
@@ -226,12 +227,7 @@ int importFile(const QString &path) {
         c.birthday = found.birthday;
         if (found.badBirthday)
             ++badBirthdays;
-        for (const QChar ch : found.mobile) {
-            if (ch.isDigit() && ch.unicode() < 128)
-                c.tel += ch;
-            else if (ch == u'+')
-                c.tel += ch;
-        }
+        c.tel = contacts::bookNumber(found.mobile);
         c.address = found.address;
         c.email = found.email;
         c.note = found.note;
@@ -241,12 +237,16 @@ int importFile(const QString &path) {
     const auto store = openStore(true);
     if (!store)
         return Refused;
-    int added = 0, skipped = 0;
-    const Change done = store->addContacts(list, &added, &skipped, groups);
+    int added = 0, skipped = 0, overLimits = 0;
+    const Change done = store->addContacts(list, &added, &skipped, groups, &overLimits);
     if (!done.ok())
         return refused(done, *store);
     QString summary =
         say(u"新增 %1 位，略過 %2 位"_s, u"新增 %1 位，跳过 %2 位"_s).arg(added).arg(skipped);
+    if (overLimits > 0)
+        summary += say(u"；其中 %1 位有超過通訊錄長度限制的欄位或群組名稱"_s,
+                       u"；其中 %1 位有超过通讯录长度限制的栏位或群组名称"_s)
+                       .arg(overLimits);
     if (badBirthdays > 0)
         summary += say(u"；%1 位的生日無法讀取或不在 1900 到 2099 年之間，留空"_s,
                        u"；%1 位的生日无法读取或不在 1900 到 2099 年之间，留空"_s)
@@ -265,7 +265,7 @@ int exportBook(const QString &format, const QString &path) {
         return Refused;
     const QList<contacts::ExportedContact> all = contacts::exportedContacts(*store);
     if (!store->error().isEmpty()) {
-        error(store->error());
+        errorLine(store->readErrorText());
         return Refused;
     }
     const QByteArray bytes = format == u"csv" ? contacts::toCsv(all) : contacts::toVCard(all);
@@ -294,19 +294,15 @@ int remove(const QCommandLineParser &parser) {
     const auto store = openStore(true);
     if (!store)
         return Refused;
-    const QList<contacts::Contact> found =
-        store->findContacts(parser.value(u"name"_s), parser.value(u"tel"_s));
-    if (found.isEmpty()) {
+    int deleted = 0;
+    const Change done =
+        store->deleteContacts(parser.value(u"name"_s), parser.value(u"tel"_s), &deleted);
+    if (done.refusal == Refusal::UnknownContact) {
         error(say(u"沒有號碼為「%2」的聯絡人「%1」"_s, u"没有号码为“%2”的联系人“%1”"_s)
                   .arg(parser.value(u"name"_s), parser.value(u"tel"_s)));
         return Refused;
     }
-    for (const contacts::Contact &c : found) {
-        const Change done = store->deleteContact(c.vc);
-        if (!done.ok())
-            return refused(done, *store);
-    }
-    return Done;
+    return done.ok() ? int(Done) : refused(done, *store);
 }
 
 } // namespace

@@ -50,6 +50,12 @@ bool Context::startUp() {
     return true;
 }
 
+void Context::chooseEdition() {
+    ProgramFacts::override(
+        {QFileInfo(QCoreApplication::applicationFilePath()).absolutePath(), u"voka"_s});
+    StartupSequence::te1(platform::systemDefaultLcid());
+}
+
 bool Context::askPassword() {
     const QStringList texts = language::uvag(u"AAGB"_s, 15);
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY);

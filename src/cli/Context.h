@@ -32,6 +32,10 @@ public:
     /// for the start-up password on the terminal when one is set. False after telling why.
     bool startUp();
 
+    /// Only the edition and its language file, as voka beside this program finds them: for a
+    /// command that reads files and touches no settings.
+    static void chooseEdition();
+
     /// Public or private network, as the main window chooses it when it opens.
     void chooseNetwork();
 

@@ -5,14 +5,9 @@
 #include "Context.h"
 #include "FileImport.h"
 #include "LanguageFile.h"
-#include "Platform.h"
-#include "ProgramFacts.h"
 #include "SharedValues.h"
-#include "StartupSequence.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -60,10 +55,7 @@ int ImportCommand::run(const QStringList &arguments) {
         return usageError(usage.command, say(u"--sheet 與欄的選項只用於活頁簿"_s,
                                              u"--sheet 与列的选项只用于工作簿"_s));
 
-    // The edition and the language file, as the window program finds them.
-    ProgramFacts::override(
-        {QFileInfo(QCoreApplication::applicationFilePath()).absolutePath(), u"voka"_s});
-    StartupSequence::te1(platform::systemDefaultLcid());
+    Context::chooseEdition();
     const QStringList texts = language::uvag(u"FW20"_s, 22);
 
     import::ImportError failure;

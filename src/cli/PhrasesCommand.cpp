@@ -5,7 +5,6 @@
 #include "LanguageFile.h"
 #include "PhraseStore.h"
 #include "PublicPhrases.h"
-#include "Punctuation.h"
 #include "SharedValues.h"
 #include "Text.h"
 
@@ -139,14 +138,12 @@ int PhrasesCommand::list(const QString &category) {
 }
 
 int PhrasesCommand::add(const QString &category, const QString &text) {
-    const QString edition = shared().gEdition;
-    phrases::PhraseStore store(edition);
+    phrases::PhraseStore store(shared().gEdition);
     if (!store.open()) {
         error(m_text.value(kDatabaseUnusable).arg(store.path(), store.error()));
         return Refused;
     }
-    const phrases::Outcome outcome =
-        store.addPhraseTo(punctuation::apply(category, edition), punctuation::apply(text, edition));
+    const phrases::Outcome outcome = store.addTypedPhraseTo(category, text);
     using phrases::Refusal;
     switch (outcome.refusal) {
     case Refusal::None:

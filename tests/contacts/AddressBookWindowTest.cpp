@@ -264,17 +264,32 @@ private Q_SLOTS:
     void refusedContactsGetTheirMessage_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("tel");
+        QTest::addColumn<bool>("pasted"); // the name put in as a paste is, past the typing filter
         QTest::addColumn<int>("key");
-        QTest::newRow("empty name") << u"   "_s << u"1"_s << 39;
-        QTest::newRow("same name and number") << u"AMY"_s << u"0911"_s << 40;
+        QTest::newRow("empty name") << u"   "_s << u"1"_s << false << 39;
+        QTest::newRow("same name and number") << u"AMY"_s << u"0911"_s << false << 40;
+        // The book holds "O’Hara" (typed with the typographic apostrophe, as voka-cli takes it).
+        QTest::newRow("same name, its apostrophe typed")
+            << u"O'Hara"_s << u"0912345678"_s << false << 40;
+        QTest::newRow("same name, its apostrophe pasted")
+            << u"O'Hara"_s << u"0912345678"_s << true << 40;
     }
     void refusedContactsGetTheirMessage() {
         QFETCH(QString, name);
         QFETCH(QString, tel);
+        QFETCH(bool, pasted);
         QFETCH(int, key);
+        {
+            ContactStore store(dbPath());
+            QCOMPARE(store.open(), ContactStore::OpenResult::ReadWrite);
+            QVERIFY(store.addContact(person(u"O’Hara"_s, u"0912345678"_s), {}).ok());
+        }
         open();
         press(u"Command9"_s);
-        QTest::keyClicks(box(u"Text1"_s), name);
+        if (pasted)
+            box(u"Text1"_s)->insert(name);
+        else
+            QTest::keyClicks(box(u"Text1"_s), name);
         QTest::keyClicks(box(u"Text2"_s), tel);
         BoxPresser boxes;
         press(u"Command4"_s);
@@ -284,7 +299,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::activeWindow(), m_window.data());
         QVERIFY(QApplication::focusWidget());
         QVERIFY(m_window->isAncestorOf(QApplication::focusWidget()));
-        QCOMPARE(child<QLabel>(u"Label4"_s)->text(), u"3"_s);
+        QCOMPARE(child<QLabel>(u"Label4"_s)->text(), u"4"_s);
     }
 
     void groupEditingMovesContactsAndSaves() {
@@ -532,13 +547,20 @@ private Q_SLOTS:
         QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
     }
 
+    // An older book's name over the box's limit (the book keeps no such name today).
     void longNameShownAndSavedWhole() {
         const QString longName(10000, u'名');
         {
-            ContactStore store(dbPath());
-            QCOMPARE(store.open(), ContactStore::OpenResult::ReadWrite);
-            QVERIFY(store.addContact(person(longName, u""_s), {m_work}).ok());
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"older"_s);
+            db.setDatabaseName(dbPath());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"INSERT INTO DC (NAME, TEL, GB, [ADD], email, PS, NAMEKEY, NAMEFOLD)"
+                           " VALUES ('%1', '', NULL, '', '', '', x'00', '%1')"_s.arg(longName)));
+            QVERIFY(q.exec(u"INSERT INTO FYF (FYVC, DCVC) VALUES (%1, %2)"_s.arg(m_work).arg(
+                q.lastInsertId().toLongLong())));
         }
+        QSqlDatabase::removeDatabase(u"older"_s);
         open();
         clickRow(u"Grid1"_s, 3); // Work: the long name (a Chinese name first), bob
         QCOMPARE(column(grid(u"Grid2"_s), 1), (QStringList{longName, u"bob"_s}));
@@ -554,6 +576,43 @@ private Q_SLOTS:
         // The next new contact has the box's own limit again.
         press(u"Command9"_s);
         QVERIFY(box(u"Text1"_s)->maxLength() < 10000);
+    }
+
+    // A birthday and a group name the window cannot show (an older book's, from before the book
+    // refused them) come back unchanged from a save that did not touch them.
+    void olderValuesSurviveAnUnchangedSave() {
+        const QString longGroup(60, u'組');
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"older"_s);
+            db.setDatabaseName(dbPath());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"UPDATE DC SET GB = '1850-03-04' WHERE NAME = 'Carl'"_s));
+            QVERIFY(q.exec(
+                u"UPDATE FY SET FYAT = '%1', FYATFOLD = '%1' WHERE VC = %2"_s.arg(longGroup).arg(
+                    m_work)));
+        }
+        QSqlDatabase::removeDatabase(u"older"_s);
+        open();
+        clickRow(u"Grid1"_s, 0); // all contacts: Amy, bob, Carl
+        clickRow(u"Grid2"_s, 2);
+        press(u"Command8"_s);
+        QCOMPARE(box(u"Text1"_s)->text(), u"Carl"_s);
+        BoxPresser boxes;
+        press(u"Command4"_s);
+        QVERIFY(boxes.texts().isEmpty());
+        const int work = rowOf(u"Grid1"_s, 3, QString::number(m_work));
+        QVERIFY(work >= 2);
+        clickRow(u"Grid1"_s, work);
+        press(u"Command8"_s);
+        QCOMPARE(box(u"Text7"_s)->text(), longGroup);
+        press(u"Command2"_s);
+        QVERIFY(boxes.texts().isEmpty());
+        ContactStore store(dbPath());
+        QCOMPARE(store.open(), ContactStore::OpenResult::ReadWrite);
+        QCOMPARE(store.findContacts(u"Carl"_s, u"0933"_s).value(0).birthday, QDate(1850, 3, 4));
+        QCOMPARE(store.findGroup(longGroup)->vc, m_work);
+        QCOMPARE(store.groupMembers(m_work).size(), 1);
     }
 
     void lockedBookIsReported() {

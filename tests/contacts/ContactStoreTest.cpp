@@ -17,6 +17,9 @@ using namespace Qt::StringLiterals;
 using contacts::Contact;
 using contacts::Refusal;
 
+Q_DECLARE_METATYPE(contacts::Field)
+Q_DECLARE_METATYPE(contacts::Refusal)
+
 // Opens a store read-write or fails the test with the store's reason.
 #define OPEN_RW(store)                                                                             \
     QVERIFY2((store).open() == ContactStore::OpenResult::ReadWrite, qPrintable((store).error()))
@@ -284,18 +287,23 @@ private Q_SLOTS:
         QVERIFY(!store.findGroup(u"Fam"_s));
     }
 
+    // A name reaches no statement: it is stored as the book keeps names (its punctuation
+    // full-width) and found again by what was typed, without matching any look-alike.
     void namesStoredAndFoundExactly_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("quotes") << u"O'Brien \"Jr\""_s;
-        QTest::newRow("percent") << u"100%"_s;
-        QTest::newRow("underscore") << u"a_b"_s;
-        QTest::newRow("backslash") << u"C:\\x\\'"_s;
-        QTest::newRow("statement") << u"x'); DROP TABLE DC; --"_s;
-        QTest::newRow("chinese punctuation") << u"「王」，小明、（甲）’"_s;
-        QTest::newRow("10000 characters") << QString(10000, u'名');
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("quotes") << u"O'Brien \"Jr\""_s << u"O’Brien ”Jr”"_s;
+        QTest::newRow("percent") << u"100%"_s << u"100％"_s;
+        QTest::newRow("underscore") << u"a_b"_s << u"a_b"_s;
+        QTest::newRow("backslash") << u"C:\\x\\'"_s << u"C：\\x\\’"_s;
+        QTest::newRow("statement") << u"x'); DROP TABLE DC; --"_s << u"x’)； DROP TABLE DC； --"_s;
+        QTest::newRow("chinese punctuation")
+            << u"「王」，小明、（甲）’"_s << u"「王」，小明、（甲）’"_s;
+        QTest::newRow("50 characters") << QString(50, u'名') << QString(50, u'名');
     }
     void namesStoredAndFoundExactly() {
         QFETCH(QString, name);
+        QFETCH(QString, stored);
         ContactStore store(path(), u"BIG5"_s);
         OPEN_RW(store);
         // Look-alikes a pattern or a pasted statement would confuse with the name.
@@ -306,12 +314,301 @@ private Q_SLOTS:
         const QList<Contact> found = store.findContacts(name, u"1"_s);
         QCOMPARE(found.size(), 1);
         QCOMPARE(found[0].vc, vc);
-        QCOMPARE(found[0].name, name);
+        QCOMPARE(found[0].name, stored);
         QCOMPARE(store.addContact(person(name, u"1"_s), {}).refusal, Refusal::DuplicateContact);
         const qint64 g = store.addGroup(name).vc;
         QCOMPARE(store.findGroup(name)->vc, g);
         QCOMPARE(store.groups().size(), 1);
         QCOMPARE(store.contactTotal(), 6);
+    }
+
+    // What every way into the book (the window, voka-cli, a contacts file) is held to.
+    void entryRules_data() {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tel");
+        QTest::addColumn<QDate>("birthday");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<contacts::Field>("field");
+        QTest::addColumn<QString>("storedName");
+        const QString tw = u"BIG5"_s, cn = u"GB2"_s;
+        const auto row = [](const char *what, const QString &edition,
+                            const QString &name) -> QTestData & {
+            return QTest::newRow(what) << edition << name;
+        };
+        const QDate none;
+        using contacts::Field;
+        row("apostrophe", tw, u"O'Hara"_s) << u""_s << none << u""_s << u""_s << u""_s
+                                           << Refusal::None << Field::None << u"O’Hara"_s;
+        row("apostrophe, simplified", cn, u"O'Hara"_s)
+            << u""_s << none << u""_s << u""_s << u""_s << Refusal::None << Field::None
+            << u"O＇Hara"_s;
+        row("separators and quotes", tw, u" \"A,B;C?\" "_s)
+            << u""_s << none << u""_s << u""_s << u""_s << Refusal::None << Field::None
+            << u"”A，B；C？”"_s;
+        row("the simplified edition keeps the comma", cn, u"A,B!"_s)
+            << u""_s << none << u""_s << u""_s << u""_s << Refusal::None << Field::None
+            << u"A,B！"_s;
+        row("address, e-mail and note keep theirs", tw, u"Ann"_s)
+            << u"+886"_s << none << u"No. 5, Lane 3"_s << u"a.b@c.d"_s << u"tel: 1/2"_s
+            << Refusal::None << Field::None << u"Ann"_s;
+        row("name of 50", tw, QString(50, u'x'))
+            << u""_s << none << u""_s << u""_s << u""_s << Refusal::None << Field::None
+            << QString(50, u'x');
+        row("name of 51", tw, QString(51, u'x')) << u""_s << none << u""_s << u""_s << u""_s
+                                                 << Refusal::TooLong << Field::Name << QString();
+        row("name of 50 between blanks", tw, u"  "_s + QString(50, u'x') + u"  "_s)
+            << u""_s << none << u""_s << u""_s << u""_s << Refusal::None << Field::None
+            << QString(50, u'x');
+        row("number of 20", tw, u"n"_s) << QString(20, u'9') << none << u""_s << u""_s << u""_s
+                                        << Refusal::None << Field::None << u"n"_s;
+        row("number of 21", tw, u"n"_s) << QString(21, u'9') << none << u""_s << u""_s << u""_s
+                                        << Refusal::TooLong << Field::Tel << QString();
+        row("number with a dash", tw, u"n"_s) << u"0912-345"_s << none << u""_s << u""_s << u""_s
+                                              << Refusal::BadNumber << Field::Tel << QString();
+        row("number with full-width digits", tw, u"n"_s)
+            << u"０９１２"_s << none << u""_s << u""_s << u""_s << Refusal::BadNumber << Field::Tel
+            << QString();
+        row("address of 101", tw, u"n"_s) << u""_s << none << QString(101, u'路') << u""_s << u""_s
+                                          << Refusal::TooLong << Field::Address << QString();
+        row("e-mail of 61", tw, u"n"_s) << u""_s << none << u""_s << QString(61, u'e') << u""_s
+                                        << Refusal::TooLong << Field::Email << QString();
+        row("note of 200", tw, u"n"_s) << u""_s << none << u""_s << u""_s << QString(200, u'備')
+                                       << Refusal::None << Field::None << u"n"_s;
+        row("note of 201", tw, u"n"_s) << u""_s << none << u""_s << u""_s << QString(201, u'備')
+                                       << Refusal::TooLong << Field::Note << QString();
+        row("born 1899-12-31", tw, u"n"_s)
+            << u""_s << QDate(1899, 12, 31) << u""_s << u""_s << u""_s
+            << Refusal::BirthdayOutOfRange << Field::Birthday << QString();
+        row("born 1900-01-01", tw, u"n"_s) << u""_s << QDate(1900, 1, 1) << u""_s << u""_s << u""_s
+                                           << Refusal::None << Field::None << u"n"_s;
+        row("born 2099-12-31", tw, u"n"_s) << u""_s << QDate(2099, 12, 31) << u""_s << u""_s
+                                           << u""_s << Refusal::None << Field::None << u"n"_s;
+        row("born 2100-01-01", tw, u"n"_s)
+            << u""_s << QDate(2100, 1, 1) << u""_s << u""_s << u""_s << Refusal::BirthdayOutOfRange
+            << Field::Birthday << QString();
+    }
+    void entryRules() {
+        QFETCH(QString, edition);
+        QFETCH(QString, name);
+        QFETCH(QString, tel);
+        QFETCH(QDate, birthday);
+        QFETCH(QString, address);
+        QFETCH(QString, email);
+        QFETCH(QString, note);
+        QFETCH(Refusal, refusal);
+        QFETCH(contacts::Field, field);
+        QFETCH(QString, storedName);
+        ContactStore store(path(), edition);
+        OPEN_RW(store);
+        Contact c = person(name, tel, birthday);
+        c.address = address;
+        c.email = email;
+        c.note = note;
+
+        // A new contact, a contact changed to these values, and the same in a file's import.
+        const contacts::Change added = store.addContact(c, {});
+        QCOMPARE(added.refusal, refusal);
+        QCOMPARE(added.field, field);
+        const qint64 other = store.addContact(person(u"other"_s, u"1"_s), {}).vc;
+        Contact changed = c;
+        changed.vc = other;
+        if (refusal == Refusal::None)
+            changed.tel = u"2"_s; // not the first one's name and number
+        const contacts::Change updated = store.updateContact(changed, {});
+        QCOMPARE(updated.refusal, refusal);
+        QCOMPARE(updated.field, field);
+        int stored = 0, skipped = 0, overLimits = 0;
+        Contact imported = c;
+        imported.tel = refusal == Refusal::None ? u"3"_s : tel;
+        QVERIFY(store.addContacts({imported}, &stored, &skipped, {}, &overLimits).ok());
+        QCOMPARE(stored, refusal == Refusal::None ? 1 : 0);
+        QCOMPARE(overLimits, refusal == Refusal::None ? 0 : 1);
+
+        if (refusal == Refusal::None) {
+            QCOMPARE(store.contact(added.vc)->name, storedName);
+            QCOMPARE(store.contact(added.vc)->address, address.trimmed());
+            QCOMPARE(store.contact(added.vc)->email, email);
+            QCOMPARE(store.contact(added.vc)->note, note);
+            QCOMPARE(store.contact(other)->name, storedName);
+        } else {
+            QCOMPARE(store.contactTotal(), 1);
+            QCOMPARE(store.contact(other)->name, u"other"_s);
+            QVERIFY(!store.refusalText(added).isEmpty());
+        }
+    }
+
+    // However its apostrophe was typed, a name is the same name: one contact and a refusal.
+    void sameNameHowEverItsPunctuationWasTyped_data() {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("ASCII, then typographic") << u"BIG5"_s << u"O'Hara"_s << u"O’Hara"_s;
+        QTest::newRow("typographic, then ASCII") << u"BIG5"_s << u"O’Hara"_s << u"O'Hara"_s;
+        QTest::newRow("simplified, ASCII then typographic")
+            << u"GB2"_s << u"O'Hara"_s << u"O’Hara"_s;
+        QTest::newRow("simplified, full-width then ASCII")
+            << u"GB2"_s << u"O＇HARA"_s << u"o'hara"_s;
+        QTest::newRow("comma") << u"BIG5"_s << u"Lee, Amy"_s << u"Lee， Amy"_s;
+    }
+    void sameNameHowEverItsPunctuationWasTyped() {
+        QFETCH(QString, edition);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        ContactStore store(path(), edition);
+        OPEN_RW(store);
+        const qint64 vc = store.addContact(person(first, u"0912345678"_s), {}).vc;
+        QVERIFY(vc > 0);
+        QCOMPARE(store.addContact(person(second, u"0912345678"_s), {}).refusal,
+                 Refusal::DuplicateContact);
+        QCOMPARE(store.contactTotal(), 1);
+        QCOMPARE(store.findContacts(second, u"0912345678"_s).value(0).vc, vc);
+        QCOMPARE(store.findByName(second.left(3)).value(0).vc, vc);
+        // Groups alike.
+        const qint64 g = store.addGroup(first).vc;
+        QCOMPARE(store.addGroup(second).refusal, Refusal::GroupExists);
+        QCOMPARE(store.findGroup(second)->vc, g);
+    }
+
+    void groupNameLimits_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::newRow("50 characters") << QString(50, u'組') << Refusal::None;
+        QTest::newRow("51 characters") << QString(51, u'組') << Refusal::TooLong;
+        QTest::newRow("50 between blanks") << u" "_s + QString(50, u'g') + u" "_s << Refusal::None;
+    }
+    void groupNameLimits() {
+        QFETCH(QString, name);
+        QFETCH(Refusal, refusal);
+        ContactStore store(path(), u"BIG5"_s);
+        OPEN_RW(store);
+        const contacts::Change added = store.addGroup(name);
+        QCOMPARE(added.refusal, refusal);
+        const qint64 other = store.addGroup(u"other"_s).vc;
+        QCOMPARE(store.renameGroup(other, name + u"x"_s).refusal, Refusal::TooLong);
+        QCOMPARE(store.saveGroup(other, name, {}).refusal,
+                 refusal == Refusal::None ? Refusal::GroupNameTaken : refusal);
+        int stored = 0, skipped = 0, overLimits = 0;
+        QVERIFY(
+            store.addContacts({person(u"n"_s)}, &stored, &skipped, {{name + u"y"_s}}, &overLimits)
+                .ok());
+        QCOMPARE(overLimits, 1);
+        QCOMPARE(store.groups().size(), refusal == Refusal::None ? 2 : 1);
+        QCOMPARE(store.contactTotal(), 0);
+    }
+
+    // An older book's values that the rules would refuse today stay as they are through a
+    // change that leaves them unchanged; changing them is held to the rules.
+    void olderValuesSurviveAnUnchangedSave() {
+        {
+            ContactStore store(path(), u"BIG5"_s);
+            OPEN_RW(store);
+        }
+        const QString longName(60, u'名'), longGroup(60, u'組');
+        runOn(path(),
+              {u"INSERT INTO DC (NAME, TEL, GB, [ADD], email, PS, NAMEKEY, NAMEFOLD)"
+               " VALUES ('%1', '09-12', '1850-03-04', '', '', '', x'00', '%1')"_s.arg(longName),
+               u"INSERT INTO FY (FYAT, FYATKEY, FYATFOLD) VALUES ('%1', x'00', '%1')"_s.arg(
+                   longGroup)});
+        ContactStore store(path(), u"BIG5"_s);
+        OPEN_RW(store);
+        Contact c = store.allContacts().value(0);
+        QCOMPARE(c.birthday, QDate(1850, 3, 4));
+        c.note = u"changed"_s;
+        QVERIFY(store.updateContact(c, {}).ok());
+        const Contact back = *store.contact(c.vc);
+        QCOMPARE(back.name, longName);
+        QCOMPARE(back.tel, u"09-12"_s);
+        QCOMPARE(back.birthday, QDate(1850, 3, 4));
+        QCOMPARE(back.note, u"changed"_s);
+        c.birthday = QDate(1850, 3, 5);
+        QCOMPARE(store.updateContact(c, {}).refusal, Refusal::BirthdayOutOfRange);
+        c.birthday = {};
+        c.tel = u"09-13"_s;
+        QCOMPARE(store.updateContact(c, {}).refusal, Refusal::BadNumber);
+
+        const qint64 g = store.groups().value(0).vc;
+        QVERIFY(store.saveGroup(g, u" "_s + longGroup, {c.vc}).ok());
+        QCOMPARE(store.groups().value(0).name, longGroup);
+        QCOMPARE(store.renameGroup(g, longGroup + u"!"_s).refusal, Refusal::TooLong);
+    }
+
+    // A book whose names were compared by an older rule has them compared by this one from its
+    // first read-write open: the window's "O’Hara" of then refuses voka-cli's "O'Hara" now.
+    void olderBookComparesByTheRuleOfNow() {
+        {
+            ContactStore store(path(), u"BIG5"_s);
+            OPEN_RW(store);
+            QVERIFY(store.addContact(person(u"O’Hara"_s, u"0912"_s), {}).ok());
+            QVERIFY(store.addGroup(u"A’s"_s).ok());
+            QVERIFY(store.addGroup(u"A's"_s).refusal == Refusal::GroupExists);
+        }
+        // As an older version left it: folds by letter case only, two groups that fold alike
+        // now, and the order's id of then.
+        runOn(path(), {u"UPDATE DC SET NAMEFOLD = 'o’hara'"_s, u"UPDATE FY SET FYATFOLD = 'a’s'"_s,
+                       u"INSERT INTO FY (FYAT, FYATKEY, FYATFOLD) VALUES ('A''s', x'00', 'a''s')"_s,
+                       u"UPDATE VOKA_META SET V = 'older' WHERE K = 'name_order'"_s});
+        ContactStore store(path(), u"BIG5"_s);
+        OPEN_RW(store);
+        QCOMPARE(store.addContact(person(u"O'Hara"_s, u"0912"_s), {}).refusal,
+                 Refusal::DuplicateContact);
+        QCOMPARE(store.groups().size(), 2); // both kept
+        QCOMPARE(store.addGroup(u"A＇s"_s).refusal, Refusal::GroupExists);
+    }
+
+    // A reader lists in its own edition's order even when the book was last written by the
+    // other edition, and leaves the file as it was.
+    void readerUsesItsEditionsOrder_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QStringList>("listed");
+        // Strokes: 一 1, 李 7, 張 11, 陳 11; pinyin: chen, li, yi, zhang.
+        QTest::newRow("traditional reads a simplified book")
+            << u"GB2"_s << u"BIG5"_s << QStringList{u"一心"_s, u"李四"_s, u"張三"_s, u"陳五"_s};
+        QTest::newRow("simplified reads a traditional book")
+            << u"BIG5"_s << u"GB2"_s << QStringList{u"陳五"_s, u"李四"_s, u"一心"_s, u"張三"_s};
+    }
+    void readerUsesItsEditionsOrder() {
+        QFETCH(QString, writer);
+        QFETCH(QString, reader);
+        QFETCH(QStringList, listed);
+        qint64 group = 0;
+        {
+            ContactStore store(path(), writer);
+            OPEN_RW(store);
+            group = store.addGroup(u"Family's"_s).vc;
+            store.addGroup(u"陳組"_s);
+            store.addGroup(u"一組"_s);
+            for (const QString &n : {u"張三"_s, u"一心"_s, u"陳五"_s, u"李四"_s})
+                QVERIFY(store.addContact(person(n, u"1"_s), {group}).ok());
+        }
+        const QByteArray before = digest(path());
+        {
+            ContactStore store(path(), reader);
+            QCOMPARE(store.open(ContactStore::Access::ReadOnly),
+                     ContactStore::OpenResult::ReadOnly);
+            QCOMPARE(names(store.allContacts()), listed);
+            QCOMPARE(names(store.groupMembers(group)), listed);
+            QCOMPARE(names(store.pickGroups({group})), listed);
+            QCOMPARE(names(store.pickGroups({-1, group})), listed);
+            QList<Contact> outside, inside;
+            store.splitByGroup(group, &outside, &inside);
+            QCOMPARE(names(inside), listed);
+            QStringList groups;
+            for (const contacts::Group &g : store.groups()) {
+                if (g.vc != group)
+                    groups << g.name;
+            }
+            QCOMPARE(groups, reader == u"GB2" ? (QStringList{u"陳組"_s, u"一組"_s})
+                                              : (QStringList{u"一組"_s, u"陳組"_s}));
+            QCOMPARE(store.findGroup(u"FAMILY’S"_s)->vc, group);
+            QCOMPARE(store.findByName(u"三"_s).size(), 1);
+            QCOMPARE(store.findContacts(u"李四"_s, u"1"_s).size(), 1);
+        }
+        QCOMPARE(digest(path()), before);
     }
 
     void badFiles_data() {

@@ -38,7 +38,8 @@ class ContactsCliTest : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
-    QStringList m_text; // BVYX texts of the Traditional edition's language file
+    QStringList m_text;   // BVYX texts of the Traditional edition's language file
+    QStringList m_textCn; // and of the Simplified one
 
     QString dbPath() const { return m_home->filePath(u"rvwk/rvwk.db"_s); }
 
@@ -82,6 +83,11 @@ private Q_SLOTS:
         shared().gIniPath = QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka_font_1028.INI"_s;
         m_text = language::uvag(u"BVYX"_s, 44);
         QVERIFY(!m_text[39].isEmpty());
+        shared().gEdition = u"GB2"_s;
+        shared().gIniPath = QStringLiteral(VOKA_PROGRAM_DIR) + u"/voka_font_2052.INI"_s;
+        m_textCn = language::uvag(u"BVYX"_s, 44);
+        QVERIFY(!m_textCn[40].isEmpty());
+        shared().gEdition = u"BIG5"_s;
     }
 
     void init() {
@@ -133,7 +139,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("exit");
         QTest::addColumn<QStringList>("out");
         const QStringList everybody{u"0911,Amy"_s, u"0922,bob"_s, u"0933,Carl"_s,
-                                    u"0944,\"O'Neil, 100%\""_s};
+                                    u"0944,O’Neil， 100％"_s};
         QTest::newRow("groups, a shared member once")
             << QStringList{u"--group"_s, u"Work"_s, u"--group"_s, u"family"_s} << 0
             << QStringList{u"0911,Amy"_s, u"0922,bob"_s};
@@ -141,16 +147,16 @@ private Q_SLOTS:
         QTest::newRow("all contacts with a group")
             << QStringList{u"--group"_s, u"Work"_s, u"--all"_s} << 0 << everybody;
         QTest::newRow("no group") << QStringList{u"--ungrouped"_s} << 0
-                                  << QStringList{u"0933,Carl"_s, u"0944,\"O'Neil, 100%\""_s};
+                                  << QStringList{u"0933,Carl"_s, u"0944,O’Neil， 100％"_s};
         QTest::newRow("no group with a group")
             << QStringList{u"--ungrouped"_s, u"--group"_s, u"Work"_s} << 0
-            << QStringList{u"0922,bob"_s, u"0933,Carl"_s, u"0944,\"O'Neil, 100%\""_s};
+            << QStringList{u"0922,bob"_s, u"0933,Carl"_s, u"0944,O’Neil， 100％"_s};
         QTest::newRow("one letter")
             << QStringList{u"--name"_s, u"A"_s} << 0 << QStringList{u"0911,Amy"_s, u"0933,Carl"_s};
         QTest::newRow("quote and percent as text")
-            << QStringList{u"--name"_s, u"'N"_s} << 0 << QStringList{u"0944,\"O'Neil, 100%\""_s};
+            << QStringList{u"--name"_s, u"'N"_s} << 0 << QStringList{u"0944,O’Neil， 100％"_s};
         QTest::newRow("percent matches itself")
-            << QStringList{u"--name"_s, u"0%"_s} << 0 << QStringList{u"0944,\"O'Neil, 100%\""_s};
+            << QStringList{u"--name"_s, u"0%"_s} << 0 << QStringList{u"0944,O’Neil， 100％"_s};
         QTest::newRow("underscore matches itself")
             << QStringList{u"--name"_s, u"_"_s} << 0 << QStringList{};
         QTest::newRow("only blanks") << QStringList{u"--name"_s, u"   "_s} << 0 << QStringList{};
@@ -195,17 +201,21 @@ private Q_SLOTS:
                 "TEL;TYPE=CELL:+886 912-345-678\r\nEND:VCARD\r\n"
                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Amy\r\nTEL;TYPE=CELL:0999\r\nEND:VCARD\r\n"
                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Amy\r\nTEL;TYPE=CELL:0999\r\nEND:VCARD\r\n"
-                "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;TYPE=CELL:0988\r\nEND:VCARD\r\n");
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;TYPE=CELL:0988\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dora\r\nTEL;TYPE=CELL:0977\r\nNOTE:" +
+                QByteArray(201, 'x') + "\r\nEND:VCARD\r\n");
         f.close();
-        // Amy 0911 is in the book, the second Amy 0999 repeats the first, the last has no name.
+        // Amy 0911 is in the book, the second Amy 0999 repeats the first, the next has no name,
+        // Dora's note is longer than the book keeps.
+        const QString overLimits = u"；其中 1 位有超過通訊錄長度限制的欄位或群組名稱"_s;
         Run r = cli({u"contacts"_s, u"import"_s, vcf});
         QCOMPARE(r.exit, 0);
-        QCOMPARE(r.out, QStringList{u"新增 2 位，略過 3 位"_s});
+        QCOMPARE(r.out, QStringList{u"新增 2 位，略過 4 位"_s + overLimits});
         QCOMPARE(cli({u"contacts"_s, u"list"_s}).out,
                  (QStringList{u"王小明,+886912345678,"_s, u"Amy,0911,"_s, u"Amy,0999,"_s,
                               u"bob,0922,1992-02-29"_s, u"Carl,0933,"_s}));
         r = cli({u"contacts"_s, u"import"_s, vcf});
-        QCOMPARE(r.out, QStringList{u"新增 0 位，略過 5 位"_s});
+        QCOMPARE(r.out, QStringList{u"新增 0 位，略過 6 位"_s + overLimits});
         // Not a contacts file, or one that is not there.
         QCOMPARE(cli({u"contacts"_s, u"import"_s, m_home->filePath(u"list.txt"_s)}).exit, 2);
         r = cli({u"contacts"_s, u"import"_s, m_home->filePath(u"gone.vcf"_s)});
@@ -292,11 +302,43 @@ private Q_SLOTS:
         QCOMPARE(found, picked);
     }
 
+    // The Simplified edition keeps the ASCII comma and quote a name is typed with.
     void csvQuotesWhatNeedsIt() {
-        QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"Lee, \"Jr\""_s}).exit, 0);
-        QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"王'%_\\"_s}).exit, 0);
-        QCOMPARE(cli({u"contacts"_s, u"list"_s}).out,
-                 (QStringList{u"王'%_\\,,"_s, u"\"Lee, \"\"Jr\"\"\",,"_s}));
+        const QString cn = u"zh_CN.UTF-8"_s;
+        QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"Lee, \"Jr\""_s}, cn).exit, 0);
+        QCOMPARE(cli({u"contacts"_s, u"add"_s, u"--name"_s, u"王'%_\\"_s}, cn).exit, 0);
+        QCOMPARE(cli({u"contacts"_s, u"list"_s}, cn).out,
+                 (QStringList{u"王＇％_\\,,"_s, u"\"Lee, ＂Jr＂\",,"_s}));
+    }
+
+    // A name is the same name however its apostrophe was typed: the second is refused with the
+    // window's message in the edition's language, and the book holds one contact.
+    void sameNameHowEverTheApostropheIsTyped_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("listed");
+        const QString tw = u"zh_TW.UTF-8"_s, cn = u"zh_CN.UTF-8"_s;
+        QTest::newRow("ASCII, then typographic")
+            << tw << u"O'Hara"_s << u"O’Hara"_s << u"O’Hara,0912345678,"_s;
+        QTest::newRow("typographic, then ASCII")
+            << tw << u"O’Hara"_s << u"O'Hara"_s << u"O’Hara,0912345678,"_s;
+        QTest::newRow("simplified, ASCII then typographic")
+            << cn << u"O'Hara"_s << u"O’Hara"_s << u"O＇Hara,0912345678,"_s;
+    }
+    void sameNameHowEverTheApostropheIsTyped() {
+        QFETCH(QString, locale);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, listed);
+        const QStringList add{u"contacts"_s, u"add"_s, u"--tel"_s, u"0912345678"_s, u"--name"_s};
+        const Run stored = cli(add + QStringList{first}, locale);
+        QVERIFY2(stored.exit == 0, qPrintable(stored.err));
+        const Run refused = cli(add + QStringList{second}, locale);
+        QCOMPARE(refused.exit, 1);
+        const QStringList &text = locale.startsWith(u"zh_CN") ? m_textCn : m_text;
+        QCOMPARE(refused.err, u"voka-cli: "_s + text[40].trimmed());
+        QCOMPARE(cli({u"contacts"_s, u"list"_s}, locale).out, QStringList{listed});
     }
 
     void refusals_data() {
@@ -316,6 +358,22 @@ private Q_SLOTS:
             << QStringList{c, a, n, u"Dora"_s, u"--birthday"_s, u"2001-02-29"_s} << 2 << 0
             << u"不是 YYYY-MM-DD 日期"_s;
         QTest::newRow("no name") << QStringList{c, a, t, u"1"_s} << 2 << 0 << u"--name"_s;
+        QTest::newRow("born 1899-12-31")
+            << QStringList{c, a, n, u"Dora"_s, u"--birthday"_s, u"1899-12-31"_s} << 1 << 0
+            << u"生日必須在 1900/01/01 到 2099/12/31 之間"_s;
+        QTest::newRow("born 2100-01-01")
+            << QStringList{c, a, n, u"Dora"_s, u"--birthday"_s, u"2100-01-01"_s} << 1 << 0
+            << u"生日必須在 1900/01/01 到 2099/12/31 之間"_s;
+        QTest::newRow("name of 51")
+            << QStringList{c, a, n, QString(51, u'名')} << 1 << 0 << u"姓名最多 50 個字"_s;
+        QTest::newRow("note of 201")
+            << QStringList{c, a, n, u"Dora"_s, u"--note"_s, QString(201, u'x')} << 1 << 0
+            << u"備註最多 200 個字"_s;
+        QTest::newRow("new group of 51") << QStringList{u"groups"_s, a, QString(51, u'組')} << 1
+                                         << 0 << u"群組名稱最多 50 個字"_s;
+        QTest::newRow("rename to 51")
+            << QStringList{u"groups"_s, u"rename"_s, u"Work"_s, QString(51, u'組')} << 1 << 0
+            << u"群組名稱最多 50 個字"_s;
         QTest::newRow("group and ungrouped")
             << QStringList{c, u"list"_s, u"--group"_s, u"Work"_s, u"--ungrouped"_s} << 2 << 0
             << u"其中之一"_s;
@@ -377,6 +435,26 @@ private Q_SLOTS:
         QCOMPARE(cli({u"contacts"_s, u"list"_s}, cn).out,
                  (QStringList{u"陈五,,"_s, u"李四,,"_s, u"张三,,"_s}));
         QCOMPARE(cli({u"groups"_s}, cn).out.value(0), u"3\t全部联系人"_s);
+    }
+
+    // Commands that only read list in their own edition's order, even when the other edition
+    // wrote the book last.
+    void readersListInTheirEditionsOrder() {
+        const QString cn = u"zh_CN.UTF-8"_s;
+        QCOMPARE(cli({u"groups"_s, u"add"_s, u"陈组"_s}, cn).exit, 0);
+        QCOMPARE(cli({u"groups"_s, u"add"_s, u"一组"_s}, cn).exit, 0);
+        for (const QString &name : {u"张三"_s, u"李四"_s, u"陈五"_s, u"一心"_s})
+            QCOMPARE(
+                cli({u"contacts"_s, u"add"_s, u"--name"_s, name, u"--group"_s, u"一组"_s}, cn).exit,
+                0);
+        // Strokes: 一 1, 李 7, 张 7, 陈 7 (the simplified characters).
+        const QStringList strokes = cli({u"contacts"_s, u"list"_s}).out;
+        QCOMPARE(strokes.value(0), u"一心,,"_s);
+        QCOMPARE(cli({u"contacts"_s, u"list"_s}, cn).out,
+                 (QStringList{u"陈五,,"_s, u"李四,,"_s, u"一心,,"_s, u"张三,,"_s}));
+        QCOMPARE(cli({u"contacts"_s, u"pick"_s, u"--group"_s, u"一组"_s}).out.value(0), u",一心"_s);
+        QCOMPARE(cli({u"groups"_s}).out.mid(2), (QStringList{u"4\t一组"_s, u"0\t陈组"_s}));
+        QCOMPARE(cli({u"groups"_s}, cn).out.mid(2), (QStringList{u"0\t陈组"_s, u"4\t一组"_s}));
     }
 
     // Two programs adding contacts at the same time: each change waits for the other's to end
@@ -501,9 +579,12 @@ done)"_s.arg(perLoop);
             groupNames.insert(g.vc, g.name);
         const QList<contacts::Contact> back = store.allContacts();
         QCOMPARE(back.size(), seeds.size());
+        // Names as the book keeps them: their punctuation full-width.
+        const auto stored = [](const QString &name) { return contacts::bookName(name, u"BIG5"_s); };
         for (const Seed &s : seeds) {
-            const auto found = std::find_if(back.cbegin(), back.cend(),
-                                            [&s](const auto &c) { return c.name == s.c.name; });
+            const auto found = std::find_if(back.cbegin(), back.cend(), [&](const auto &c) {
+                return c.name == stored(s.c.name);
+            });
             QVERIFY2(found != back.cend(), qPrintable(s.c.name));
             QCOMPARE(found->tel, s.c.tel);
             QCOMPARE(found->birthday, s.c.birthday);
@@ -514,7 +595,9 @@ done)"_s.arg(perLoop);
             for (const qint64 g : store.groupsOf(found->vc))
                 groups << groupNames.value(g);
             groups.sort();
-            QStringList expected = s.groups;
+            QStringList expected;
+            for (const QString &g : s.groups)
+                expected << stored(g);
             expected.sort();
             QCOMPARE(groups, expected);
         }

@@ -20,11 +20,14 @@ QStringList names(const QList<Contact> &list) {
     return out;
 }
 
-// The names of `wanted` in the store's name order.
+// The names of `wanted` (as the book stores them) in the store's name order.
 QStringList inOrder(ContactStore &store, const QStringList &wanted) {
+    QStringList stored;
+    for (const QString &name : wanted)
+        stored << contacts::bookName(name, u"BIG5"_s);
     QStringList out;
     for (const Contact &c : store.allContacts()) {
-        if (wanted.contains(c.name))
+        if (stored.contains(c.name))
             out << c.name;
     }
     return out;

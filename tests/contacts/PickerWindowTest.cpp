@@ -41,7 +41,7 @@ const QList<Person> kBook = {
     {u"bob"_s, u"0911000002"_s, QDate(1975, 1, 10), {u"Family"_s, u"Work"_s}},
     {u"cat"_s, u"0911000003"_s, QDate(1990, 1, 11), {u"Work"_s}},
     {u"dan"_s, QString(), QDate(1984, 2, 29), {}},
-    {u"O'Hara 100%"_s, u"0911000005"_s, QDate(), {}},
+    {u"O'Hara 100%"_s, u"0911000005"_s, QDate(), {}}, // stored as "O’Hara 100％"
 };
 
 QStringList column(const QAbstractItemModel *model, int col) {
@@ -191,10 +191,10 @@ private Q_SLOTS:
         QTest::newRow("unmarked again") << QStringList{u"Work"_s, u"Work"_s} << QStringList{};
         QTest::newRow("all contacts with a group")
             << QStringList{u"Work"_s, u"*"_s}
-            << QStringList{u"ann"_s, u"bob"_s, u"cat"_s, u"dan"_s, u"O'Hara 100%"_s};
+            << QStringList{u"ann"_s, u"bob"_s, u"cat"_s, u"dan"_s, u"O’Hara 100％"_s};
         QTest::newRow("no group with a group")
             << QStringList{u"-"_s, u"Work"_s}
-            << QStringList{u"bob"_s, u"cat"_s, u"dan"_s, u"O'Hara 100%"_s};
+            << QStringList{u"bob"_s, u"cat"_s, u"dan"_s, u"O’Hara 100％"_s};
     }
     void groupMarks() {
         QFETCH(QStringList, clicks);
@@ -278,9 +278,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("listed");
         QTest::newRow("one character")
-            << u"a"_s << QStringList{u"ann"_s, u"cat"_s, u"dan"_s, u"O'Hara 100%"_s};
-        QTest::newRow("quote") << u"'"_s << QStringList{u"O'Hara 100%"_s};
-        QTest::newRow("percent") << u"%"_s << QStringList{u"O'Hara 100%"_s};
+            << u"a"_s << QStringList{u"ann"_s, u"cat"_s, u"dan"_s, u"O’Hara 100％"_s};
+        QTest::newRow("quote") << u"'"_s << QStringList{u"O’Hara 100％"_s};
+        QTest::newRow("percent") << u"%"_s << QStringList{u"O’Hara 100％"_s};
         QTest::newRow("wildcards of other dialects") << u"*_?"_s << QStringList{};
         QTest::newRow("backslash") << u"\\"_s << QStringList{};
         QTest::newRow("only blanks") << u"    "_s << QStringList{};
@@ -370,16 +370,16 @@ private Q_SLOTS:
         QTest::newRow("marked contacts with a number")
             << QString() << QStringList{}
             << QStringList{u"1|V|0911000001|ann"_s, u"2|V|0911000002|bob"_s,
-                           u"3|V|0911000003|cat"_s, u"4|V|0911000005|O'Hara 100%"_s, u"5|V||"_s};
+                           u"3|V|0911000003|cat"_s, u"4|V|0911000005|O’Hara 100％"_s, u"5|V||"_s};
         QTest::newRow("below a typed number")
-            << u"0933"_s << QStringList{u"ann"_s, u"O'Hara 100%"_s}
+            << u"0933"_s << QStringList{u"ann"_s, u"O’Hara 100％"_s}
             << QStringList{u"1|V|0933|"_s, u"2|V|0911000002|bob"_s, u"3|V|0911000003|cat"_s,
                            u"4|V||"_s};
         QTest::newRow("a number already in the list is added again")
-            << u"0911000002"_s << QStringList{u"ann"_s, u"cat"_s, u"O'Hara 100%"_s}
+            << u"0911000002"_s << QStringList{u"ann"_s, u"cat"_s, u"O’Hara 100％"_s}
             << QStringList{u"1|V|0911000002|"_s, u"2|V|0911000002|bob"_s, u"3|V||"_s};
         QTest::newRow("none marked: the input row only")
-            << QString() << QStringList{u"ann"_s, u"bob"_s, u"cat"_s, u"dan"_s, u"O'Hara 100%"_s}
+            << QString() << QStringList{u"ann"_s, u"bob"_s, u"cat"_s, u"dan"_s, u"O’Hara 100％"_s}
             << QStringList{u"1|V||"_s};
     }
     void handOver() {

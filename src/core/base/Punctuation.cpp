@@ -34,6 +34,14 @@ QChar replacement(QChar typed, bool simplified) {
     return typed;
 }
 
+QChar typedMark(QChar c) {
+    for (const Entry &e : table) {
+        if (c.unicode() == e.big5 || (e.gb && c.unicode() == e.gb))
+            return QChar(e.typed);
+    }
+    return c;
+}
+
 } // namespace
 
 QString substitute(QChar typed, const QString &edition) {
@@ -45,6 +53,13 @@ QString apply(const QString &text, const QString &edition) {
     QString out = text;
     for (QChar &c : out)
         c = replacement(c, simplified);
+    return out;
+}
+
+QString plain(const QString &text) {
+    QString out = text;
+    for (QChar &c : out)
+        c = typedMark(c);
     return out;
 }
 

@@ -16,4 +16,9 @@ QString substitute(QChar typed, const QString &edition);
 /// Every character of a text passed through substitute() (a key's text, an input method's text).
 QString apply(const QString &text, const QString &edition);
 
+/// The text with every replacement of either edition's table given back as the ASCII mark it
+/// replaces ("O’Hara", "O＇Hara" and "O'Hara" all read "O'Hara"): the form in which names that
+/// differ only in how their punctuation was typed compare equal.
+QString plain(const QString &text);
+
 } // namespace punctuation

@@ -1,6 +1,7 @@
 #include "ContactStore.h"
 
 #include "NameOrder.h"
+#include "Punctuation.h"
 #include "Registry.h"
 #include "SharedValues.h"
 #include "SqlWrite.h"
@@ -13,12 +14,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using contacts::Change;
 using contacts::Contact;
+using contacts::Field;
 using contacts::Group;
 using contacts::Refusal;
 
@@ -83,6 +89,16 @@ Contact readContact(const QSqlQuery &query) {
     return c;
 }
 
+// The form in which names compare for duplicates and searches: letter case and the way the
+// punctuation was typed make no difference.
+QString fold(const QString &name) {
+    return punctuation::plain(text::trimBlanks(name)).toCaseFolded();
+}
+
+QString say(const QString &edition, const QString &traditional, const QString &simplified) {
+    return edition == u"GB2" ? simplified : traditional;
+}
+
 Contact trimmed(const Contact &c) {
     Contact t = c;
     t.name = text::trimBlanks(c.name);
@@ -96,6 +112,24 @@ Contact trimmed(const Contact &c) {
 } // namespace
 
 namespace contacts {
+
+bool isBookNumber(const QString &tel) {
+    return std::all_of(tel.cbegin(), tel.cend(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'+'; });
+}
+
+QString bookNumber(const QString &written) {
+    QString tel;
+    for (const QChar c : written) {
+        if ((c >= u'0' && c <= u'9') || c == u'+')
+            tel += c;
+    }
+    return tel;
+}
+
+QString bookName(const QString &name, const QString &edition) {
+    return punctuation::apply(text::trimBlanks(name), edition);
+}
 
 int messageKey(Refusal refusal) {
     switch (refusal) {
@@ -118,6 +152,106 @@ int messageKey(Refusal refusal) {
 
 QString ContactStore::defaultPath() {
     return vokaHome() + u"/rvwk/rvwk.db"_s;
+}
+
+QString ContactStore::problemText() const {
+    const QString &e = m_edition;
+    QString text;
+    switch (m_problem) {
+    case Problem::None:
+        return {};
+    case Problem::NotADatabase:
+        text = say(
+            e, u"通訊錄檔案無法讀取（不是通訊錄資料庫或已損壞），檔案保持原樣，未做任何更動："_s,
+            u"通讯录文件无法读取（不是通讯录数据库或已损坏），文件保持原样，未做任何改动："_s);
+        break;
+    case Problem::Foreign:
+        text = say(e, u"這個檔案不是本程式的通訊錄，檔案保持原樣，未做任何更動："_s,
+                   u"这个文件不是本程序的通讯录，文件保持原样，未做任何改动："_s);
+        break;
+    case Problem::NewerVersion:
+        text = say(e, u"通訊錄檔案由較新版本的程式寫入，請用新版程式開啟。檔案保持原樣："_s,
+                   u"通讯录文件由较新版本的程序写入，请用新版程序打开。文件保持原样："_s);
+        break;
+    case Problem::Locked:
+        text = say(e, u"通訊錄檔案正由其他程式使用中，請稍後再試："_s,
+                   u"通讯录文件正被其他程序使用，请稍后再试："_s);
+        break;
+    case Problem::CannotCreate:
+        text = say(e, u"無法建立通訊錄檔案："_s, u"无法创建通讯录文件："_s);
+        break;
+    case Problem::NotWritable:
+        text = say(e, u"通訊錄檔案無法寫入，現在只能檢視，不能修改："_s,
+                   u"通讯录文件无法写入，现在只能查看，不能修改："_s);
+        break;
+    }
+    return text + u'\n' + m_path;
+}
+
+QString ContactStore::refusalText(const Change &change) const {
+    const QString &e = m_edition;
+    switch (change.refusal) {
+    case Refusal::TooLong: {
+        QString what;
+        int limit = 0;
+        switch (change.field) {
+        case Field::Name:
+            what = say(e, u"姓名"_s, u"姓名"_s);
+            limit = contacts::limits::name;
+            break;
+        case Field::Tel:
+            what = say(e, u"行動電話號碼"_s, u"手机号码"_s);
+            limit = contacts::limits::tel;
+            break;
+        case Field::Address:
+            what = say(e, u"地址"_s, u"地址"_s);
+            limit = contacts::limits::address;
+            break;
+        case Field::Email:
+            what = u"Email"_s;
+            limit = contacts::limits::email;
+            break;
+        case Field::Note:
+            what = say(e, u"備註"_s, u"备注"_s);
+            limit = contacts::limits::note;
+            break;
+        default:
+            what = say(e, u"群組名稱"_s, u"群组名称"_s);
+            limit = contacts::limits::groupName;
+            break;
+        }
+        return say(e, u"%1最多 %2 個字"_s, u"%1最多 %2 个字"_s).arg(what).arg(limit);
+    }
+    case Refusal::BadNumber:
+        return say(e, u"行動電話號碼只能有數字 0 到 9 與「+」"_s,
+                   u"手机号码只能有数字 0 到 9 与“+”"_s);
+    case Refusal::BirthdayOutOfRange:
+        return say(e, u"生日必須在 %1 到 %2 之間"_s, u"生日必须在 %1 到 %2 之间"_s)
+            .arg(contacts::firstBirthday.toString(u"yyyy/MM/dd"_s),
+                 contacts::lastBirthday.toString(u"yyyy/MM/dd"_s));
+    case Refusal::UnknownContact:
+        return say(e, u"這位聯絡人已不在通訊錄中"_s, u"这位联系人已不在通讯录中"_s);
+    case Refusal::UnknownGroup:
+        return say(e, u"這個群組已不在通訊錄中"_s, u"这个群组已不在通讯录中"_s);
+    case Refusal::ReadOnly:
+        return say(e, u"通訊錄檔案無法寫入，現在只能檢視，不能修改："_s,
+                   u"通讯录文件无法写入，现在只能查看，不能修改："_s) +
+               u'\n' + m_path;
+    case Refusal::Failed:
+        return say(e, u"通訊錄無法儲存：\n"_s, u"通讯录无法保存：\n"_s) + m_error;
+    default:
+        return {};
+    }
+}
+
+QString ContactStore::readErrorText() const {
+    return say(m_edition, u"通訊錄無法讀取："_s, u"通讯录无法读取："_s) + m_error;
+}
+
+QString ContactStore::orderId() const {
+    // Names compare in their plain punctuation since this was added to the id: a book last
+    // written without it has its folds made again too.
+    return m_order->id() + u";plain-punctuation"_s;
 }
 
 ContactStore::ContactStore(QString path, QString edition)
@@ -207,6 +341,7 @@ ContactStore::OpenResult ContactStore::open(Access access) {
     m_error.clear();
     m_problem = Problem::None;
     m_readOnly = false;
+    m_staleKeys = false;
     const QFileInfo file(m_path);
     if (!file.exists() && access == Access::ReadOnly) {
         // A reader of a book that does not exist yet sees it empty: made first, then read.
@@ -241,6 +376,11 @@ ContactStore::OpenResult ContactStore::open(Access access) {
         if (fresh)
             return refuse(Problem::NotWritable, m_path + u" is empty and cannot be written"_s);
         m_readOnly = true;
+        // Keys of another edition (or folds of an older rule) cannot be made again without
+        // writing: this reader sorts and compares in memory instead.
+        QSqlQuery meta(m_db);
+        m_staleKeys = !meta.exec(u"SELECT V FROM VOKA_META WHERE K = 'name_order'"_s) ||
+                      !meta.next() || meta.value(0).toString() != orderId();
         if (access == Access::ReadWrite) {
             m_problem = Problem::NotWritable;
             m_error = m_path + u" cannot be written; the address book is open read-only"_s;
@@ -280,7 +420,7 @@ bool ContactStore::createSchema() {
          q.exec(u"PRAGMA user_version=%1"_s.arg(kSchemaVersion));
     if (ok) {
         q.prepare(u"INSERT INTO VOKA_META (K, V) VALUES ('name_order', ?)"_s);
-        q.addBindValue(m_order->id());
+        q.addBindValue(orderId());
         ok = q.exec();
     }
     if (!ok) {
@@ -296,13 +436,14 @@ bool ContactStore::createSchema() {
     return true;
 }
 
-// The keys were made for another edition or collator version: make them again, in one go.
+// The keys were made for another edition or collator version, or the folds by an older rule:
+// make them again, in one go.
 bool ContactStore::refreshNameKeys() {
     QSqlQuery q(m_db);
     q.prepare(u"SELECT V FROM VOKA_META WHERE K = 'name_order'"_s);
     if (!exec(q))
         return false;
-    if (q.next() && q.value(0).toString() == m_order->id())
+    if (q.next() && q.value(0).toString() == orderId())
         return true;
     q.finish();
     if (!begin())
@@ -312,27 +453,35 @@ bool ContactStore::refreshNameKeys() {
         QString name;
     };
     bool ok = true;
-    for (const auto &[table, column, keyColumn] : {std::tuple{u"DC"_s, u"NAME"_s, u"NAMEKEY"_s},
-                                                   std::tuple{u"FY"_s, u"FYAT"_s, u"FYATKEY"_s}}) {
+    for (const bool groups : {false, true}) {
+        const QString table = groups ? u"FY"_s : u"DC"_s;
         QList<Row> rows;
         QSqlQuery read(m_db);
         read.setForwardOnly(true);
-        ok = ok && read.exec(u"SELECT VC, %1 FROM %2"_s.arg(column, table));
+        ok = ok && read.exec(u"SELECT VC, %1 FROM %2"_s.arg(groups ? u"FYAT"_s : u"NAME"_s, table));
         while (ok && read.next())
             rows.append({read.value(0).toLongLong(), read.value(1).toString()});
-        QSqlQuery write(m_db);
-        ok = ok && write.prepare(u"UPDATE %1 SET %2 = ? WHERE VC = ?"_s.arg(table, keyColumn));
+        QSqlQuery key(m_db);
+        QSqlQuery folded(m_db);
+        ok = ok && key.prepare(u"UPDATE %1 SET %2 = ? WHERE VC = ?"_s.arg(
+                       table, groups ? u"FYATKEY"_s : u"NAMEKEY"_s));
+        // Two groups of an older book may fold alike: the later keeps its old fold (OR IGNORE),
+        // so both stay, as distinct as they were.
+        ok = ok && folded.prepare(u"UPDATE OR IGNORE %1 SET %2 = ? WHERE VC = ?"_s.arg(
+                       table, groups ? u"FYATFOLD"_s : u"NAMEFOLD"_s));
         for (const Row &r : std::as_const(rows)) {
             if (!ok)
                 break;
-            write.addBindValue(nameKey(r.name));
-            write.addBindValue(r.vc);
-            ok = exec(write);
+            key.addBindValue(nameKey(r.name));
+            key.addBindValue(r.vc);
+            folded.addBindValue(fold(r.name));
+            folded.addBindValue(r.vc);
+            ok = exec(key) && exec(folded);
         }
     }
     QSqlQuery meta(m_db);
     ok = ok && meta.prepare(u"INSERT OR REPLACE INTO VOKA_META (K, V) VALUES ('name_order', ?)"_s);
-    meta.addBindValue(m_order->id());
+    meta.addBindValue(orderId());
     ok = ok && exec(meta);
     if (!ok) {
         m_db.rollback();
@@ -422,7 +571,34 @@ QList<Contact> ContactStore::listContacts(QSqlQuery &query) {
         return list;
     while (query.next())
         list.append(readContact(query));
+    if (m_staleKeys)
+        sortContacts(&list);
     return list;
+}
+
+// The edition's order of names (ties by key), for a reader whose stored keys are of another.
+void ContactStore::sortContacts(QList<Contact> *list) const {
+    std::vector<std::pair<QByteArray, qsizetype>> keys;
+    keys.reserve(size_t(list->size()));
+    for (qsizetype i = 0; i < list->size(); ++i)
+        keys.emplace_back(nameKey(list->at(i).name), i);
+    std::sort(keys.begin(), keys.end(), [list](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return list->at(a.second).vc < list->at(b.second).vc;
+    });
+    QList<Contact> sorted;
+    sorted.reserve(list->size());
+    for (const auto &k : keys)
+        sorted.append(std::move((*list)[k.second]));
+    *list = std::move(sorted);
+}
+
+void ContactStore::sortGroups(QList<Group> *list) const {
+    std::stable_sort(list->begin(), list->end(), [this](const Group &a, const Group &b) {
+        const QByteArray ka = nameKey(a.name), kb = nameKey(b.name);
+        return ka != kb ? ka < kb : a.vc < b.vc;
+    });
 }
 
 QList<Contact> ContactStore::allContacts() {
@@ -473,6 +649,10 @@ void ContactStore::splitByGroup(qint64 group, QList<Contact> *outside, QList<Con
         Contact c = readContact(q);
         (q.value(7).toBool() ? inside : outside)->append(std::move(c));
     }
+    if (m_staleKeys) {
+        sortContacts(inside);
+        sortContacts(outside);
+    }
 }
 
 std::optional<Contact> ContactStore::contact(qint64 vc) {
@@ -490,10 +670,17 @@ std::optional<Contact> ContactStore::contact(qint64 vc) {
 QList<Contact> ContactStore::findContacts(const QString &name, const QString &tel) {
     if (!m_open)
         return {};
+    if (m_staleKeys) {
+        QList<Contact> found = allContacts();
+        found.removeIf([&](const Contact &c) {
+            return fold(c.name) != fold(name) || c.tel != text::trimBlanks(tel);
+        });
+        return found;
+    }
     QSqlQuery q(m_db);
     q.prepare(u"SELECT "_s + kContactColumns + u" FROM DC d WHERE d.NAMEFOLD = ? AND d.TEL = ?"_s +
               kContactOrder);
-    q.addBindValue(text::trimBlanks(name).toCaseFolded());
+    q.addBindValue(fold(name));
     q.addBindValue(textValue(text::trimBlanks(tel)));
     return listContacts(q);
 }
@@ -510,16 +697,25 @@ QList<Group> ContactStore::groups() {
         return list;
     while (q.next())
         list.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong()});
+    if (m_staleKeys)
+        sortGroups(&list);
     return list;
 }
 
 std::optional<Group> ContactStore::findGroup(const QString &name) {
     if (!m_open)
         return std::nullopt;
+    if (m_staleKeys) {
+        for (const Group &g : groups()) {
+            if (fold(g.name) == fold(name))
+                return g;
+        }
+        return std::nullopt;
+    }
     QSqlQuery q(m_db);
     q.prepare(u"SELECT g.VC, g.FYAT, (SELECT count(*) FROM FYF f WHERE f.FYVC = g.VC)"
               " FROM FY g WHERE g.FYATFOLD = ?"_s);
-    q.addBindValue(text::trimBlanks(name).toCaseFolded());
+    q.addBindValue(fold(name));
     if (!exec(q) || !q.next())
         return std::nullopt;
     return Group{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong()};
@@ -567,6 +763,11 @@ QList<Contact> ContactStore::findByName(const QString &part) {
     const QString wanted = text::trimBlanks(part);
     if (!m_open || wanted.trimmed().isEmpty())
         return {};
+    if (m_staleKeys) {
+        QList<Contact> found = allContacts();
+        found.removeIf([&](const Contact &c) { return !fold(c.name).contains(fold(wanted)); });
+        return found;
+    }
     // A plain substring of the case-folded name: instr() has no wildcards to escape and no
     // limit on the length of what it looks for, unlike a LIKE pattern.
     QSqlQuery q(m_db);
@@ -575,7 +776,7 @@ QList<Contact> ContactStore::findByName(const QString &part) {
     // visited in the order index (the unary plus keeps the planner off that index).
     q.prepare(u"SELECT "_s + kContactColumns +
               u" FROM DC d WHERE instr(d.NAMEFOLD, ?) > 0 ORDER BY +d.NAMEKEY, +d.VC"_s);
-    q.addBindValue(wanted.toCaseFolded());
+    q.addBindValue(fold(wanted));
     return listContacts(q);
 }
 
@@ -619,13 +820,12 @@ QList<Contact> ContactStore::birthdaysBetween(const QDate &from, const QDate &to
 
 bool ContactStore::isDuplicate(const QString &name, const QString &tel, qint64 except) {
     return single(u"SELECT count(*) FROM DC WHERE NAMEFOLD = ? AND TEL = ? AND VC <> ?"_s,
-                  {text::trimBlanks(name).toCaseFolded(), textValue(text::trimBlanks(tel)),
-                   except}) > 0;
+                  {fold(name), textValue(text::trimBlanks(tel)), except}) > 0;
 }
 
 bool ContactStore::isGroupNameTaken(const QString &name, qint64 except) {
     return single(u"SELECT count(*) FROM FY WHERE FYATFOLD = ? AND VC <> ?"_s,
-                  {text::trimBlanks(name).toCaseFolded(), except}) > 0;
+                  {fold(name), except}) > 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -654,12 +854,83 @@ bool ContactStore::writeMemberships(qint64 contact, const QList<qint64> &groups)
     return true;
 }
 
+// The rules every contact is stored by. Texts are trimmed, the name gets the edition's
+// punctuation; a value that equals the stored one passes as it is, so an unchanged save of an
+// older book's contact changes nothing.
+Change ContactStore::prepare(Contact *c, const std::optional<Contact> &stored) {
+    *c = trimmed(*c);
+    const auto same = [&](auto member) { return stored && (*stored).*member == c->*member; };
+    if (!same(&Contact::name))
+        c->name = contacts::bookName(c->name, m_edition);
+    if (c->name.isEmpty())
+        return {Refusal::EmptyName};
+    struct Limit {
+        QString Contact::*member;
+        int limit;
+        Field field;
+    };
+    const Limit limits[] = {{&Contact::name, contacts::limits::name, Field::Name},
+                            {&Contact::tel, contacts::limits::tel, Field::Tel},
+                            {&Contact::address, contacts::limits::address, Field::Address},
+                            {&Contact::email, contacts::limits::email, Field::Email},
+                            {&Contact::note, contacts::limits::note, Field::Note}};
+    for (const Limit &l : limits) {
+        if ((c->*l.member).size() > l.limit && !same(l.member))
+            return {Refusal::TooLong, 0, l.field};
+    }
+    if (!contacts::isBookNumber(c->tel) && !same(&Contact::tel))
+        return {Refusal::BadNumber, 0, Field::Tel};
+    if (c->birthday.isValid() &&
+        (c->birthday < contacts::firstBirthday || c->birthday > contacts::lastBirthday) &&
+        !same(&Contact::birthday))
+        return {Refusal::BirthdayOutOfRange, 0, Field::Birthday};
+    return {};
+}
+
+// A group's name by the same rules; the stored name of group vc passes as it is.
+Change ContactStore::prepareGroupName(QString *name, qint64 vc) {
+    *name = text::trimBlanks(*name);
+    if (vc > 0) {
+        QSqlQuery q(m_db);
+        q.prepare(u"SELECT FYAT FROM FY WHERE VC = ?"_s);
+        q.addBindValue(vc);
+        if (exec(q) && q.next() && q.value(0).toString() == *name)
+            return {};
+    }
+    *name = contacts::bookName(*name, m_edition);
+    if (name->isEmpty())
+        return {Refusal::EmptyGroupName};
+    if (name->size() > contacts::limits::groupName)
+        return {Refusal::TooLong, 0, Field::GroupName};
+    return {};
+}
+
+namespace {
+
+const QString kInsertContact =
+    u"INSERT INTO DC (NAME, TEL, GB, [ADD], email, PS, NAMEKEY, NAMEFOLD)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s;
+
+// The values of kInsertContact (and of the update, which has the same columns first).
+void bindContact(QSqlQuery &q, const Contact &c, const QByteArray &key) {
+    q.addBindValue(textValue(c.name));
+    q.addBindValue(textValue(c.tel));
+    q.addBindValue(dateValue(c.birthday));
+    q.addBindValue(textValue(c.address));
+    q.addBindValue(textValue(c.email));
+    q.addBindValue(textValue(c.note));
+    q.addBindValue(key);
+    q.addBindValue(fold(c.name));
+}
+
+} // namespace
+
 Change ContactStore::addContact(const Contact &input, const QList<qint64> &groups) {
     if (!m_open || m_readOnly)
         return {Refusal::ReadOnly};
-    const Contact c = trimmed(input);
-    if (c.name.isEmpty())
-        return {Refusal::EmptyName};
+    Contact c = input;
+    if (const Change refused = prepare(&c, std::nullopt); !refused.ok())
+        return refused;
     if (!begin())
         return {Refusal::Failed};
     if (isDuplicate(c.name, c.tel)) {
@@ -667,16 +938,8 @@ Change ContactStore::addContact(const Contact &input, const QList<qint64> &group
         return {Refusal::DuplicateContact};
     }
     QSqlQuery q(m_db);
-    q.prepare(u"INSERT INTO DC (NAME, TEL, GB, [ADD], email, PS, NAMEKEY, NAMEFOLD)"
-              " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    q.addBindValue(textValue(c.name));
-    q.addBindValue(textValue(c.tel));
-    q.addBindValue(dateValue(c.birthday));
-    q.addBindValue(textValue(c.address));
-    q.addBindValue(textValue(c.email));
-    q.addBindValue(textValue(c.note));
-    q.addBindValue(nameKey(c.name));
-    q.addBindValue(c.name.toCaseFolded());
+    q.prepare(kInsertContact);
+    bindContact(q, c, nameKey(c.name));
     if (!exec(q))
         return fail();
     const qint64 vc = q.lastInsertId().toLongLong();
@@ -693,11 +956,21 @@ Change ContactStore::addContact(const Contact &input, const QList<qint64> &group
 Change ContactStore::updateContact(const Contact &input, const QList<qint64> &groups) {
     if (!m_open || m_readOnly)
         return {Refusal::ReadOnly};
-    const Contact c = trimmed(input);
-    if (c.name.isEmpty())
+    if (text::trimBlanks(input.name).isEmpty())
         return {Refusal::EmptyName};
     if (!begin())
         return {Refusal::Failed};
+    m_error.clear();
+    const std::optional<Contact> stored = contact(input.vc);
+    if (!stored) {
+        m_db.rollback();
+        return {m_error.isEmpty() ? Refusal::UnknownContact : Refusal::Failed};
+    }
+    Contact c = input;
+    if (const Change refused = prepare(&c, stored); !refused.ok()) {
+        m_db.rollback();
+        return refused;
+    }
     if (isDuplicate(c.name, c.tel, c.vc)) {
         m_db.rollback();
         return {Refusal::DuplicateContact};
@@ -705,14 +978,7 @@ Change ContactStore::updateContact(const Contact &input, const QList<qint64> &gr
     QSqlQuery q(m_db);
     q.prepare(u"UPDATE DC SET NAME = ?, TEL = ?, GB = ?, [ADD] = ?, email = ?, PS = ?,"
               " NAMEKEY = ?, NAMEFOLD = ? WHERE VC = ?"_s);
-    q.addBindValue(textValue(c.name));
-    q.addBindValue(textValue(c.tel));
-    q.addBindValue(dateValue(c.birthday));
-    q.addBindValue(textValue(c.address));
-    q.addBindValue(textValue(c.email));
-    q.addBindValue(textValue(c.note));
-    q.addBindValue(nameKey(c.name));
-    q.addBindValue(c.name.toCaseFolded());
+    bindContact(q, c, nameKey(c.name));
     q.addBindValue(c.vc);
     if (!exec(q))
         return fail();
@@ -731,80 +997,86 @@ Change ContactStore::updateContact(const Contact &input, const QList<qint64> &gr
 }
 
 Change ContactStore::addContacts(const QList<Contact> &list, int *added, int *skipped,
-                                 const QList<QStringList> &groupNames) {
+                                 const QList<QStringList> &groupNames, int *overLimits) {
     *added = 0;
     *skipped = 0;
+    int refused = 0;
+    if (overLimits)
+        *overLimits = 0;
     if (!m_open || m_readOnly)
         return {Refusal::ReadOnly};
     if (!begin())
         return {Refusal::Failed};
     QSqlQuery q(m_db);
-    q.prepare(u"INSERT INTO DC (NAME, TEL, GB, [ADD], email, PS, NAMEKEY, NAMEFOLD)"
-              " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    // The groups named, found by name (letter case ignored) or made, once each.
+    q.prepare(kInsertContact);
+    // The groups named, found by name (as findGroup() compares them) or made, once each.
     QHash<QString, qint64> groupKeys;
-    const auto groupKey = [&](const QString &input) -> std::optional<qint64> {
-        const QString name = text::trimBlanks(input);
-        const QString fold = name.toCaseFolded();
-        if (const auto found = groupKeys.constFind(fold); found != groupKeys.cend())
+    const auto groupKey = [&](const QString &name) -> std::optional<qint64> {
+        const QString folded = fold(name);
+        if (const auto found = groupKeys.constFind(folded); found != groupKeys.cend())
             return *found;
-        qint64 key = single(u"SELECT VC FROM FY WHERE FYATFOLD = ?"_s, {fold});
+        qint64 key = single(u"SELECT VC FROM FY WHERE FYATFOLD = ?"_s, {folded});
         if (key <= 0) {
             QSqlQuery g(m_db);
             g.prepare(u"INSERT INTO FY (FYAT, FYATKEY, FYATFOLD) VALUES (?, ?, ?)"_s);
             g.addBindValue(name);
             g.addBindValue(nameKey(name));
-            g.addBindValue(fold);
+            g.addBindValue(folded);
             if (!exec(g))
                 return std::nullopt;
             key = g.lastInsertId().toLongLong();
         }
-        groupKeys.insert(fold, key);
+        groupKeys.insert(folded, key);
         return key;
+    };
+    const auto failed = [&] {
+        *skipped = 0;
+        if (overLimits)
+            *overLimits = 0;
+        return fail();
     };
     int stored = 0;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const Contact c = trimmed(list.at(i));
-        if (c.name.isEmpty() || isDuplicate(c.name, c.tel)) {
+        Contact c = list.at(i);
+        Change checked = prepare(&c, std::nullopt);
+        QStringList names;
+        for (const QString &written : groupNames.value(i)) {
+            QString name = written;
+            if (!checked.ok() || text::trimBlanks(name).isEmpty())
+                continue;
+            checked = prepareGroupName(&name, 0);
+            names.append(name);
+        }
+        if (!checked.ok() || isDuplicate(c.name, c.tel)) {
             ++*skipped;
+            if (!checked.ok() && checked.refusal != Refusal::EmptyName)
+                ++refused;
             continue;
         }
-        q.addBindValue(textValue(c.name));
-        q.addBindValue(textValue(c.tel));
-        q.addBindValue(dateValue(c.birthday));
-        q.addBindValue(textValue(c.address));
-        q.addBindValue(textValue(c.email));
-        q.addBindValue(textValue(c.note));
-        q.addBindValue(nameKey(c.name));
-        q.addBindValue(c.name.toCaseFolded());
-        if (!exec(q)) {
-            *skipped = 0;
-            return fail();
-        }
+        bindContact(q, c, nameKey(c.name));
+        if (!exec(q))
+            return failed();
         const qint64 contact = q.lastInsertId().toLongLong();
         QList<qint64> groups;
-        for (const QString &name : groupNames.value(i)) {
-            if (text::trimBlanks(name).isEmpty())
-                continue;
+        for (const QString &name : std::as_const(names)) {
             const std::optional<qint64> key = groupKey(name);
-            if (!key) {
-                *skipped = 0;
-                return fail();
-            }
+            if (!key)
+                return failed();
             if (!groups.contains(*key))
                 groups.append(*key);
         }
-        if (!groups.isEmpty() && !writeMemberships(contact, groups)) {
-            *skipped = 0;
-            return fail();
-        }
+        if (!groups.isEmpty() && !writeMemberships(contact, groups))
+            return failed();
         ++stored;
     }
     Change done = commit();
-    if (done.ok())
+    if (done.ok()) {
         *added = stored;
-    else
+        if (overLimits)
+            *overLimits = refused;
+    } else {
         *skipped = 0;
+    }
     return done;
 }
 
@@ -831,12 +1103,41 @@ Change ContactStore::deleteContact(qint64 vc) {
     return done;
 }
 
+Change ContactStore::deleteContacts(const QString &name, const QString &tel, int *deleted) {
+    *deleted = 0;
+    if (!m_open || m_readOnly)
+        return {Refusal::ReadOnly};
+    if (!begin())
+        return {Refusal::Failed};
+    QSqlQuery q(m_db);
+    q.prepare(
+        u"DELETE FROM FYF WHERE DCVC IN (SELECT VC FROM DC WHERE NAMEFOLD = ? AND TEL = ?)"_s);
+    q.addBindValue(fold(name));
+    q.addBindValue(textValue(text::trimBlanks(tel)));
+    if (!exec(q))
+        return fail();
+    q.prepare(u"DELETE FROM DC WHERE NAMEFOLD = ? AND TEL = ?"_s);
+    q.addBindValue(fold(name));
+    q.addBindValue(textValue(text::trimBlanks(tel)));
+    if (!exec(q))
+        return fail();
+    const int count = q.numRowsAffected();
+    if (count <= 0) {
+        m_db.rollback();
+        return {Refusal::UnknownContact};
+    }
+    Change done = commit();
+    if (done.ok())
+        *deleted = count;
+    return done;
+}
+
 Change ContactStore::addGroup(const QString &input) {
     if (!m_open || m_readOnly)
         return {Refusal::ReadOnly};
-    const QString name = text::trimBlanks(input);
-    if (name.isEmpty())
-        return {Refusal::EmptyGroupName};
+    QString name = input;
+    if (const Change refused = prepareGroupName(&name, 0); !refused.ok())
+        return refused;
     if (!begin())
         return {Refusal::Failed};
     if (isGroupNameTaken(name)) {
@@ -847,7 +1148,7 @@ Change ContactStore::addGroup(const QString &input) {
     q.prepare(u"INSERT INTO FY (FYAT, FYATKEY, FYATFOLD) VALUES (?, ?, ?)"_s);
     q.addBindValue(name);
     q.addBindValue(nameKey(name));
-    q.addBindValue(name.toCaseFolded());
+    q.addBindValue(fold(name));
     if (!exec(q))
         return fail();
     const qint64 vc = q.lastInsertId().toLongLong();
@@ -856,43 +1157,27 @@ Change ContactStore::addGroup(const QString &input) {
     return done;
 }
 
-Change ContactStore::renameGroup(qint64 vc, const QString &input) {
-    if (!m_open || m_readOnly)
-        return {Refusal::ReadOnly};
-    const QString name = text::trimBlanks(input);
-    if (name.isEmpty())
-        return {Refusal::EmptyGroupName};
-    if (!begin())
-        return {Refusal::Failed};
-    if (isGroupNameTaken(name, vc)) {
-        m_db.rollback();
-        return {Refusal::GroupNameTaken};
-    }
-    QSqlQuery q(m_db);
-    q.prepare(u"UPDATE FY SET FYAT = ?, FYATKEY = ?, FYATFOLD = ? WHERE VC = ?"_s);
-    q.addBindValue(name);
-    q.addBindValue(nameKey(name));
-    q.addBindValue(name.toCaseFolded());
-    q.addBindValue(vc);
-    if (!exec(q))
-        return fail();
-    if (q.numRowsAffected() == 0) {
-        m_db.rollback();
-        return {Refusal::UnknownGroup};
-    }
-    Change done = commit();
-    done.vc = vc;
-    return done;
+Change ContactStore::renameGroup(qint64 vc, const QString &name) {
+    return storeGroup(vc, name, std::nullopt);
 }
 
-Change ContactStore::saveGroup(qint64 vc, const QString &input, const QList<qint64> &members) {
+Change ContactStore::saveGroup(qint64 vc, const QString &name, const QList<qint64> &members) {
+    return storeGroup(vc, name, members);
+}
+
+Change ContactStore::storeGroup(qint64 vc, const QString &input,
+                                const std::optional<QList<qint64>> &members) {
     if (!m_open || m_readOnly)
         return {Refusal::ReadOnly};
-    const QString name = text::trimBlanks(input);
-    if (name.isEmpty())
+    if (text::trimBlanks(input).isEmpty())
         return {Refusal::EmptyGroupName};
     if (!begin())
         return {Refusal::Failed};
+    QString name = input;
+    if (const Change refused = prepareGroupName(&name, vc); !refused.ok()) {
+        m_db.rollback();
+        return refused;
+    }
     if (isGroupNameTaken(name, vc)) {
         m_db.rollback();
         return {Refusal::GroupNameTaken};
@@ -901,7 +1186,7 @@ Change ContactStore::saveGroup(qint64 vc, const QString &input, const QList<qint
     q.prepare(u"UPDATE FY SET FYAT = ?, FYATKEY = ?, FYATFOLD = ? WHERE VC = ?"_s);
     q.addBindValue(name);
     q.addBindValue(nameKey(name));
-    q.addBindValue(name.toCaseFolded());
+    q.addBindValue(fold(name));
     q.addBindValue(vc);
     if (!exec(q))
         return fail();
@@ -909,17 +1194,19 @@ Change ContactStore::saveGroup(qint64 vc, const QString &input, const QList<qint
         m_db.rollback();
         return {Refusal::UnknownGroup};
     }
-    q.prepare(u"DELETE FROM FYF WHERE FYVC = ?"_s);
-    q.addBindValue(vc);
-    if (!exec(q))
-        return fail();
-    // Contacts deleted meanwhile are left out.
-    q.prepare(u"INSERT OR IGNORE INTO FYF (FYVC, DCVC) SELECT ?, VC FROM DC WHERE VC = ?"_s);
-    for (const qint64 member : members) {
+    if (members) {
+        q.prepare(u"DELETE FROM FYF WHERE FYVC = ?"_s);
         q.addBindValue(vc);
-        q.addBindValue(member);
         if (!exec(q))
             return fail();
+        // Contacts deleted meanwhile are left out.
+        q.prepare(u"INSERT OR IGNORE INTO FYF (FYVC, DCVC) SELECT ?, VC FROM DC WHERE VC = ?"_s);
+        for (const qint64 member : *members) {
+            q.addBindValue(vc);
+            q.addBindValue(member);
+            if (!exec(q))
+                return fail();
+        }
     }
     Change done = commit();
     done.vc = vc;

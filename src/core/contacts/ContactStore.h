@@ -32,28 +32,60 @@ struct Group {
     qint64 members = 0;
 };
 
-/// Why the store refused a change. Each has a message of the address book window's language
-/// section (see messageKey()).
+/// The longest texts the address book keeps, in characters: the window's boxes take as many, so
+/// whatever is stored the window shows and saves unchanged.
+namespace limits {
+constexpr int name = 50;
+constexpr int tel = 20;
+constexpr int address = 100;
+constexpr int email = 60;
+constexpr int note = 200;
+constexpr int groupName = 50;
+} // namespace limits
+
+/// The birthdays the address book keeps: those its date box can show.
+inline const QDate firstBirthday{1900, 1, 1};
+inline const QDate lastBirthday{2099, 12, 31};
+
+/// Whether a number is one the book keeps: the digits 0 to 9 and "+" only (or nothing).
+bool isBookNumber(const QString &tel);
+/// A number as a file or another program writes it, with everything but digits and "+" left
+/// out ("+886 912-345-678" gives "+886912345678").
+QString bookNumber(const QString &written);
+/// A contact's or a group's name as the book stores it: trimmed of blanks, ASCII punctuation
+/// replaced by the edition's full-width character as the window's name boxes do while typing.
+QString bookName(const QString &name, const QString &edition);
+
+/// Why the store refused a change. Each of the first five has a message of the address book
+/// window's language section (see messageKey()); the others have refusalText().
 enum class Refusal {
     None,
-    EmptyName,        ///< a contact without a name
-    DuplicateContact, ///< another contact has the same name and number
-    EmptyGroupName,   ///< a group without a name
-    GroupExists,      ///< a new group's name is taken
-    GroupNameTaken,   ///< a renamed group's name is taken by another group
-    UnknownContact,   ///< the contact is gone (deleted elsewhere)
-    UnknownGroup,     ///< a named group is not in the book
-    ReadOnly,         ///< the book was opened read-only
-    Failed,           ///< the database refused; see ContactStore::error()
+    EmptyName,          ///< a contact without a name
+    DuplicateContact,   ///< another contact has the same name and number
+    EmptyGroupName,     ///< a group without a name
+    GroupExists,        ///< a new group's name is taken
+    GroupNameTaken,     ///< a renamed group's name is taken by another group
+    TooLong,            ///< a text over its limit (see Change::field)
+    BadNumber,          ///< a number with something besides digits and "+"
+    BirthdayOutOfRange, ///< a birthday the date box cannot show (before 1900 or after 2099)
+    UnknownContact,     ///< the contact is gone (deleted elsewhere)
+    UnknownGroup,       ///< a named group is not in the book
+    ReadOnly,           ///< the book was opened read-only
+    Failed,             ///< the database refused; see ContactStore::error()
 };
+
+/// The text a refusal is about.
+enum class Field { None, Name, Tel, Birthday, Address, Email, Note, GroupName };
 
 /// The key of the address book window's message for a refusal, 0 when it has none.
 int messageKey(Refusal refusal);
 
-/// Outcome of a change: the refusal (None when stored) and the key of a new row.
+/// Outcome of a change: the refusal (None when stored), the field refused and the key of a new
+/// row.
 struct Change {
     Refusal refusal = Refusal::None;
     qint64 vc = 0;
+    Field field = Field::None;
     bool ok() const { return refusal == Refusal::None; }
 };
 
@@ -62,8 +94,16 @@ struct Change {
 /// The address book: contacts (DC), groups (FY) and memberships (FYF) in the SQLite file
 /// $VOKA_HOME/rvwk/rvwk.db. Every statement binds its values; no text is ever pasted into SQL.
 ///
+/// The window, voka-cli and the contacts file import all store through the same rules here: names
+/// get the edition's full-width punctuation (so "O'Hara" and "O’Hara" are one name), texts keep
+/// to the limits above, numbers to digits and "+", birthdays to 1900-2099. A change that keeps a
+/// stored value unchanged is never refused for it, so an older book's values stay as they are.
+///
 /// Names are listed in the edition's order through a collation key stored beside each name (see
-/// NameOrder); names and group names are compared for duplicates without regard to letter case.
+/// NameOrder); names and group names are compared for duplicates without regard to letter case
+/// or to how their punctuation was typed (punctuation::plain). A reader whose book holds keys of
+/// another edition (written last by it) sorts and compares in memory instead, so every open lists
+/// in its own edition's order.
 /// A contact and its memberships are written in one transaction, and deleting a contact or a
 /// group deletes its memberships in the same transaction, so counts and lists always agree.
 ///
@@ -109,6 +149,15 @@ public:
     Problem problem() const { return m_problem; }
     /// Why the last open or change failed, or why the book is read-only; one sentence.
     QString error() const { return m_error; }
+    /// What kept the book from opening read-write, for the user, in the edition's language:
+    /// the reason, a line break and the path. Empty when nothing did.
+    QString problemText() const;
+    /// A refusal without a message of the window's language section (refusal texts of the
+    /// edition's language), the database's reason included for Refusal::Failed.
+    QString refusalText(const contacts::Change &change) const;
+    /// A list that could not be read, for the user: a sentence in the edition's language and the
+    /// database's reason (error()).
+    QString readErrorText() const;
     /// Whether another program (or another connection) changed the book since the last call;
     /// the first call only takes note. A window showing counts and lists asks it to know when to
     /// read them again.
@@ -170,8 +219,14 @@ public:
     /// number of a contact in the book (or earlier in the list), is skipped. groupNames[i] names
     /// the groups of list[i] (none when missing); a group not in the book is made. Nothing is
     /// stored when the database refuses one.
+    /// A contact whose texts, number or birthday (or one of whose group names) the book does not
+    /// keep is skipped as well, and counted in *overLimits too when given.
     contacts::Change addContacts(const QList<contacts::Contact> &list, int *added, int *skipped,
-                                 const QList<QStringList> &groupNames = {});
+                                 const QList<QStringList> &groupNames = {},
+                                 int *overLimits = nullptr);
+    /// Deletes every contact of this name and number (compared as isDuplicate() does) in one
+    /// transaction; Refusal::UnknownContact when there is none. *deleted gets their number.
+    contacts::Change deleteContacts(const QString &name, const QString &tel, int *deleted);
 
     contacts::Change addGroup(const QString &name);
     /// Renames a group and replaces its members.
@@ -194,6 +249,14 @@ private:
     contacts::Change fail();
     bool writeMemberships(qint64 contact, const QList<qint64> &groups);
     QByteArray nameKey(const QString &name) const;
+    QString orderId() const;
+    contacts::Change prepare(contacts::Contact *c, const std::optional<contacts::Contact> &stored);
+    contacts::Change prepareGroupName(QString *name, qint64 vc);
+    /// Renames a group, and replaces its members when members are given.
+    contacts::Change storeGroup(qint64 vc, const QString &name,
+                                const std::optional<QList<qint64>> &members);
+    void sortContacts(QList<contacts::Contact> *list) const;
+    void sortGroups(QList<contacts::Group> *list) const;
 
     QString m_path;
     QString m_edition;
@@ -202,6 +265,7 @@ private:
     std::unique_ptr<NameOrder> m_order;
     bool m_open = false;
     bool m_readOnly = false;
+    bool m_staleKeys = false; ///< stored keys and folds are of another order: work in memory
     Problem m_problem = Problem::None;
     qint64 m_dataVersion = -1; ///< PRAGMA data_version at the last changedElsewhere()
     QString m_error;

@@ -1,6 +1,7 @@
 #include "Contacts.h"
 
 #include "CodePage.h"
+#include "ContactStore.h"
 #include "CsvReader.h"
 #include "Numbers.h"
 
@@ -222,7 +223,7 @@ Birthday yearless(int month, int day) {
 }
 
 Birthday kept(const QDate &d) {
-    if (!d.isValid() || d < firstBirthday || d > lastBirthday)
+    if (!d.isValid() || d < contacts::firstBirthday || d > contacts::lastBirthday)
         return {{}, true};
     return {d, false};
 }

@@ -33,9 +33,6 @@ struct Contact {
 /// The year a birthday without a year is stored in: a leap year, so 29 February is a date, and
 /// the first the address book's date box can show. The picker compares only month and day.
 constexpr int yearlessBirthdayYear = 1904;
-/// The birthdays the address book keeps: those its date box can show.
-inline const QDate firstBirthday{1900, 1, 1};
-inline const QDate lastBirthday{2099, 12, 31};
 
 /// How a date column writes the day before the year: month first (an English export, "5/17/1980")
 /// or not at all (a Chinese one writes the year first, "1980/5/17").
@@ -45,7 +42,8 @@ enum class DayOrder { MonthFirst, YearFirstOnly };
 /// dropped), without a year ("--0322", "--03-22", or month and day alone), year, month and day
 /// with "/", "-" or "." or "年月日", a two-digit year read as 1930 to 2029. Nothing for an empty
 /// text or a date of zeros ("0/0/00": none); badBirthday for anything else that gives no date
-/// from firstBirthday to lastBirthday. A date without a year gets yearlessBirthdayYear.
+/// the address book keeps (contacts::firstBirthday to lastBirthday). A date without a year gets
+/// yearlessBirthdayYear.
 struct Birthday {
     QDate date;
     bool bad = false;

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "NameOrder.h"
+#include "Punctuation.h"
 #include "Registry.h"
 #include "SqlWrite.h"
 #include "Text.h"
@@ -366,6 +367,11 @@ Outcome PhraseStore::addPhrase(qint64 category, const QString &text) {
     if (q.numRowsAffected() == 0)
         return {Refusal::NoSuchCategory, {}};
     return {};
+}
+
+Outcome PhraseStore::addTypedPhraseTo(const QString &categoryName, const QString &text) {
+    return addPhraseTo(punctuation::apply(categoryName, m_edition),
+                       punctuation::apply(text, m_edition));
 }
 
 Outcome PhraseStore::addPhraseTo(const QString &categoryName, const QString &text) {

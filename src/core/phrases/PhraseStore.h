@@ -88,6 +88,10 @@ public:
     /// A new phrase in the category of that name, which is made first when there is none; both
     /// in one transaction, so a refused phrase leaves no new category behind.
     Outcome addPhraseTo(const QString &categoryName, const QString &text);
+    /// addPhraseTo() for a category name and a text typed as a whole (at a terminal): their
+    /// ASCII punctuation replaced by the edition's full-width characters, as the phrase window's
+    /// boxes replace it while the user types.
+    Outcome addTypedPhraseTo(const QString &categoryName, const QString &text);
     /// Changes a phrase's text and category; its own current text is allowed.
     Outcome changePhrase(qint64 key, qint64 category, const QString &text);
     Outcome deletePhrase(qint64 key);

@@ -54,54 +54,16 @@ constexpr int px(int twips) {
     return twips / 13;
 }
 
-// Boxes that stop typing at a length.
-constexpr int nameLimit = 50;
-constexpr int telLimit = 20;
-constexpr int addressLimit = 100;
-constexpr int emailLimit = 60;
-constexpr int noteLimit = 200;
+// Boxes stop typing at the lengths the book keeps.
+constexpr int nameLimit = contacts::limits::name;
+constexpr int telLimit = contacts::limits::tel;
+constexpr int addressLimit = contacts::limits::address;
+constexpr int emailLimit = contacts::limits::email;
+constexpr int noteLimit = contacts::limits::note;
+constexpr int groupNameLimit = contacts::limits::groupName;
 
 bool simplified() {
     return shared().gEdition == u"GB2"_s;
-}
-
-// Messages the language file has no key for: the book cannot be opened or written.
-QString problemText(ContactStore::Problem problem, const QString &path) {
-    const bool gb = simplified();
-    QString text;
-    switch (problem) {
-    case ContactStore::Problem::None:
-        return {};
-    case ContactStore::Problem::NotADatabase:
-        text =
-            gb ? u"通讯录文件无法读取（不是通讯录数据库或已损坏），文件保持原样，未做任何改动："_s
-               : u"通訊錄檔案無法讀取（不是通訊錄資料庫或已損壞），檔案保持原樣，未做任何更動："_s;
-        break;
-    case ContactStore::Problem::Foreign:
-        text = gb ? u"这个文件不是本程序的通讯录，文件保持原样，未做任何改动："_s
-                  : u"這個檔案不是本程式的通訊錄，檔案保持原樣，未做任何更動："_s;
-        break;
-    case ContactStore::Problem::NewerVersion:
-        text = gb ? u"通讯录文件由较新版本的程序写入，请用新版程序打开。文件保持原样："_s
-                  : u"通訊錄檔案由較新版本的程式寫入，請用新版程式開啟。檔案保持原樣："_s;
-        break;
-    case ContactStore::Problem::Locked:
-        text = gb ? u"通讯录文件正被其他程序使用，请稍后再试："_s
-                  : u"通訊錄檔案正由其他程式使用中，請稍後再試："_s;
-        break;
-    case ContactStore::Problem::CannotCreate:
-        text = gb ? u"无法创建通讯录文件："_s : u"無法建立通訊錄檔案："_s;
-        break;
-    case ContactStore::Problem::NotWritable:
-        text = gb ? u"通讯录文件无法写入，现在只能查看，不能修改："_s
-                  : u"通訊錄檔案無法寫入，現在只能檢視，不能修改："_s;
-        break;
-    }
-    return text + u'\n' + path;
-}
-
-QString failedText(const QString &why) {
-    return (simplified() ? u"通讯录无法保存：\n"_s : u"通訊錄無法儲存：\n"_s) + why;
 }
 
 QString goneText() {
@@ -215,7 +177,7 @@ BVYX::BVYX(QWidget *parent, const QString &path)
 }
 
 QString BVYX::openProblemText() const {
-    return problemText(m_store->problem(), m_store->path());
+    return m_store->problemText();
 }
 
 bool BVYX::readOnly() const {
@@ -319,7 +281,7 @@ void BVYX::buildContactFrame() {
 void BVYX::buildNewGroupFrame() {
     Frame3 = makeFrame(this, u"Frame3"_s);
     m_newGroupLabel = makeLabel(Frame3, u"newGroupLabel"_s, {10, 16, 100, 24});
-    Text6 = makeBox(Frame3, u"Text6"_s, {112, 16, 200, 24}, nameLimit);
+    Text6 = makeBox(Frame3, u"Text6"_s, {112, 16, 200, 24}, groupNameLimit);
     PunctuationFilter::attach(Text6);
     Command11 = makeButton(Frame3, u"Command11"_s, {96, 56, 80, 26});
     Command12 = makeButton(Frame3, u"Command12"_s, {188, 56, 80, 26});
@@ -334,7 +296,7 @@ void BVYX::buildGroupFrame() {
     Frame1 = makeFrame(this, u"Frame1"_s);
     Frame1->setGeometry(layout::wideFrame);
     m_frame1Labels.append(makeLabel(Frame1, u"groupNameLabel"_s, {6, 8, 84, 24}));
-    Text7 = makeBox(Frame1, u"Text7"_s, {92, 8, 200, 24}, nameLimit);
+    Text7 = makeBox(Frame1, u"Text7"_s, {92, 8, 200, 24}, groupNameLimit);
     m_frame1Labels.append(
         makeLabel(Frame1, u"outsideLabel"_s, {6, 36, 233, 20}, Qt::AlignLeft | Qt::AlignVCenter));
     m_frame1Labels.append(
@@ -657,18 +619,10 @@ void BVYX::showFailure(const Change &change) {
         dialogs::message(this, m_text.value(key));
         return;
     }
-    switch (change.refusal) {
-    case Refusal::UnknownContact:
-    case Refusal::UnknownGroup:
+    if (change.refusal == Refusal::UnknownContact || change.refusal == Refusal::UnknownGroup)
         dialogs::message(this, goneText());
-        break;
-    case Refusal::ReadOnly:
-        dialogs::message(this, problemText(ContactStore::Problem::NotWritable, m_store->path()));
-        break;
-    default:
-        dialogs::message(this, failedText(m_store->error()));
-        break;
-    }
+    else
+        dialogs::message(this, m_store->refusalText(change));
 }
 
 void BVYX::Command4_Click() {
@@ -715,7 +669,10 @@ void BVYX::Command8_Click() {
         XGGR2();
         Command6->setEnabled(false);
         Command7->setEnabled(false);
-        Text7->setText(m_groups.rowAt(m_selectedGroupRow - 1).name);
+        // A stored name longer than the box's limit (an older book's) is shown and saved whole.
+        const QString name = m_groups.rowAt(m_selectedGroupRow - 1).name;
+        Text7->setMaxLength(qMax(groupNameLimit, int(name.size())));
+        Text7->setText(name);
         showFrame(Frame1);
         Text7->setFocus();
     } else if (m_selectionKind == 2 && m_currentContactKey != 0) {

@@ -1,6 +1,7 @@
 #include "DatePicker.h"
 
 #include "CalendarKeys.h"
+#include "ContactStore.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -16,10 +17,13 @@ DatePicker::DatePicker(QWidget *parent)
     m_edit->setObjectName(u"date"_s);
     m_edit->setDisplayFormat(u"yyyy/MM/dd"_s);
     m_edit->setCalendarPopup(true);
-    m_edit->setMinimumDate(QDate(1900, 1, 1));
-    m_edit->setMaximumDate(QDate(2099, 12, 31));
+    m_edit->setMinimumDate(contacts::firstBirthday);
+    m_edit->setMaximumDate(contacts::lastBirthday);
     m_edit->setEnabled(false);
     connect(m_check, &QCheckBox::toggled, m_edit, &QWidget::setEnabled);
+    // Any change by the user (or a new value) ends the kept date.
+    connect(m_check, &QCheckBox::toggled, this, [this] { m_kept = QDate(); });
+    connect(m_edit, &QDateEdit::dateChanged, this, [this] { m_kept = QDate(); });
     calendar::addKeys(m_edit);
     setFocusProxy(m_check);
     for (QWidget *w : {static_cast<QWidget *>(m_check), static_cast<QWidget *>(m_edit)})
@@ -27,13 +31,17 @@ DatePicker::DatePicker(QWidget *parent)
 }
 
 QDate DatePicker::value() const {
-    return m_check->isChecked() ? m_edit->date() : QDate();
+    if (!m_check->isChecked())
+        return QDate();
+    return m_kept.isValid() ? m_kept : m_edit->date();
 }
 
 void DatePicker::setValue(const QDate &date) {
     if (date.isValid())
         m_edit->setDate(date);
     m_check->setChecked(date.isValid());
+    if (date.isValid() && (date < m_edit->minimumDate() || date > m_edit->maximumDate()))
+        m_kept = date;
 }
 
 void DatePicker::setShownDate(const QDate &date) {

@@ -14,7 +14,9 @@ public:
 
     /// The date when ticked, a null date when not.
     QDate value() const;
-    /// Ticks the box and shows the date; a null date unticks it and keeps the shown date.
+    /// Ticks the box and shows the date; a null date unticks it and keeps the shown date. A date
+    /// the box cannot show (before 1900 or after 2099, from an older book) is shown at the nearest
+    /// end of the range but given back whole by value() until the user changes the date.
     void setValue(const QDate &date);
     /// The date shown while unticked (and taken when the box is ticked).
     void setShownDate(const QDate &date);
@@ -33,4 +35,5 @@ protected:
 private:
     QCheckBox *m_check;
     QDateEdit *m_edit;
+    QDate m_kept; ///< the date given that the box cannot show, until the user changes it
 };

@@ -56,10 +56,6 @@ constexpr int px(int twips) {
 const QDate kFirstDate{1900, 1, 1};
 const QDate kLastDate{9999, 12, 31};
 
-bool simplified() {
-    return shared().gEdition == u"GB2"_s;
-}
-
 QLabel *makeLabel(QWidget *parent, const QString &objectName, const QRect &geometry,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
     auto *label = new QLabel(parent);
@@ -144,7 +140,7 @@ TVBV::TVBV(RecipientModel *recipients, QWidget *parent, const QString &path)
 }
 
 QString TVBV::openProblemText() const {
-    return (simplified() ? u"通讯录无法打开：\n"_s : u"通訊錄無法開啟：\n"_s) + m_store->error();
+    return m_store->problemText();
 }
 
 QString TVBV::totalText() const {
