@@ -237,12 +237,7 @@ bool benchText(const QTemporaryDir &dir, const QString &edition) {
                     loadAverage().constData(), kRounds);
         reportBare("bare line count (wc -l)", times[0], bytes.size());
         report("import, rows kept", times[0], times[1], bytes.size());
-        // The reader works in two threads, the calling thread one of them, sharing the file
-        // piece by piece: on an idle machine its wall time is about half their CPU time (a busy
-        // machine makes it longer). The first round meets memory new to the process.
-        const double readersCpu = times[1].cpuMs();
-        std::printf("  %-28s %8.1f ms the two readers in all; ratio %.2f by half of that\n",
-                    "  cpu", readersCpu, times[0].cpuMs() / (readersCpu / 2));
+        // The first round meets memory new to the process, as an import in the window does.
         std::printf("  %-28s %8.1f ms (cpu %8.1f)\n", "  first round", times[1].wall.front(),
                     times[1].cpu.front());
         report("rows one by one (take)", times[0], times[2], bytes.size());
@@ -258,51 +253,27 @@ bool benchText(const QTemporaryDir &dir, const QString &edition) {
     return true;
 }
 
-// The text import alone, ten times over each file, for a profiler to look at; then where the
-// wall time of the reader threads went (medians, microseconds from the call).
+// The text import alone, ten times over each file, for a profiler to look at: the wall time, the
+// processor time of the process and of the calling thread (more in the process than in the
+// calling thread is work done on other threads), measured from outside the reader.
 bool profileRows(const QTemporaryDir &dir, const QString &edition) {
     for (const auto &[name, codePage] : {std::pair{"big5.txt", "Big5"}, {"utf8.txt", "UTF-8"}}) {
         const QString path = dir.filePath(QString::fromLatin1(name));
         if (!fixtures::writeFile(path, textFile(codePage)))
             return false;
         Times times;
-        std::vector<import::ReadTimes> steps;
         qsizetype kept = 0;
         for (int i = 0; i < 10; ++i) {
-            import::ReadTimes step;
-            timeOnce(times, [&] {
-                kept = import::TextImport(path, edition).readRows(nullptr, {}, &step)->size();
-            });
-            steps.push_back(step);
+            timeOnce(times,
+                     [&] { kept = import::TextImport(path, edition).readRows(nullptr)->size(); });
         }
-        std::printf("rows of %s: %lld, %.1f ms (cpu %.1f), first %.1f ms, load average %s\n",
+        std::printf("rows of %s: %lld, %.1f ms (cpu %.1f, of the calling thread %.1f), first "
+                    "%.1f ms, load average %s\n",
                     codePage, static_cast<long long>(kept), times.wallMs(), times.cpuMs(),
-                    times.wall.front(), loadAverage().constData());
-        const auto median = [&](double import::ReadTimes::*field) {
-            std::vector<double> v;
-            for (const auto &s : steps)
-                v.push_back(s.*field);
-            return Times::median(v) / 1e3;
-        };
-        using R = import::ReadTimes;
-        std::printf("  ms from the call: opened %.2f; front reader %.2f, encoding told %.2f, "
-                    "met the back reader %.2f, ended %.2f\n",
-                    median(&R::opened), median(&R::firstStart), median(&R::middleTold),
-                    median(&R::firstAtMiddle), median(&R::firstEnd));
-        std::printf("  back reader %.2f, at its first piece %.2f, ended %.2f; joined %.2f, "
-                    "stores joined %.2f\n",
-                    median(&R::secondStart), median(&R::secondGo), median(&R::secondEnd),
-                    median(&R::joined), median(&R::appended));
-        std::printf(
-            "  reader cpu: front %.2f ms, back %.2f ms; page faults of the back reader %.0f\n",
-            median(&R::firstCpu) * 1e3, median(&R::secondCpu) * 1e3,
-            median(&R::secondFaults) * 1e3);
-        std::printf("  each round (wall, front and back reader cpu in ms, the processor of each "
-                    "piece they read):");
-        for (size_t i = 0; i < steps.size(); ++i)
-            std::printf(" %.1f %.1f/%.1f %s/%s;", times.wall[i], steps[i].firstCpu,
-                        steps[i].secondCpu, steps[i].firstOn.constData(),
-                        steps[i].secondOn.constData());
+                    times.threadCpuMs(), times.wall.front(), loadAverage().constData());
+        std::printf("  each round (wall ms):");
+        for (const double wall : times.wall)
+            std::printf(" %.1f", wall);
         std::printf("\n");
     }
     return true;

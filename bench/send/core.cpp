@@ -2,7 +2,7 @@
 // outbox journal off and on: messages per second of each, against what `wrk` gets from the same
 // send page over one connection in the same run, and the longest pause of the event loop during
 // each batch (a 5 ms timer notes the gaps between its ticks). The CPU time each message costs
-// this process (the checkpoint thread included) and the emulator is printed too: unlike the rates
+// this process (every thread included) and the emulator is printed too: unlike the rates
 // it hardly depends on what else the machine is doing.
 
 #include "ClientFixture.h"

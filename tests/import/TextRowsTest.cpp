@@ -1,13 +1,11 @@
 // The fast text reader (TextImport::readRows) against the field-by-field one (TextImport::take):
 // the same rows for every input, and the parts it is built of.
-#include "CodePagePairs.h"
 #include "ImportFixtures.h"
 #include "RecipientRows.h"
 #include "TextFile.h"
 #include "TextImport.h"
 
 #include <QRandomGenerator>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,8 +92,6 @@ class TextRowsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void pairTableReadsAsTheConverter_data();
-    void pairTableReadsAsTheConverter();
     void rowStore();
     void partsKeptAsGiven_data();
     void partsKeptAsGiven();
@@ -108,46 +104,10 @@ private Q_SLOTS:
     void linesWithoutNumber();
     void cancelled_data();
     void cancelled();
-    void seekTakesTheFindingGiven_data();
-    void seekTakesTheFindingGiven();
 
 private:
     QTemporaryDir m_dir;
 };
-
-void TextRowsTest::pairTableReadsAsTheConverter_data() {
-    QTest::addColumn<QByteArray>("codePage");
-    QTest::newRow("Big5") << "Big5"_ba;
-    QTest::newRow("GBK") << "GBK"_ba;
-}
-
-// Every two-byte code: the table holds exactly what the converter reads as one character, alone
-// and between ASCII; whatever it does not hold is left to the converter.
-void TextRowsTest::pairTableReadsAsTheConverter() {
-    QFETCH(QByteArray, codePage);
-    const CodePagePairs &pairs = CodePagePairs::of(codePage.constData());
-    QVERIFY(pairs.isValid());
-    QStringDecoder decoder(codePage.constData(), QStringConverter::Flag::Stateless);
-    int held = 0;
-    for (int lead = 0x80; lead <= 0xFF; ++lead) {
-        for (int trail = 0; trail <= 0xFF; ++trail) {
-            const char bytes[4] = {'a', char(lead), char(trail), 'z'};
-            const QByteArrayView pair(bytes + 1, 2);
-            const QString alone = decoder.decode(pair);
-            const std::optional<QString> fromTable = pairs.decode(pair);
-            if (!fromTable)
-                continue;
-            ++held;
-            const QByteArray code = QByteArray::number(lead << 8 | trail, 16);
-            QVERIFY2(*fromTable == alone, code.constData());
-            QVERIFY2(alone.size() == 1 && alone[0] != QChar::ReplacementCharacter,
-                     code.constData());
-            QCOMPARE(pairs.decode(QByteArrayView(bytes, 4)),
-                     decoder.decode(QByteArrayView(bytes, 4)));
-        }
-    }
-    QVERIFY(held > 10000); // the table is there, not empty
-}
 
 void TextRowsTest::rowStore() {
     RecipientRows rows;
@@ -373,8 +333,7 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
         << u"BIG5"_s;
     QTest::newRow("ASCII first, UTF-8 in the third piece")
         << fillTo(2 * piece + 7) + u"陳大文 0912345678\n"_s.toUtf8() << u"GB2"_s;
-    // Files of three pieces and more are shared by two readers, one from the start and one from
-    // the end back, each piece of the second's cut at the first line end at or after its start.
+    // Files of three pieces: what matters to the reader placed around the ends of its pieces.
     const auto threePieces = [](const QByteArray &start) -> QByteArray {
         return start + fillTo(3 * piece - start.size()) + "Last 0999888777";
     };
@@ -398,7 +357,7 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
         << threePieces(fillTo(piece - 1) + big5Name + " 0912345678\n") << u"BIG5"_s;
     QTest::newRow("halves, a byte-order mark")
         << threePieces("\xEF\xBB\xBF" + u"陳大文 0912345678\n"_s.toUtf8()) << u"GB2"_s;
-    // Around the middle byte, where the two readers most often meet.
+    // Around the middle byte of the file, inside a piece.
     const auto atMiddle = [&](const QByteArray &snippet, qsizetype offset) -> QByteArray {
         const qsizetype total = 3 * piece;
         const QByteArray start = big5Name + " 0912345678\n";
@@ -416,8 +375,7 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
     QTest::newRow("middle, a long line over it")
         << atMiddle(QByteArray(2 * piece / 3, 'x') + " 0912345678\nAmy 0922333444\n", -100)
         << u"BIG5"_s;
-    // Files of more pieces are shared piece by piece: the back reader takes pieces from the end
-    // back, its rows cut at the first line end at or after each piece's start.
+    // Files of eight pieces, with what matters placed around the start of a later piece.
     const auto eightPieces = [](const QByteArray &start, const QByteArray &snippet,
                                 qsizetype at) -> QByteArray {
         QByteArray bytes = start + fillTo(at - start.size()) + snippet;
@@ -441,8 +399,7 @@ void TextRowsTest::sameRowsAsFieldByField_data() {
                                k * piece + offset - 15)
                 << u"BIG5"_s;
         }
-        // ASCII up to there: the back reader reads with a guess, which the byte above 127
-        // undoes.
+        // ASCII up to there: the encoding is found only there.
         QTest::newRow(QByteArray("pieces, Big5 first seen in piece " + at).constData())
             << eightPieces({}, big5Name + " 0912345678\n", k * piece + 100) << u"BIG5"_s;
         QTest::newRow(QByteArray("pieces, UTF-8 first seen in piece " + at).constData())
@@ -503,7 +460,7 @@ void TextRowsTest::sameRowsAsFieldByField() {
 
     ImportError error;
     qsizetype without = -1;
-    const std::optional<RecipientRows> rows = file.readRows(&error, {}, nullptr, &without);
+    const std::optional<RecipientRows> rows = file.readRows(&error, {}, &without);
     QCOMPARE(bool(rows), read);
     QCOMPARE(error.kind, expectedError.kind);
     if (!rows)
@@ -533,7 +490,7 @@ void TextRowsTest::linesWithoutNumber_data() {
     QTest::newRow("a quoted field over two lines")
         << "\"Lee\r\nAmy\"\r\nBob 0922333444\n"_ba << u"0922333444|Bob"_s << 1;
     QTest::newRow("too short a number") << "Amy 12345678\n"_ba << QString() << 1;
-    // Read by two readers, each counting the lines of its pieces.
+    // Lines that go on across the ends of pieces.
     const auto numbers = [](qsizetype pieces) {
         return QByteArray("Fil 0912345678\r\n").repeated(pieces * piece / 16);
     };
@@ -552,7 +509,7 @@ void TextRowsTest::linesWithoutNumber() {
     const TextImport file(path, u"BIG5"_s);
     ImportError error;
     qsizetype counted = -1;
-    const std::optional<RecipientRows> read = file.readRows(&error, {}, nullptr, &counted);
+    const std::optional<RecipientRows> read = file.readRows(&error, {}, &counted);
     QVERIFY(read);
     QCOMPARE(int(counted), without);
     if (bytes.size() < piece) {
@@ -574,8 +531,8 @@ void TextRowsTest::cancelled_data() {
     QTest::newRow("halves, before the middle") << 64 * piece << 0;
 }
 
-// A read the user stops gives no rows and says so, whether one thread reads or two; progress
-// goes from 0 to 1000.
+// A read the user stops gives no rows and says so, whatever the file's size; progress goes from
+// 0 to 1000.
 void TextRowsTest::cancelled() {
     QFETCH(qsizetype, size);
     QFETCH(int, at);
@@ -597,37 +554,6 @@ void TextRowsTest::cancelled() {
         return true;
     }));
     QCOMPARE(last, 1000);
-}
-
-// A reader that goes on elsewhere in the file reads as told there, whatever it found before.
-void TextRowsTest::seekTakesTheFindingGiven_data() {
-    QTest::addColumn<bool>("decided");
-    QTest::addColumn<bool>("utf8");
-    QTest::addColumn<QString>("name"); // of the Big5 line in the second piece, as read
-
-    QTest::newRow("nothing found yet") << false << false << u"陳大文"_s;
-    QTest::newRow("found Big5") << true << false << u"陳大文"_s;
-    QTest::newRow("found UTF-8") << true << true << QString::fromUtf8(encoded(u"陳大文"_s, "Big5"));
-}
-
-void TextRowsTest::seekTakesTheFindingGiven() {
-    QFETCH(bool, decided);
-    QFETCH(bool, utf8);
-    QFETCH(QString, name);
-    // UTF-8 in the first piece, Big5 in the second.
-    const QString path = m_dir.filePath(u"seek.txt"_s);
-    const QByteArray big5Name = encoded(u"陳大文"_s, "Big5");
-    const QByteArray first = u"王小明 0912345678\n"_s.toUtf8();
-    QVERIFY(fixtures::writeFile(path,
-                                first + fillTo(piece - first.size()) + big5Name + " 0922333444\n"));
-    TextFile file(path, u"BIG5"_s);
-    QVERIFY(file.open(nullptr));
-    QVERIFY(file.nextBytes());
-    QCOMPARE(file.highBytes(), TextFile::HighBytes::Utf8);
-    QVERIFY(file.seek(piece, TextFile::Decision{decided, utf8, {}}));
-    const std::optional<QByteArrayView> bytes = file.nextBytes();
-    QVERIFY(bytes);
-    QCOMPARE(file.decode(bytes->first(big5Name.size())), name);
 }
 
 QTEST_GUILESS_MAIN(TextRowsTest)

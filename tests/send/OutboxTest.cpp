@@ -363,9 +363,9 @@ void OutboxTest::noJournalWhereNoneCanBeMade() {
     QVERIFY(!outbox.addBatch(send::Kind::Button, messages(1)));
 }
 
-// A long batch commits once per message while the checkpoint thread copies the log back: the
-// log never grew back to its start and took megabytes per thousand messages, for as long as the
-// window stayed open. It stays within a few megabytes.
+// A long batch commits once per message: the log must be copied back and started again from
+// its beginning as it goes, or it takes megabytes per thousand messages for as long as the window
+// stays open. It stays within a few megabytes.
 void OutboxTest::logStaysBoundedWhileOpen() {
     constexpr int kCount = 2000;
     Outbox outbox(path());

@@ -18,7 +18,7 @@ namespace import {
 /// one 8-byte record per row saying where its two parts lie. A number of Latin-1 characters (all
 /// digits, most often) takes a byte per character, packed into as many units as it needs. A
 /// list of a million recipients built this way costs a few allocations instead of two million
-/// strings. Rows read in parts (say by two threads) are joined without copying: the store then
+/// strings. Rows read in parts are joined without copying: the store then
 /// holds one buffer per part.
 class RecipientRows {
 public:

@@ -1,12 +1,11 @@
 #include "TextFile.h"
 
 #include "CodePage.h"
-#include "CodePagePairs.h"
 
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -32,18 +31,7 @@ QByteArrayView withoutCutSequence(QByteArrayView bytes) {
 }
 
 bool hasHighByte(QByteArrayView bytes) {
-    const char *p = bytes.data();
-    const char *const end = p + bytes.size();
-    // Eight bytes at a time: the top bit of any lane.
-    quint64 any = 0;
-    for (; end - p >= 8; p += 8) {
-        quint64 w;
-        std::memcpy(&w, p, 8);
-        any |= w;
-    }
-    for (; p < end; ++p)
-        any |= quint8(*p);
-    return (any & 0x8080808080808080u) != 0;
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
 }
 
 } // namespace
@@ -74,45 +62,17 @@ void TextFile::decide(bool utf8) {
     m_encoding = utf8 ? u"UTF-8"_s : QString::fromLatin1(codepage::nameFor(m_edition));
     m_decoder = QStringDecoder(utf8 ? "UTF-8" : codepage::nameFor(m_edition));
     m_utf8 = utf8;
-    if (!utf8) {
+    if (!utf8)
         m_partDecoder =
             QStringDecoder(codepage::nameFor(m_edition), QStringConverter::Flag::Stateless);
-        m_pairs = &CodePagePairs::of(codepage::nameFor(m_edition));
-    }
     m_decided = true;
 }
 
-bool TextFile::seek(qint64 offset, const Decision &at) {
-    m_first = false;
-    m_pending = at.pending;
-    if (at.decided) {
-        decide(at.utf8);
-    } else {
-        // Whatever an earlier read of this file found no longer holds.
-        m_decided = false;
-        m_utf8 = false;
-        m_encoding.clear();
-    }
-    if (m_file.seek(offset))
-        return true;
-    m_error.kind = ImportError::Unreadable;
-    return false;
-}
-
-TextFile::HighBytes TextFile::highBytes() const {
-    if (!m_decided)
-        return HighBytes::Undecided;
-    if (m_utf8)
-        return HighBytes::Utf8;
-    return m_partDecoder.isValid() && m_pairs && m_pairs->isValid() ? HighBytes::Pairs
-                                                                    : HighBytes::Other;
-}
-
-std::optional<QByteArrayView> TextFile::nextBytes(qint64 most) {
+std::optional<QByteArrayView> TextFile::nextBytes() {
     if (m_error)
         return std::nullopt;
-    m_block.resize(most);
-    const qint64 n = m_file.read(m_block.data(), most);
+    m_block.resize(chunkSize);
+    const qint64 n = m_file.read(m_block.data(), chunkSize);
     if (n <= 0) {
         if (n < 0 || m_file.error() != QFileDevice::NoError)
             m_error.kind = ImportError::Unreadable;
@@ -160,10 +120,8 @@ QString TextFile::decode(QByteArrayView bytes) {
     // A decoder that does not know the code page leaves the bytes as Latin-1 rather than nothing.
     if (!m_partDecoder.isValid())
         return QString::fromLatin1(bytes);
-    if (std::optional<QString> text = m_pairs->decode(bytes))
-        return *std::move(text);
-    // A byte the table does not know, as the converter reads it in the file: there an ASCII
-    // separator follows the part, which ends any character left open (a lone lead byte).
+    // As the converter reads the part in the file: there an ASCII separator follows it, which
+    // ends any character left open (a lone lead byte).
     QByteArray part(bytes.size() + 1, Qt::Uninitialized);
     std::memcpy(part.data(), bytes.data(), size_t(bytes.size()));
     part.back() = ' ';

@@ -12,8 +12,6 @@
 
 namespace import {
 
-class CodePagePairs;
-
 /// A text file read in pieces, so a file of any size takes little memory. The encoding is found
 /// as the reading goes: a byte-order mark says UTF-8 or UTF-16; otherwise the text is UTF-8 when
 /// its first bytes above 127 form valid UTF-8, and the edition's code page when they do not. A
@@ -33,32 +31,9 @@ public:
     /// The next piece of the file as bytes, its encoding found as next() finds it; valid until
     /// the next call. For readers that split the bytes at ASCII separators and decode only the
     /// parts they keep, through decode(). Nothing at the end of the file or on an error.
-    std::optional<QByteArrayView> nextBytes() { return nextBytes(chunkSize); }
-    /// The same, at most `most` bytes: for a reader that needs only the start of a piece once
-    /// the encoding is decided (before that, the finding goes piece by piece).
-    std::optional<QByteArrayView> nextBytes(qint64 most);
+    std::optional<QByteArrayView> nextBytes();
     /// Bytes of a piece from nextBytes() that hold whole characters, as text.
     QString decode(QByteArrayView bytes);
-
-    /// How decode() reads bytes above 127 now: not known yet (it decides on its first call), as
-    /// UTF-8, through the code page's table of pairs (pairs(); a byte the table does not know
-    /// goes through the converter), or some other way.
-    enum class HighBytes { Undecided, Utf8, Pairs, Other };
-    HighBytes highBytes() const;
-    const CodePagePairs *pairs() const { return m_pairs; }
-
-    /// Where the finding of the encoding stands between two pieces: all a reader that starts
-    /// further on needs to read as this one would.
-    struct Decision {
-        bool decided = false;
-        bool utf8 = false;
-        QByteArray pending; ///< bytes held back for the next piece while not decided
-    };
-    Decision decision() const { return {m_decided, m_utf8, m_pending}; }
-    /// Goes on at offset as a reader that read the file up to there and stood at `at` would;
-    /// for nextBytes(). While the encoding is not decided, offset must be a multiple of
-    /// chunkSize (the finding goes piece by piece).
-    bool seek(qint64 offset, const Decision &at);
 
     ImportError error() const { return m_error; }
     qint64 size() const { return m_file.size(); }
@@ -77,8 +52,7 @@ private:
     QString m_encoding;
     QStringDecoder m_decoder;
     QStringDecoder m_partDecoder; // stateless, for decode()
-    const CodePagePairs *m_pairs = nullptr;
-    QByteArray m_block; // the piece nextBytes() gave
+    QByteArray m_block;           // the piece nextBytes() gave
     bool m_utf8 = false;
     QByteArray m_pending; // bytes held back for the next piece
     bool m_decided = false;

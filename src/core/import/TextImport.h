@@ -10,8 +10,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <bit>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -71,21 +69,6 @@ private:
     // Where the field from i on ends: its comma or line end, or the end of the text.
     static qsizetype endOfField(View text, qsizetype i) {
         const qsizetype n = text.size();
-        if constexpr (std::is_same_v<Char, char> && std::endian::native == std::endian::little) {
-            // Eight bytes at a time: a lane equal to a separator is zero after the XOR, and the
-            // lowest lane this test marks is the first zero lane.
-            constexpr quint64 ones = 0x0101010101010101u;
-            constexpr quint64 highs = 0x8080808080808080u;
-            const auto zeroLanes = [](quint64 v) { return (v - ones) & ~v & highs; };
-            for (; n - i >= 8; i += 8) {
-                quint64 w;
-                std::memcpy(&w, text.data() + i, 8);
-                const quint64 found = zeroLanes(w ^ (ones * ',')) | zeroLanes(w ^ (ones * '\r')) |
-                                      zeroLanes(w ^ (ones * '\n'));
-                if (found)
-                    return i + std::countr_zero(found) / 8;
-            }
-        }
         while (i < n && !isEnd(text[i]))
             ++i;
         return i;
@@ -119,27 +102,6 @@ struct TextPreview {
     bool more = false; ///< the file holds a 14th field
 };
 
-/// Where the time of readRows went, for the benchmark: moments in microseconds from the call,
-/// and each reader's CPU time in milliseconds (the back reader's stay 0 when one thread reads).
-struct ReadTimes {
-    double opened = 0;      ///< the file open, the back reader about to start
-    double firstStart = 0;  ///< the front reader (the calling thread) running
-    double middleTold = 0;  ///< the front reader told what it found of the encoding
-    double secondStart = 0; ///< the back reader running
-    double secondGo = 0;    ///< the back reader at its first piece
-    double secondEnd = 0;
-    double firstAtMiddle = 0; ///< the front reader met the back reader's pieces
-    double firstEnd = 0;
-    double joined = 0;   ///< the back reader joined
-    double appended = 0; ///< the back reader's rows joined to the front reader's
-    double firstCpu = 0;
-    double secondCpu = 0;
-    double firstFaults = 0; ///< page faults the back reader's thread took (the front's: 0)
-    double secondFaults = 0;
-    QByteArray firstOn; ///< the processor each reader ran on at each piece, a digit each
-    QByteArray secondOn;
-};
-
 class TextImport {
 public:
     static constexpr int previewFields = 13;
@@ -160,13 +122,11 @@ public:
               ImportError *error, qsizetype *withoutNumber = nullptr) const;
 
     /// Every recipient of the file, kept compactly (nothing when the file cannot be read whole).
-    /// The same rows as take() gives, read several times faster: plain fields are read in place,
-    /// and a file of two pieces or more by two threads, the calling thread from the start and
-    /// another from the end back, a piece at a time, until they meet. Progress is reported on
-    /// the calling thread (every 10 ms, so a window stays responsive while the threads read).
-    /// withoutNumber (when given) gets the number of lines that hold text but gave no recipient.
+    /// The same rows as take() gives, in about half its time: a plain field of an 8-bit file
+    /// that lies whole in a piece is read in place, its number kept as bytes and its name written
+    /// after it, without a string of its own. Progress after each piece. withoutNumber (when given)
+    /// gets the number of lines that hold text but gave no recipient.
     std::optional<RecipientRows> readRows(ImportError *error, const Progress &progress = {},
-                                          ReadTimes *times = nullptr,
                                           qsizetype *withoutNumber = nullptr) const;
     /// The same as a list.
     std::optional<QList<Recipient>> readAll(ImportError *error, const Progress &progress = {},

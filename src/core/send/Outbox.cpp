@@ -9,8 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,11 +16,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,17 +64,19 @@ QString stamp(const QDateTime &t) {
     return t.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
-// The write-ahead log is copied back and started again from its beginning once it holds this many
-// pages (about 1 MiB), and cut to that size when it starts again.
-constexpr int kRestartFrames = 256;
-// A log that reached this many pages (about 4 MiB) all the same, because the copy on the other
-// thread could not keep up, is copied back and cut by the writer itself before its next commit.
-constexpr int kTruncateFrames = 1024;
-constexpr qint64 kLogSizeLimit = qint64(kRestartFrames) * (4096 + 24);
+// The write-ahead log is copied back into the file once it holds this many pages (about 1 MiB),
+// and cut to that size when it starts again from its beginning.
+constexpr int kCheckpointFrames = 256;
+constexpr qint64 kLogSizeLimit = qint64(kCheckpointFrames) * (4096 + 24);
 
 // A long batch's rows are written in slices of about this long, each its own commit, with a turn
 // of the event loop between them, so that a window keeps painting.
 constexpr qint64 kSliceMs = 6;
+
+// A text for a NOT NULL column: a null string is bound as an empty text.
+QString notNull(const QString &text) {
+    return text.isNull() ? u""_s : text;
+}
 
 // The handle of a connection, when Qt's driver runs on the very SQLite library linked here (the
 // same build, hence the one library of the process): only then may its functions be called on it.
@@ -105,85 +100,11 @@ int bindText(sqlite3_stmt *statement, int index, const QString &text) {
     return sqlite3_bind_text16(statement, index, data, int(text.size() * 2), SQLITE_STATIC);
 }
 
+const QString kInsertRow = u"INSERT INTO message (batch, seq, kind, number, name, text, schedule,"
+                           " sms_auto, sms_mv, sms_yu, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                           " ?, 0)"_s;
+
 } // namespace
-
-/// Copies the write-ahead log back into the outbox file on a thread of its own, with its own
-/// connection: a checkpoint syncs the files to disk, and on the sending thread that sync held up
-/// the event loop for a tenth of a second now and then.
-class OutboxCheckpointer {
-public:
-    explicit OutboxCheckpointer(QString fileName)
-        : m_fileName(std::move(fileName)) {
-        m_thread = std::thread([this] { run(); });
-    }
-    ~OutboxCheckpointer() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-    OutboxCheckpointer(const OutboxCheckpointer &) = delete;
-    OutboxCheckpointer &operator=(const OutboxCheckpointer &) = delete;
-
-    /// Notes a commit; the next round checkpoints.
-    void written() { m_dirty.store(true, std::memory_order_relaxed); }
-
-    /// The log has grown long: the next round, at once, copies it back and waits for it to be
-    /// started again from its beginning (which cuts it to the size limit).
-    void restartSoon() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_restart = true;
-        }
-        m_wake.notify_all();
-    }
-
-private:
-    void run() {
-        // A connection belongs to the thread that opened it: this one is opened and closed here.
-        const QString name = u"voka-outbox-checkpoint-"_s + QString::number(quintptr(this), 16);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-            db.setDatabaseName(m_fileName);
-            db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-            if (db.open()) {
-                QSqlQuery query(db);
-                query.exec(u"PRAGMA synchronous=NORMAL"_s);
-                std::unique_lock lock(m_mutex);
-                bool last = false;
-                while (!last) {
-                    last = m_wake.wait_for(lock, std::chrono::milliseconds(200),
-                                           [this] { return m_stop || m_restart; });
-                    const bool restart = std::exchange(m_restart, false);
-                    if (!m_dirty.exchange(false, std::memory_order_relaxed) && !restart)
-                        continue;
-                    lock.unlock();
-                    // PASSIVE never waits for the writer; what it cannot copy now waits a round.
-                    // While a long batch writes on, PASSIVE never catches up with the log's end,
-                    // so the log is never started again and grows by every commit: RESTART
-                    // waits for the writer between two commits, copies the rest and lets the
-                    // next commit start the log from its beginning.
-                    query.exec(restart ? u"PRAGMA wal_checkpoint(RESTART)"_s
-                                       : u"PRAGMA wal_checkpoint(PASSIVE)"_s);
-                    query.finish();
-                    lock.lock();
-                }
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    QString m_fileName;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    bool m_restart = false;
-    std::atomic<bool> m_dirty{false};
-};
 
 QString Outbox::stateName(State state) {
     switch (state) {
@@ -213,13 +134,12 @@ Outbox::~Outbox() {
     closeConnection();
 }
 
+void Outbox::Finalize::operator()(sqlite3_stmt *statement) const {
+    sqlite3_finalize(statement);
+}
+
 void Outbox::closeConnection() {
-    if (m_handle)
-        sqlite3_wal_hook(m_handle, nullptr, nullptr);
-    m_checkpointer.reset();
-    m_setStateRow.reset();
     m_insertRow.reset();
-    m_sentThenInFlightRow.reset();
     m_handle = nullptr;
     m_setState.reset();
     m_sentThenInFlight.reset();
@@ -233,24 +153,9 @@ void Outbox::closeConnection() {
 }
 
 bool Outbox::exec(QSqlQuery &query) {
-    if (query.exec()) {
-        if (m_checkpointer)
-            m_checkpointer->written();
+    if (query.exec())
         return true;
-    }
     m_error = u"outbox: "_s + query.lastError().text();
-    return false;
-}
-
-bool Outbox::step(sqlite3_stmt *statement) {
-    const int result = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    if (result == SQLITE_DONE) {
-        if (m_checkpointer)
-            m_checkpointer->written();
-        return true;
-    }
-    m_error = u"outbox: "_s + QString::fromUtf8(sqlite3_errmsg(m_handle));
     return false;
 }
 
@@ -468,7 +373,7 @@ bool Outbox::openFile(bool *damaged) {
     }
     if (!pragma(u"PRAGMA journal_mode=WAL"_s, nullptr) ||
         !pragma(u"PRAGMA synchronous=NORMAL"_s, nullptr) ||
-        !pragma(u"PRAGMA wal_autocheckpoint=0"_s, nullptr) ||
+        !pragma(u"PRAGMA wal_autocheckpoint=%1"_s.arg(kCheckpointFrames), nullptr) ||
         !pragma(u"PRAGMA journal_size_limit=%1"_s.arg(kLogSizeLimit), nullptr))
         return false;
     if (fresh) {
@@ -511,62 +416,26 @@ bool Outbox::moveAside(const QString &why) {
 }
 
 bool Outbox::prepareStatements() {
-    m_checkpointer = std::make_unique<OutboxCheckpointer>(m_path);
     m_setState = std::make_unique<QSqlQuery>(m_db);
     m_sentThenInFlight = std::make_unique<QSqlQuery>(m_db);
     m_insert = std::make_unique<QSqlQuery>(m_db);
-    if (!m_setState->prepare(kSetState) ||
-        !m_insert->prepare(
-            u"INSERT INTO message (batch, seq, kind, number, name, text, schedule, sms_auto,"
-            " sms_mv, sms_yu, state) SELECT ?1, ?2 + key,"
-            " json_extract(value, '$[0]'), json_extract(value, '$[1]'),"
-            " json_extract(value, '$[2]'), json_extract(value, '$[3]'),"
-            " json_extract(value, '$[4]'), json_extract(value, '$[5]'),"
-            " json_extract(value, '$[6]'), json_extract(value, '$[7]'), 0"
-            " FROM json_each(?3)"_s) ||
-        !m_sentThenInFlight->prepare(kSentThenInFlight)) {
+    if (!m_setState->prepare(kSetState) || !m_sentThenInFlight->prepare(kSentThenInFlight) ||
+        !m_insert->prepare(kInsertRow)) {
         m_error = u"outbox: "_s + m_db.lastError().text();
         return false;
     }
     m_handle = sharedHandle(m_db);
-    auto prepare = [this](const char *sql, Statement &into) {
-        sqlite3_stmt *statement = nullptr;
-        const int result =
-            sqlite3_prepare_v3(m_handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
-        into.reset(statement);
-        return result == SQLITE_OK;
-    };
-    if (m_handle &&
-        (!prepare("INSERT INTO message (batch, seq, kind, number, name, text, schedule,"
-                  " sms_auto, sms_mv, sms_yu, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
-                  m_insertRow) ||
-         !prepare(kSentThenInFlight.toUtf8().constData(), m_sentThenInFlightRow) ||
-         !prepare(kSetState.toUtf8().constData(), m_setStateRow))) {
+    if (!m_handle)
+        return true;
+    sqlite3_stmt *statement = nullptr;
+    const int prepared = sqlite3_prepare_v3(m_handle, kInsertRow.toUtf8().constData(), -1,
+                                            SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    m_insertRow.reset(statement);
+    if (prepared != SQLITE_OK) {
         m_error = u"outbox: "_s + QString::fromUtf8(sqlite3_errmsg(m_handle));
         return false;
     }
-    if (m_handle)
-        sqlite3_wal_hook(m_handle, &Outbox::walHook, this);
     return true;
-}
-
-void Outbox::FinalizeStatement::operator()(sqlite3_stmt *statement) const {
-    sqlite3_finalize(statement);
-}
-
-int Outbox::walHook(void *outbox, sqlite3 *, const char *, int frames) {
-    static_cast<Outbox *>(outbox)->walGrew(frames);
-    return SQLITE_OK;
-}
-
-void Outbox::walGrew(int frames) {
-    // Called after each commit of this connection, its write lock released.
-    if (frames >= kTruncateFrames) {
-        // Waits (the busy time-out) for the checkpoint thread, then copies and cuts the log.
-        sqlite3_wal_checkpoint_v2(m_handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    } else if (frames >= kRestartFrames && m_checkpointer) {
-        m_checkpointer->restartSoon();
-    }
 }
 
 bool Outbox::commit() {
@@ -614,8 +483,7 @@ std::optional<qint64> Outbox::addBatch(send::Kind kind, std::size_t count,
             ok = false;
             break;
         }
-        const std::size_t to = m_insertRow ? insertRows(id, count, messageAt, from)
-                                           : insertRowsAsJson(id, count, messageAt, from);
+        const std::size_t to = insertRows(id, count, messageAt, from);
         ok = to > from && commit();
         if (!ok) {
             m_db.rollback();
@@ -652,21 +520,7 @@ std::size_t Outbox::insertRows(qint64 batch, std::size_t count, const MessageAt 
     slice.start();
     std::size_t i = from;
     while (i < count) {
-        const send::OutgoingMessage m = messageAt(i);
-        sqlite3_bind_int64(m_insertRow.get(), 1, batch);
-        sqlite3_bind_int64(m_insertRow.get(), 2, qint64(i));
-        sqlite3_bind_int(m_insertRow.get(), 3, int(m.kind));
-        bindText(m_insertRow.get(), 4, m.number);
-        bindText(m_insertRow.get(), 5, m.name);
-        bindText(m_insertRow.get(), 6, m.text);
-        bindText(m_insertRow.get(), 7, m.schedule);
-        bindText(m_insertRow.get(), 8, m.characterSet.smsAuto);
-        bindText(m_insertRow.get(), 9, m.characterSet.smsMv);
-        bindText(m_insertRow.get(), 10, m.characterSet.smsYu);
-        const bool ok = step(m_insertRow.get());
-        // The texts were bound without a copy: none may outlive this row.
-        sqlite3_clear_bindings(m_insertRow.get());
-        if (!ok)
+        if (!insertRow(batch, i, messageAt(i)))
             return from;
         ++i;
         if (i % 64 == 0 && slice.elapsed() >= kSliceMs)
@@ -675,33 +529,44 @@ std::size_t Outbox::insertRows(qint64 batch, std::size_t count, const MessageAt 
     return i;
 }
 
-std::size_t Outbox::insertRowsAsJson(qint64 batch, std::size_t count, const MessageAt &messageAt,
-                                     std::size_t from) {
-    // The rows travel as a bound JSON array that SQLite takes apart: through the driver, binding
-    // ten values a row one by one costs several times more.
-    constexpr std::size_t kRows = 200;
-    QJsonArray rows;
-    const std::size_t to = std::min(count, from + kRows);
-    for (std::size_t i = from; i < to; ++i) {
-        const send::OutgoingMessage m = messageAt(i);
-        rows.append(QJsonArray{int(m.kind), m.number, m.name, m.text, m.schedule,
-                               m.characterSet.smsAuto, m.characterSet.smsMv, m.characterSet.smsYu});
+bool Outbox::insertRow(qint64 batch, std::size_t seq, const send::OutgoingMessage &m) {
+    if (!m_insertRow) {
+        m_insert->bindValue(0, batch);
+        m_insert->bindValue(1, qint64(seq));
+        m_insert->bindValue(2, int(m.kind));
+        m_insert->bindValue(3, notNull(m.number));
+        m_insert->bindValue(4, notNull(m.name));
+        m_insert->bindValue(5, notNull(m.text));
+        m_insert->bindValue(6, notNull(m.schedule));
+        m_insert->bindValue(7, notNull(m.characterSet.smsAuto));
+        m_insert->bindValue(8, notNull(m.characterSet.smsMv));
+        m_insert->bindValue(9, notNull(m.characterSet.smsYu));
+        return exec(*m_insert);
     }
-    m_insert->bindValue(0, batch);
-    m_insert->bindValue(1, qint64(from));
-    m_insert->bindValue(2, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
-    return exec(*m_insert) ? to : from;
+    sqlite3_stmt *const row = m_insertRow.get();
+    sqlite3_bind_int64(row, 1, batch);
+    sqlite3_bind_int64(row, 2, qint64(seq));
+    sqlite3_bind_int(row, 3, int(m.kind));
+    bindText(row, 4, m.number);
+    bindText(row, 5, m.name);
+    bindText(row, 6, m.text);
+    bindText(row, 7, m.schedule);
+    bindText(row, 8, m.characterSet.smsAuto);
+    bindText(row, 9, m.characterSet.smsMv);
+    bindText(row, 10, m.characterSet.smsYu);
+    const int result = sqlite3_step(row);
+    sqlite3_reset(row);
+    // The texts were bound without a copy: none may outlive this row.
+    sqlite3_clear_bindings(row);
+    if (result == SQLITE_DONE)
+        return true;
+    m_error = u"outbox: "_s + QString::fromUtf8(sqlite3_errmsg(m_handle));
+    return false;
 }
 
 bool Outbox::setState(qint64 batch, int seq, State state) {
     if (!m_open)
         return false;
-    if (m_setStateRow) {
-        sqlite3_bind_int(m_setStateRow.get(), 1, int(state));
-        sqlite3_bind_int64(m_setStateRow.get(), 2, batch);
-        sqlite3_bind_int(m_setStateRow.get(), 3, seq);
-        return step(m_setStateRow.get());
-    }
     m_setState->bindValue(0, int(state));
     m_setState->bindValue(1, batch);
     m_setState->bindValue(2, seq);
@@ -715,13 +580,6 @@ bool Outbox::sentThenInFlight(qint64 batch, int seq, int next) {
         return false;
     // One statement, so one commit and no transaction of its own to open and close.
     const int values[] = {seq, std::min(seq, next), std::max(seq, next), seq, next};
-    if (m_sentThenInFlightRow) {
-        sqlite3_bind_int(m_sentThenInFlightRow.get(), 1, values[0]);
-        sqlite3_bind_int64(m_sentThenInFlightRow.get(), 2, batch);
-        for (int i = 1; i < 5; ++i)
-            sqlite3_bind_int(m_sentThenInFlightRow.get(), i + 2, values[i]);
-        return step(m_sentThenInFlightRow.get());
-    }
     m_sentThenInFlight->bindValue(0, values[0]);
     m_sentThenInFlight->bindValue(1, batch);
     for (int i = 1; i < 5; ++i)

@@ -14,7 +14,6 @@
 #include <vector>
 
 class QSqlQuery;
-class OutboxCheckpointer;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -28,9 +27,8 @@ struct sqlite3_stmt;
 /// any moment (kill -9 included) without a message sent twice or lost. Waiting for the disk at
 /// every commit (synchronous=FULL) cost more than nine tenths of the send rate, so a power cut
 /// or a system crash may lose the last commits: messages of those may then show as pending
-/// though sent. The log is copied back into the file on a thread of its own, so that the disk's
-/// syncs never hold up the event loop; a log that grows past a bound anyway (a long batch keeps
-/// writing while the copy runs) is copied back and cut short, so it never fills the disk.
+/// though sent. The log is copied back into the file by the commit that makes it long (SQLite's
+/// automatic checkpoint) and cut short when it starts again, so it never fills the disk.
 class Outbox {
 public:
     enum class State {
@@ -148,21 +146,18 @@ private:
     bool prepareStatements();
     void closeConnection();
     bool exec(QSqlQuery &query);
-    bool step(sqlite3_stmt *statement);
     bool commit();
     // Write rows from `from` on for a slice of time; the index after the last row written
     // (`from` on failure).
     std::size_t insertRows(qint64 batch, std::size_t count, const MessageAt &messageAt,
                            std::size_t from);
-    std::size_t insertRowsAsJson(qint64 batch, std::size_t count, const MessageAt &messageAt,
-                                 std::size_t from);
+    // One message row of a new batch.
+    bool insertRow(qint64 batch, std::size_t seq, const send::OutgoingMessage &m);
     QString lockPath(qint64 batch) const;
     // Reads the open batches of a file moved aside and journals them again.
     void restoreFrom(SetAside *aside);
     // Deletes the copies of batch files whose batch is closed (batch < 0: of every closed one).
     void releaseCopies(qint64 batch);
-    void walGrew(int frames);
-    static int walHook(void *outbox, sqlite3 *handle, const char *name, int frames);
 
     QString m_path;
     QString m_connection;
@@ -171,19 +166,18 @@ private:
     QString m_error;
     QString m_notice;
     std::optional<SetAside> m_setAside;
+    // Prepared once per connection, bound anew for each use.
     std::unique_ptr<QSqlQuery> m_setState;
     std::unique_ptr<QSqlQuery> m_sentThenInFlight;
     std::unique_ptr<QSqlQuery> m_insert;
-    // The connection's own handle, when Qt's driver runs on the SQLite library this program links:
-    // the per-message statements and the rows of a new batch then skip the driver's per-value
-    // work. Null otherwise (the QSqlQuery statements above serve).
-    sqlite3 *m_handle = nullptr;
-    struct FinalizeStatement {
+    // The rows of a new batch go through SQLite itself, on the connection Qt's driver opened,
+    // when the driver runs on the SQLite library this program links: binding ten values a row
+    // through the driver made journalling a 100,000-message batch, which the user waits for
+    // before the first message leaves, take a quarter of a second longer. Null otherwise (the
+    // driver's m_insert serves); the handle is the driver's, never closed here.
+    struct Finalize {
         void operator()(sqlite3_stmt *statement) const;
     };
-    using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
-    Statement m_insertRow;
-    Statement m_sentThenInFlightRow;
-    Statement m_setStateRow;
-    std::unique_ptr<OutboxCheckpointer> m_checkpointer;
+    sqlite3 *m_handle = nullptr;
+    std::unique_ptr<sqlite3_stmt, Finalize> m_insertRow;
 };

@@ -691,7 +691,7 @@ std::optional<import::RecipientRows> fw20::txybf() {
     ImportError error;
     const import::Progress progress = beginProgress();
     auto rows = import::TextImport(path, shared().gEdition)
-                    .readRows(&error, progress, nullptr, &m_linesWithoutNumber);
+                    .readRows(&error, progress, &m_linesWithoutNumber);
     endProgress();
     if (!rows) {
         Command2->setEnabled(true);
