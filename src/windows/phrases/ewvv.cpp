@@ -1,6 +1,7 @@
 #include "ewvv.h"
 
 #include "BusyGuard.h"
+#include "ChildWindow.h"
 #include "CloseMark.h"
 #include "Dialogs.h"
 #include "LanguageFile.h"
@@ -121,15 +122,11 @@ ewvv::~ewvv() = default;
 
 ewvv *ewvv::open(QWidget *mainWindow) {
     QPointer<ewvv> &window = single();
-    if (!window) {
-        window = new ewvv(mainWindow);
-        window->Form_Load();
-    }
-    if (window) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
+    window = childwindow::open(window.data(), [mainWindow] {
+        auto *made = new ewvv(mainWindow);
+        made->Form_Load();
+        return made;
+    });
     return window;
 }
 
