@@ -1,6 +1,5 @@
 #include "FormYU.h"
 
-#include "ABOUT_1.h"
 #include "Account.h"
 #include "BVYX.h"
 #include "BusyGuard.h"
@@ -10,7 +9,6 @@
 #include "ExchangeFiles.h"
 #include "FileBatch.h"
 #include "LanguageFile.h"
-#include "MainLayout.h"
 #include "MainWindowTexts.h"
 #include "MessageCounter.h"
 #include "MessageEdit.h"
@@ -30,7 +28,6 @@
 #include "r2yx.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -41,7 +38,6 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>

@@ -5,7 +5,6 @@
 
 #include "ABOUT_1.h"
 #include "Browser.h"
-#include "ChildWindow.h"
 #include "Dialogs.h"
 #include "MainWindowTexts.h"
 #include "Notices.h"
