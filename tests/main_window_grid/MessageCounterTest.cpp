@@ -25,6 +25,10 @@ private Q_SLOTS:
     void placeholder();
     void buttonImages_data();
     void buttonImages();
+    void partsNeeded_data();
+    void partsNeeded();
+    void topUpButton_data();
+    void topUpButton();
     void toolTip_data();
     void toolTip();
 
@@ -167,6 +171,108 @@ void MessageCounterTest::buttonImages() {
     const auto result = MessageCounter::count(input);
     QCOMPARE(result.sendImage, sendImage);
     QCOMPARE(result.topUpImage, topUpImage);
+}
+
+void MessageCounterTest::partsNeeded_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<qint64>("recipients");
+    QTest::addColumn<QStringList>("names"); // of the ticked recipients with a number
+    QTest::addColumn<qint64>("needed");
+    QTest::addColumn<bool>("namesRead");
+
+    const QString x66(66, u'x');
+    QTest::newRow("one part each")
+        << u"hi"_s << QString() << u"BIG5"_s << qint64(3) << QStringList{} << qint64(3) << false;
+    QTest::newRow("line ends are no characters")
+        << QString(35, u'x') + u"\r\n"_s + QString(35, u'x') << QString() << u"BIG5"_s << qint64(2)
+        << QStringList{} << qint64(2) << false;
+    QTest::newRow("71 characters take two parts")
+        << QString(71, u'x') << QString() << u"BIG5"_s << qint64(3) << QStringList{} << qint64(6)
+        << false;
+    QTest::newRow("signature after a blank fits")
+        << x66 << u"Amy"_s << u"BIG5"_s << qint64(2) << QStringList{} << qint64(2) << false;
+    QTest::newRow("signature tips it over")
+        << x66 << u"Amy!"_s << u"BIG5"_s << qint64(2) << QStringList{} << qint64(4) << false;
+    QTest::newRow("no placeholder: names not read")
+        << u"hi"_s << QString() << u"BIG5"_s << qint64(2) << QStringList{QString(200, u'n'), {}}
+        << qint64(2) << false;
+    QTest::newRow("each name its own length")
+        << u"%%%"_s + x66 << QString() << u"BIG5"_s << qint64(2)
+        << QStringList{u"Al"_s, u"Bartholomew"_s} << qint64(1 + 2) << true;
+    QTest::newRow("a ticked recipient not given counts without a name")
+        << u"%%%"_s + x66 << QString() << u"BIG5"_s << qint64(3)
+        << QStringList{u"Al"_s, u"Bartholomew"_s} << qint64(1 + 2 + 1) << true;
+    QTest::newRow("full-width placeholder, simplified")
+        << u"％％％"_s + QString(63, u'x') << QString() << u"GB2"_s << qint64(2)
+        << QStringList{u"Al"_s, u"Bob"_s} << qint64(1 + 2) << true;
+}
+
+void MessageCounterTest::partsNeeded() {
+    QFETCH(QString, message);
+    QFETCH(QString, signature);
+    QFETCH(QString, edition);
+    QFETCH(qint64, recipients);
+    QFETCH(QStringList, names);
+    QFETCH(qint64, needed);
+    QFETCH(bool, namesRead);
+
+    bool read = false;
+    const auto named = [&] {
+        read = true;
+        std::vector<send::Recipient> ticked;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            ticked.push_back({u"091200000%1"_s.arg(i), names.at(i)});
+        return ticked;
+    };
+    QCOMPARE(MessageCounter::partsNeeded(message, signature, edition, recipients, named), needed);
+    QCOMPARE(read, namesRead);
+
+    // The whole count gives the same figure, with the signature only while the switch is on.
+    MessageCounter::Input input;
+    input.message = message;
+    input.signatureOn = !signature.isEmpty();
+    input.signature = signature;
+    input.edition = edition;
+    input.recipients = recipients;
+    input.named = named;
+    QCOMPARE(MessageCounter::count(input).needed, needed);
+    input.signatureOn = false;
+    QCOMPARE(MessageCounter::count(input).needed,
+             MessageCounter::partsNeeded(message, QString(), edition, recipients, named));
+}
+
+void MessageCounterTest::topUpButton_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("recipients");
+    QTest::addColumn<double>("balance");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<bool>("lit");
+
+    QTest::newRow("send uses up the balance") << u"hi"_s << qint64(5) << 5.0 << true << true;
+    QTest::newRow("balance covers it") << u"hi"_s << qint64(4) << 5.0 << true << false;
+    QTest::newRow("balance never fetched") << u"hi"_s << qint64(5) << 0.0 << false << false;
+    QTest::newRow("nobody to send to") << u"hi"_s << qint64(0) << 0.0 << true << false;
+    QTest::newRow("no text") << QString() << qint64(3) << 0.0 << true << false;
+}
+
+void MessageCounterTest::topUpButton() {
+    QFETCH(QString, text);
+    QFETCH(qint64, recipients);
+    QFETCH(double, balance);
+    QFETCH(bool, known);
+    QFETCH(bool, lit);
+
+    MessageCounter::Input input;
+    input.message = text;
+    input.edition = u"BIG5"_s;
+    input.recipients = recipients;
+    input.balance = balance;
+    input.balanceKnown = known;
+    const auto result = MessageCounter::count(input);
+    QCOMPARE(result.topUpImage, lit ? u"03_1_D"_s : u"03_0_D"_s);
+    QCOMPARE(MessageCounter::topUpDue(result.needed, result.effectiveText, known, balance), lit);
 }
 
 void MessageCounterTest::toolTip_data() {

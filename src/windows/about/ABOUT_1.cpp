@@ -1,6 +1,7 @@
 #include "ABOUT_1.h"
 
 #include "AboutPage.h"
+#include "ChildWindow.h"
 #include "CloseMark.h"
 #include "LanguageFile.h"
 #include "SharedValues.h"
@@ -53,13 +54,11 @@ ABOUT_1::ABOUT_1(QWidget *parent)
 
 ABOUT_1 *ABOUT_1::open(QWidget *mainWindow) {
     QPointer<ABOUT_1> &window = single();
-    if (!window) {
-        window = new ABOUT_1(mainWindow);
-        window->Form_Load();
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    window = childwindow::open(window.data(), [mainWindow] {
+        auto *made = new ABOUT_1(mainWindow);
+        made->Form_Load();
+        return made;
+    });
     return window;
 }
 

@@ -1,5 +1,6 @@
 #include "BVYX.h"
 
+#include "ChildWindow.h"
 #include "CloseMark.h"
 #include "DatePicker.h"
 #include "Dialogs.h"
@@ -115,13 +116,9 @@ void setWidths(QTableView *view, std::initializer_list<int> twips) {
 } // namespace
 
 BVYX *BVYX::showFor(QWidget *parent) {
-    BVYX *window =
-        parent ? parent->findChild<BVYX *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (window && !window->isVisible())
-        window = nullptr; // closing; a new one is made
-    if (!window) {
+    return childwindow::open(childwindow::openOf<BVYX>(parent), [parent]() -> BVYX * {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        window = new BVYX(parent);
+        auto *window = new BVYX(parent);
         QApplication::restoreOverrideCursor();
         if (window->m_opened == ContactStore::OpenResult::Unavailable) {
             dialogs::message(parent, window->openProblemText());
@@ -131,11 +128,8 @@ BVYX *BVYX::showFor(QWidget *parent) {
         window->show();
         if (window->m_opened == ContactStore::OpenResult::ReadOnly)
             dialogs::message(window, window->openProblemText());
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
+        return window;
+    });
 }
 
 BVYX::BVYX(QWidget *parent, const QString &path)

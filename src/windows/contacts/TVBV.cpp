@@ -1,6 +1,7 @@
 #include "TVBV.h"
 
 #include "CalendarKeys.h"
+#include "ChildWindow.h"
 #include "CloseMark.h"
 #include "Dialogs.h"
 #include "LanguageFile.h"
@@ -93,24 +94,17 @@ void setWidths(QTableView *view, std::initializer_list<int> twips) {
 } // namespace
 
 TVBV *TVBV::showFor(QWidget *parent, RecipientModel *recipients) {
-    TVBV *window =
-        parent ? parent->findChild<TVBV *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (window && !window->isVisible())
-        window = nullptr; // closing; a new one is made
-    if (!window) {
+    return childwindow::open(childwindow::openOf<TVBV>(parent), [&]() -> TVBV * {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        window = new TVBV(recipients, parent);
+        auto *window = new TVBV(recipients, parent);
         QApplication::restoreOverrideCursor();
         if (!window->opened()) {
             dialogs::message(parent, window->openProblemText());
             delete window;
             return nullptr;
         }
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
+        return window;
+    });
 }
 
 TVBV::TVBV(RecipientModel *recipients, QWidget *parent, const QString &path)

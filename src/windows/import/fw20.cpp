@@ -166,6 +166,20 @@ fw20::fw20(RecipientModel *recipients, QWidget *parent)
 fw20::~fw20() = default;
 
 void fw20::buildControls() {
+    buildTabs();
+    buildFolderBrowser();
+    buildSheetControls();
+    buildPreview();
+
+    // Reading order: the tabs, the browser top to bottom, the worksheet and its columns, the
+    // preview and what follows it, the close mark last.
+    QWidget *order[] = {Image1, Image2,   Drive1, Dir1,     File1,    List1, Combo1,
+                        Combo2, Command1, Grid1,  Command2, m_cancel, Label1};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void fw20::buildTabs() {
     using namespace layout;
     Image1 = new SkinButton(this);
     Image1->setObjectName(u"Image1"_s);
@@ -185,7 +199,10 @@ void fw20::buildControls() {
         Label2[i] = makeLabel(this, u"Label2_%1"_s.arg(i), label2[i]);
     for (int i = 0; i < 4; ++i)
         Label4[i] = makeLabel(this, u"Label4_%1"_s.arg(i), label4[i]);
+}
 
+void fw20::buildFolderBrowser() {
+    using namespace layout;
     // The places to start from (the home folder, the file system's root, mounted volumes), and
     // the folder shown, which can be typed over: Enter goes to the typed folder.
     Drive1 = new QComboBox(this);
@@ -241,7 +258,10 @@ void fw20::buildControls() {
     });
     connect(File1, &QListWidget::itemActivated, this, [this] { File1_Click(); });
     File1->installEventFilter(this);
+}
 
+void fw20::buildSheetControls() {
+    using namespace layout;
     Label3 = makeLabel(this, u"Label3"_s, label3);
     Label3->setStyleSheet(u"color: #4a5866;"_s);
     Label3->setTextFormat(Qt::PlainText);
@@ -277,7 +297,10 @@ void fw20::buildControls() {
     m_cancel->setText(u"取消"_s); // the same in both scripts
     m_cancel->hide();
     connect(m_cancel, &QPushButton::clicked, this, &fw20::cancel);
+}
 
+void fw20::buildPreview() {
+    using namespace layout;
     Grid1 = new QTableWidget(this);
     Grid1->setObjectName(u"Grid1"_s);
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -302,13 +325,6 @@ void fw20::buildControls() {
     Label1 = new CloseMark(this);
     Label1->setGeometry(label1);
     connect(Label1, &CloseMark::clicked, this, &fw20::Label1_Click);
-
-    // Reading order: the tabs, the browser top to bottom, the worksheet and its columns, the
-    // preview and what follows it, the close mark last.
-    QWidget *order[] = {Image1, Image2,   Drive1, Dir1,     File1,    List1, Combo1,
-                        Combo2, Command1, Grid1,  Command2, m_cancel, Label1};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
 }
 
 bool fw20::eventFilter(QObject *watched, QEvent *event) {

@@ -84,6 +84,14 @@ protected:
 
 private:
     void buildControls();
+    /// The two tab images and the captions above the lists.
+    void buildTabs();
+    /// The place list, the folder tree and the file list.
+    void buildFolderBrowser();
+    /// The worksheet list, the two column choices and the buttons.
+    void buildSheetControls();
+    /// The preview grid, the progress bar, the hint and the close mark.
+    void buildPreview();
     void uvag();
     void IMAWU();
     void 格子();

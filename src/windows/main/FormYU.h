@@ -2,6 +2,7 @@
 
 #include "BusyGuard.h"
 #include "HttpChannel.h"
+#include "MainAccount.h"
 #include "Message.h"
 #include "MessageCounter.h"
 #include "NetworkChoice.h"
@@ -103,7 +104,22 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    /// The load's texts, looks and version (section 5UA, the hints, the background).
+    void showTexts();
+    /// The load's stored state: the user file, the message, the balance, the schedule, the
+    /// signatures.
+    void showStoredState();
     void createControls();
+    void createSkinButtons();
+    /// The message box and the recipient list.
+    void createMessageBox();
+    /// The list's buttons and the phrase button.
+    void createListButtons();
+    /// The signature list, the character-set options and the schedule pickers.
+    void createSendOptions();
+    void createLabels();
+    /// Timer1 ends a hint, Timer2 scrolls the notice.
+    void createTimers();
     void placeControls();
     void setTabOrders();
     /// Ctrl+Enter sends, Ctrl+N a new recipient, Ctrl+L the list, Ctrl+M the message, F1 help.
@@ -136,9 +152,18 @@ private:
     void setCommand3Grown(bool grown);
     /// Opens the phrase window; its pick comes back through Form_Activate.
     void Command3_Click();
+    /// Pastes the phrase picked in the phrase window into the focused box (the message box when
+    /// none has the focus); false when none was picked.
+    bool pastePickedPhrase();
     /// Places the window in the middle of the screen it opens on.
     void centreOnScreen();
     void onSkinHover(int number);
+    /// The basic data window (r2yx): a save may bring the first balance.
+    void openProfile();
+    /// The window that takes recipients from a contacts file (outlookform).
+    void openContactsFile();
+    /// After a transfer from the contacts window the list shows its input row at the top.
+    void showTransferred();
     void onBackgroundHover();
 
     // Recipients and counting.
@@ -146,17 +171,15 @@ private:
     /// The list's count of ticked recipients changed (Label14).
     void onRecipientCount(int count);
     void recountSoon(); ///< counts the ticked numbers once the current burst of changes ends
-    /// The message changed: the preview line, the counts and the tool tip follow.
-    void textChanged();
-    /// Counts the message: characters (Label5), parts a recipient, the message box's colour and
-    /// the send button's image.
+    /// The ticked recipients with a number, as the list holds them.
+    std::vector<send::Recipient> tickedRecipients() const;
+    /// Counts the message: characters (Label5), the parts the send needs (Label15), the message
+    /// box's colour and the images of the send and top-up buttons.
     void RNYG();
     /// The message box's tool tip: a preview of the message with the signature.
     void TGRSB();
     /// Label5: characters of the message.
     void setLabel5(int count);
-    /// Label15: the exact parts the send needs, name by name.
-    void updateNeeded();
     /// The top-up button lights when the send would use up the balance.
     void updateTopUp();
     /// The signature list (Combo1) from the stored signatures.
@@ -175,12 +198,14 @@ private:
     bool 註冊(HttpReply *failure);
     /// 註冊 with the busy pointer over the window while it waits.
     bool askAccount(HttpReply *failure);
+    /// askAccount for a button: false when it failed (the user has been told why) or the window
+    /// is closing.
+    bool exchangeForButton();
     /// Shows the service's notice in the scrolling strip (Label6).
     void 通告處理();
     /// Lights the update button when the service offers a newer version.
     void 升級處理();
-    /// A failed request in words: a sentence in the edition's language, then the technical
-    /// detail (number and description) on a second line.
+    /// A failed request in words (MainAccount::failureText).
     QString failureText(const HttpReply &failure) const;
     void showFailure(const HttpReply &failure);
     /// Opens a page or help file in the browser; when none can be started, shows the address in
@@ -198,7 +223,6 @@ private:
     /// The balance (Label13); show false leaves the label for a moment (a batch counts fast).
     void setBalance(double balance, bool show = true);
     double balance() const;
-    bool profileMissing() const;
 
     // Sending.
     /// bf of the send: the date and time chosen, or "" for at once.
@@ -302,6 +326,7 @@ private:
     HttpChannel Inet1;               ///< requests of the send and the buttons
     HttpChannel Inet2;               ///< the network choice at load
     NetworkChoice m_network;
+    MainAccount m_account{Inet1}; ///< the balance, the version and the service buttons' requests
     QPointer<r2yx> m_profile;
     std::unique_ptr<Outbox> m_outbox; ///< the journal of every batch; open once loaded
     /// Stopped batches whose rows went back to the list but whose hand-back the outbox could not
@@ -310,11 +335,10 @@ private:
     QPointer<SendBatch> m_batch; ///< the batch running, for a close to stop it
 
     bool m_busy = false;
-    bool m_signatureOn = false;  ///< the signature switch (Image14) is on
-    int m_perRecipient = 0;      ///< parts one recipient's message takes (RNYG)
-    qint64 m_needed = 0;         ///< parts the send needs (Label15)
-    double m_balance = 0;        ///< the number Label13 shows
-    bool m_balanceKnown = false; ///< stored or fetched at least once
+    bool m_signatureOn = false; ///< the signature switch (Image14) is on
+    qint64 m_needed = 0;        ///< parts the send needs (Label15)
+    QString m_effectiveText;    ///< the message with the first name in its placeholder (Label17)
+    QString m_notice;           ///< the notice line as it scrolls (Label6)
     bool m_overOneMessage = false;
     int m_recipientCount = 0;
     bool m_recountPending = false; ///< a count of the ticked numbers is due after this burst

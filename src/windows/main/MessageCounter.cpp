@@ -37,11 +37,12 @@ MessageCounter::Result MessageCounter::count(const Input &input) {
     r.effectiveText = effectiveText(input.message, input.firstName);
     r.characters = characterCount(r.effectiveText, input.signatureOn, input.signature);
     r.messagesPerRecipient = messagesPerRecipient(r.characters, input.edition);
-    r.needed = input.recipients * r.messagesPerRecipient;
+    r.needed = partsNeeded(input.message, input.signatureOn ? input.signature : QString(),
+                           input.edition, input.recipients, input.named);
     r.overOneMessage = r.characters > oneMessageLimit(input.edition);
     r.sendImage = (r.effectiveText.isEmpty() ? u"12_0_D"_s : u"12_1_D"_s) + input.resSuffix;
-    r.topUpImage =
-        (double(r.needed) >= input.balance ? u"03_1_D"_s : u"03_0_D"_s) + input.resSuffix;
+    const bool low = topUpDue(r.needed, r.effectiveText, input.balanceKnown, input.balance);
+    r.topUpImage = (low ? u"03_1_D"_s : u"03_0_D"_s) + input.resSuffix;
     r.toolTip =
         previewToolTip(input.toolTipPrefix, r.effectiveText, input.signatureOn, input.signature);
     return r;
@@ -76,6 +77,25 @@ int MessageCounter::messagesPerRecipient(int characters, const QString &edition)
         return 1;
     const int perMessage = isGb(edition) ? 65 : 67;
     return (characters + perMessage - 1) / perMessage;
+}
+
+qint64 MessageCounter::partsNeeded(const QString &message, const QString &signature,
+                                   const QString &edition, qint64 recipients,
+                                   const std::function<std::vector<send::Recipient>()> &named) {
+    const auto nameless = send::buttonMessages({{u"0"_s, {}}}, message, signature, {}, {});
+    const qint64 namelessParts = send::partsNeeded(nameless, edition);
+    if (!named || (!message.contains(u"%%%"_s) && !message.contains(u"％％％"_s)))
+        return recipients * namelessParts;
+    const std::vector<send::OutgoingMessage> messages =
+        send::buttonMessages(named(), message, signature, {}, {});
+    return send::partsNeeded(messages, edition) +
+           std::max<qint64>(0, recipients - qint64(messages.size())) * namelessParts;
+}
+
+bool MessageCounter::topUpDue(qint64 needed, const QString &effectiveText, bool balanceKnown,
+                              double balance) {
+    const bool due = needed > 0 && !effectiveText.isEmpty();
+    return balanceKnown && due && double(needed) >= balance;
 }
 
 QString MessageCounter::previewToolTip(const QString &prefix, const QString &effectiveText,

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Message.h"
+
 #include <QColor>
 #include <QString>
+
+#include <functional>
+#include <vector>
 
 /// The counting behind the main window's message box: the effective text (name placeholder
 /// filled for the first recipient), its character count with the signature, the messages one
@@ -16,16 +21,19 @@ public:
         QString signature;     ///< Combo1
         QString edition;       ///< "BIG5" or "GB2"
         qint64 recipients = 0; ///< Label14
-        double balance = 0;    ///< Label13 as a number
-        QString resSuffix;     ///< bitmap suffix of the edition
-        QString toolTipPrefix; ///< "5UA" text 29
+        /// The ticked recipients with a number; asked only when the text names them.
+        std::function<std::vector<send::Recipient>()> named;
+        double balance = 0;       ///< Label13 as a number
+        bool balanceKnown = true; ///< stored or fetched at least once
+        QString resSuffix;        ///< bitmap suffix of the edition
+        QString toolTipPrefix;    ///< "5UA" text 29
     };
 
     struct Result {
         QString effectiveText; ///< Label17
         int characters = 0;    ///< Label5
         int messagesPerRecipient = 0;
-        qint64 needed = 0;           ///< Label15
+        qint64 needed = 0;           ///< Label15 (partsNeeded)
         bool overOneMessage = false; ///< the text no longer fits in one message
         QString sendImage;           ///< resting image of the send button
         QString topUpImage;          ///< resting image of the top-up button
@@ -56,6 +64,18 @@ public:
     /// 1 up to one message's worth of characters; above that 67 characters per message in BIG5,
     /// 65 in GB2, rounded up.
     static int messagesPerRecipient(int characters, const QString &edition);
+
+    /// Label15: the exact parts a send needs. Each name put in the placeholder counts with its
+    /// own length; without a placeholder every message is the same, so one is counted for all. A
+    /// ticked recipient that named() does not give counts as one without a name.
+    static qint64 partsNeeded(const QString &message, const QString &signature,
+                              const QString &edition, qint64 recipients,
+                              const std::function<std::vector<send::Recipient>()> &named);
+
+    /// The top-up button lights when the send would use up the balance; nothing due (no text or
+    /// nobody to send to), or a balance never fetched, is no reason to top up.
+    static bool topUpDue(qint64 needed, const QString &effectiveText, bool balanceKnown,
+                         double balance);
 
     /// TGRSB: the prefix and the first 70 characters of the trimmed effective text, followed by a
     /// blank and the trimmed signature when the signature is on and not empty.

@@ -1,6 +1,7 @@
 #include "ewvv.h"
 
 #include "BusyGuard.h"
+#include "ChildWindow.h"
 #include "CloseMark.h"
 #include "Dialogs.h"
 #include "LanguageFile.h"
@@ -121,19 +122,28 @@ ewvv::~ewvv() = default;
 
 ewvv *ewvv::open(QWidget *mainWindow) {
     QPointer<ewvv> &window = single();
-    if (!window) {
-        window = new ewvv(mainWindow);
-        window->Form_Load();
-    }
-    if (window) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
+    window = childwindow::open(window.data(), [mainWindow] {
+        auto *made = new ewvv(mainWindow);
+        made->Form_Load();
+        return made;
+    });
     return window;
 }
 
 void ewvv::buildControls() {
+    buildTabs();
+    buildLists();
+    buildEditing();
+
+    // As the form is drawn: the public tab in front, the custom controls hidden.
+    for (QWidget *w : std::initializer_list<QWidget *>{List2, Grid2, Label2, Text2, Text3, Command1,
+                                                       Command2, Command3, Command4, Command5})
+        w->hide();
+    Command4->setEnabled(false);
+    Command5->setEnabled(false);
+}
+
+void ewvv::buildTabs() {
     Image1 = new SkinButton(this);
     Image1->setObjectName(u"Image1"_s);
     Image1->move(layout::image1);
@@ -151,7 +161,9 @@ void ewvv::buildControls() {
     mark->setGeometry(layout::label1);
     connect(mark, &CloseMark::clicked, this, &QWidget::close);
     Label1 = mark;
+}
 
+void ewvv::buildLists() {
     Label3 = new QLabel(this);
     Label3->setObjectName(u"Label3"_s);
     Label3->setGeometry(layout::label3);
@@ -186,7 +198,9 @@ void ewvv::buildControls() {
     connect(Grid2, &QTableWidget::cellClicked, this, &ewvv::Grid2_Click);
     for (QWidget *grid : {Grid1, Grid2})
         grid->installEventFilter(this);
+}
 
+void ewvv::buildEditing() {
     Text2 = new QLineEdit(this);
     Text2->setObjectName(u"Text2"_s);
     Text2->setGeometry(layout::text2);
@@ -221,13 +235,6 @@ void ewvv::buildControls() {
     connect(Command6, &QPushButton::clicked, this, &ewvv::Command6_Click);
     Label4->hide();
     Command6->hide();
-
-    // As the form is drawn: the public tab in front, the custom controls hidden.
-    for (QWidget *w : std::initializer_list<QWidget *>{List2, Grid2, Label2, Text2, Text3, Command1,
-                                                       Command2, Command3, Command4, Command5})
-        w->hide();
-    Command4->setEnabled(false);
-    Command5->setEnabled(false);
 }
 
 void ewvv::uvag() {

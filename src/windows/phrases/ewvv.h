@@ -46,6 +46,12 @@ protected:
 
 private:
     void buildControls();
+    /// The two tab images and the close mark.
+    void buildTabs();
+    /// The captions, the category lists and the phrase grids.
+    void buildLists();
+    /// The edit boxes, the buttons and the public phrases' status line.
+    void buildEditing();
     void uvag();
     void 格子();
     void IMAWU(bool publicSelected);

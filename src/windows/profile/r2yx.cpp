@@ -129,58 +129,8 @@ QString r2yx::storedPasswordMask() {
 }
 
 void r2yx::buildControls() {
-    using namespace layout;
-    const Qt::Alignment labelAlign = Qt::AlignRight | Qt::AlignVCenter;
-    const auto leftLabel = [&](const QString &name, int row) {
-        return makeLabel(this, name, {leftLabelX, rowTop(row), leftLabelWidth, rowHeight},
-                         labelAlign);
-    };
-    const auto leftBox = [&](const QString &name, int row) {
-        return makeBox(this, name, {leftBoxX, rowTop(row), leftBoxWidth, rowHeight});
-    };
-    const auto rightBox = [&](const QString &name, int top) {
-        return makeBox(this, name, {rightBoxX, top, rightBoxWidth, rowHeight});
-    };
-    const auto rightLabel = [&](const QString &name, int top) {
-        return makeLabel(this, name, {rightLabelX, top, rightLabelWidth, rowHeight}, labelAlign);
-    };
-
-    m_nameLabel = leftLabel(u"nameLabel"_s, 0);
-    Text1 = leftBox(u"Text1"_s, 0);
-    m_addressLabel = leftLabel(u"addressLabel"_s, 1);
-    Text2 = leftBox(u"Text2"_s, 1);
-    m_mobileLabel = leftLabel(u"mobileLabel"_s, 2);
-    Text3 = leftBox(u"Text3"_s, 2);
-    m_telephoneLabel = leftLabel(u"telephoneLabel"_s, 3);
-    Text4 = leftBox(u"Text4"_s, 3);
-    m_emailLabel = leftLabel(u"emailLabel"_s, 4);
-    Text5 = leftBox(u"Text5"_s, 4);
-    for (int i = 0; i < 3; ++i) {
-        m_required[i] = makeLabel(this, u"required%1"_s.arg(i + 1),
-                                  {requiredX, rowTop(i), requiredWidth, rowHeight},
-                                  Qt::AlignLeft | Qt::AlignVCenter);
-        m_required[i]->setStyleSheet(u"color: #c0392b; font-size: 12px;"_s);
-    }
-    Label3 = makeNote(this, u"Label3"_s, label3);
-
-    QLineEdit *signatures[3];
-    const QString signatureNames[3] = {u"Text6"_s, u"Text9"_s, u"Text10"_s};
-    for (int i = 0; i < 3; ++i) {
-        m_signatureLabels[i] = rightLabel(u"signatureLabel%1"_s.arg(i + 1), rowTop(i));
-        signatures[i] = rightBox(signatureNames[i], rowTop(i));
-    }
-    Text6 = signatures[0];
-    Text9 = signatures[1];
-    Text10 = signatures[2];
-
-    m_passwordNote = makeNote(this, u"passwordNote"_s, passwordNote);
-    m_passwordLabel = rightLabel(u"passwordLabel"_s, passwordRow);
-    Text7 = rightBox(u"Text7"_s, passwordRow);
-    m_passwordAgainLabel = rightLabel(u"passwordAgainLabel"_s, passwordAgainRow);
-    Text8 = rightBox(u"Text8"_s, passwordAgainRow);
-    m_passwordSetNote = makeNote(this, u"passwordSetNote"_s, passwordSetNote);
-    m_passwordSetNote->setStyleSheet(u"color: #1e7a46; font-size: 12px;"_s);
-    m_forgottenNote = makeNote(this, u"forgottenNote"_s, forgottenNote);
+    buildLeftColumn();
+    buildRightColumn();
 
     Command1 = new QPushButton(this);
     Command1->setObjectName(u"Command1"_s);
@@ -217,6 +167,66 @@ void r2yx::buildControls() {
         setTabOrder(order[i], order[i + 1]);
     for (QLineEdit *box : {Text1, Text2, Text3, Text4, Text5, Text6, Text9, Text10, Text7, Text8})
         connect(box, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+}
+
+void r2yx::buildLeftColumn() {
+    using namespace layout;
+    const Qt::Alignment labelAlign = Qt::AlignRight | Qt::AlignVCenter;
+    const auto leftLabel = [&](const QString &name, int row) {
+        return makeLabel(this, name, {leftLabelX, rowTop(row), leftLabelWidth, rowHeight},
+                         labelAlign);
+    };
+    const auto leftBox = [&](const QString &name, int row) {
+        return makeBox(this, name, {leftBoxX, rowTop(row), leftBoxWidth, rowHeight});
+    };
+
+    m_nameLabel = leftLabel(u"nameLabel"_s, 0);
+    Text1 = leftBox(u"Text1"_s, 0);
+    m_addressLabel = leftLabel(u"addressLabel"_s, 1);
+    Text2 = leftBox(u"Text2"_s, 1);
+    m_mobileLabel = leftLabel(u"mobileLabel"_s, 2);
+    Text3 = leftBox(u"Text3"_s, 2);
+    m_telephoneLabel = leftLabel(u"telephoneLabel"_s, 3);
+    Text4 = leftBox(u"Text4"_s, 3);
+    m_emailLabel = leftLabel(u"emailLabel"_s, 4);
+    Text5 = leftBox(u"Text5"_s, 4);
+    for (int i = 0; i < 3; ++i) {
+        m_required[i] = makeLabel(this, u"required%1"_s.arg(i + 1),
+                                  {requiredX, rowTop(i), requiredWidth, rowHeight},
+                                  Qt::AlignLeft | Qt::AlignVCenter);
+        m_required[i]->setStyleSheet(u"color: #c0392b; font-size: 12px;"_s);
+    }
+    Label3 = makeNote(this, u"Label3"_s, label3);
+}
+
+void r2yx::buildRightColumn() {
+    using namespace layout;
+    const Qt::Alignment labelAlign = Qt::AlignRight | Qt::AlignVCenter;
+    const auto rightBox = [&](const QString &name, int top) {
+        return makeBox(this, name, {rightBoxX, top, rightBoxWidth, rowHeight});
+    };
+    const auto rightLabel = [&](const QString &name, int top) {
+        return makeLabel(this, name, {rightLabelX, top, rightLabelWidth, rowHeight}, labelAlign);
+    };
+
+    QLineEdit *signatures[3];
+    const QString signatureNames[3] = {u"Text6"_s, u"Text9"_s, u"Text10"_s};
+    for (int i = 0; i < 3; ++i) {
+        m_signatureLabels[i] = rightLabel(u"signatureLabel%1"_s.arg(i + 1), rowTop(i));
+        signatures[i] = rightBox(signatureNames[i], rowTop(i));
+    }
+    Text6 = signatures[0];
+    Text9 = signatures[1];
+    Text10 = signatures[2];
+
+    m_passwordNote = makeNote(this, u"passwordNote"_s, passwordNote);
+    m_passwordLabel = rightLabel(u"passwordLabel"_s, passwordRow);
+    Text7 = rightBox(u"Text7"_s, passwordRow);
+    m_passwordAgainLabel = rightLabel(u"passwordAgainLabel"_s, passwordAgainRow);
+    Text8 = rightBox(u"Text8"_s, passwordAgainRow);
+    m_passwordSetNote = makeNote(this, u"passwordSetNote"_s, passwordSetNote);
+    m_passwordSetNote->setStyleSheet(u"color: #1e7a46; font-size: 12px;"_s);
+    m_forgottenNote = makeNote(this, u"forgottenNote"_s, forgottenNote);
 }
 
 void r2yx::uvag() {

@@ -28,6 +28,10 @@ Q_SIGNALS:
 
 private:
     void buildControls();
+    /// The basic data: name, address, mobile, telephone, e-mail and the privacy note.
+    void buildLeftColumn();
+    /// The signatures and the start-up password with its notes.
+    void buildRightColumn();
     void uvag();
     void fillFromShared();
     /// Signature 1 follows the name and the mobile number.
