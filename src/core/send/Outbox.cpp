@@ -4,7 +4,6 @@
 #include "Registry.h"
 #include "SqlWrite.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,8 +78,8 @@ constexpr int kRestartFrames = 256;
 constexpr int kTruncateFrames = 1024;
 constexpr qint64 kLogSizeLimit = qint64(kRestartFrames) * (4096 + 24);
 
-// A long batch's rows are written in slices of about this long, each its own commit, with a turn
-// of the event loop between them, so that a window keeps painting.
+// A long batch's rows are written in slices of about this long, each its own commit, so that the
+// log between two copies back stays short.
 constexpr qint64 kSliceMs = 6;
 
 // The handle of a connection, when Qt's driver runs on the very SQLite library linked here (the
@@ -584,7 +583,7 @@ std::optional<qint64> Outbox::addBatch(send::Kind kind, std::size_t count,
     if (!m_open)
         return std::nullopt;
     // A long batch is written in slices, each its own commit, so that no commit writes so much
-    // at once that the event loop waits for it. Until its last row is in, the batch stands as
+    // at once. Until its last row is in, the batch stands as
     // closed and discarded: a crash part-way leaves nothing to resume, and the rows go with the
     // other closed batches in time.
     const QString now = stamp(clock_::now());
@@ -619,8 +618,6 @@ std::optional<qint64> Outbox::addBatch(send::Kind kind, std::size_t count,
             break;
         }
         from = to;
-        if (from < count)
-            QCoreApplication::processEvents();
     }
     if (ok) {
         q.prepare(u"UPDATE batch SET closed = NULL, discarded = 0 WHERE id = ?"_s);
