@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressDialog>
 
+class BatchRunner;
+
 /// The progress window of a batch over the main window: "sending done / total" and a stop
-/// button; its stop (the button, Escape or cancel()) is the user's stop of the batch.
+/// button. It follows a batch runner: its stop (the button, Escape or cancel()) stops the batch
+/// before the next message, and it shows the count a few times a second, as fast as anyone can
+/// read it.
 class BatchProgress final : public QProgressDialog {
     Q_OBJECT
 public:
@@ -18,9 +24,19 @@ public:
     BatchProgress(QWidget *parent, Hold hold, int total, const QString &labelFormat,
                   const QString &stopText);
 
-    /// done messages of total answered.
-    void showDone(int done, int total);
+    /// Shows the progress of the batches of runner (once for every batch it runs), and stops
+    /// them when the user asks.
+    void follow(BatchRunner &runner);
+
+Q_SIGNALS:
+    /// The count on screen was brought up to date.
+    void updated();
 
 private:
+    void onProgress(int done, int total);
+    void stopIfCanceled();
+
     QString m_format;
+    QPointer<BatchRunner> m_runner;
+    QElapsedTimer m_sinceUpdate;
 };

@@ -1632,36 +1632,19 @@ BatchReport FormYU::runBatch(BatchProgress &progress,
     // A send that comes before the load has opened the outbox opens it here.
     openOutbox();
     BatchRunner *runner = m_runner.get();
+    progress.follow(*runner);
     QObject scope; // the connections below last for this batch
-    QElapsedTimer sinceUpdate;
-    sinceUpdate.start();
     bool first = true;
-    // The dialog's stop reaches the worker at once (its button or Escape), or with the next
-    // news from the worker (cancel()); the batch stops before its next message.
-    connect(&progress, &QProgressDialog::canceled, &scope, [runner] { runner->stop(); });
-    auto stopIfCanceled = [runner, &progress] {
-        if (progress.wasCanceled())
-            runner->stop();
-    };
-    connect(runner, &BatchRunner::accountExchanged, &scope, [=, this](const AccountOutcome &a) {
+    connect(runner, &BatchRunner::accountExchanged, &scope, [this](const AccountOutcome &a) {
         if (a.noticeChanged)
             通告處理();
-        stopIfCanceled();
     });
-    // The count goes down by one a message; the label and the dialog show it a few times a
-    // second, as fast as anyone can read it.
+    // The label shows the balance as the dialog shows the count.
     connect(runner, &BatchRunner::balanceChanged, &scope, [&](double value) {
         setBalance(value, first);
         first = false;
     });
-    connect(runner, &BatchRunner::progress, &scope, [&](int done, int total) {
-        stopIfCanceled();
-        if (sinceUpdate.elapsed() < 50)
-            return;
-        setBalance(balance());
-        progress.showDone(done, total);
-        sinceUpdate.restart();
-    });
+    connect(&progress, &BatchProgress::updated, &scope, [this] { setBalance(balance()); });
     start(*runner, BatchSetup{m_network, shared().gDriveSerial});
     // A close or a stop that came before the batch started stops it before its first message.
     if (m_closePending || progress.wasCanceled())
