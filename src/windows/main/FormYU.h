@@ -242,8 +242,9 @@ private:
     void finishLoadAfterPaint();
 
     // Exchange files.
-    /// Opens the outbox journal of every batch, unless it is open already. An unusable one moved
-    /// aside is told in a message box: where it went and what it held.
+    /// Opens the outbox journal of every batch, unless it is open already, and the batch runner
+    /// that writes to it. An unusable one moved aside is told in a message box (where it went and
+    /// what it held), and so is one that cannot be opened at all: batches then go unjournalled.
     void openOutbox();
     /// Batches left unfinished by a crash: one question with the counts and the messages in
     /// doubt; send the pending ones, keep them for later or discard them. A batch that another
