@@ -583,9 +583,8 @@ std::optional<qint64> Outbox::addBatch(send::Kind kind, std::size_t count,
     if (!m_open)
         return std::nullopt;
     // A long batch is written in slices, each its own commit, so that no commit writes so much
-    // at once. Until its last row is in, the batch stands as
-    // closed and discarded: a crash part-way leaves nothing to resume, and the rows go with the
-    // other closed batches in time.
+    // at once. Until its last row is in, the batch stands as closed and discarded: a crash
+    // part-way leaves nothing to resume, and the rows go with the other closed batches in time.
     const QString now = stamp(clock_::now());
     QSqlQuery q(m_db);
     q.prepare(u"INSERT INTO batch (created, kind, closed, discarded) VALUES (?, ?, ?, 1)"_s);
