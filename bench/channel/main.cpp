@@ -215,10 +215,9 @@ int main(int argc, char *argv[]) {
         const qint64 pause = longestPauseUs(&channel, target);
         const qint64 idlePause = longestPauseUs(nullptr, target);
         std::printf("%s, longest event-loop pause over 2 s: %.1f ms while requests follow each "
-                    "other (a turn is due every %.1f ms), %.1f ms while the loop only waits; "
-                    "load %s\n",
-                    label, double(pause) / 1000, double(HttpChannel::loopTurnNs) / 1e6,
-                    double(idlePause) / 1000, loadAverage().constData());
+                    "other, %.1f ms while the loop only waits; load %s\n",
+                    label, double(pause) / 1000, double(idlePause) / 1000,
+                    loadAverage().constData());
     }
     return failedTotal == 0 ? 0 : 1;
 }

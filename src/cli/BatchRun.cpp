@@ -75,35 +75,34 @@ private:
 } // namespace
 
 int runBatch(Context &context, Outbox *outbox, bool scheduled,
-             const std::function<BatchOutcome(SendBatch &)> &start) {
-    SendBatch batch(context.channel(), context.network(), outbox);
-    batch.setDc2a(context.dc2a());
+             const std::function<void(BatchRunner &, const BatchSetup &)> &start) {
+    BatchRunner runner(outbox && outbox->isOpen() ? outbox->path() : QString());
     SignalWatcher signals;
-    QObject::connect(&signals, &SignalWatcher::terminationRequested, &batch, &SendBatch::stop);
+    QObject::connect(&signals, &SignalWatcher::terminationRequested, &runner, &BatchRunner::stop);
     std::unique_ptr<Progress> progress;
     double balance = context.storedBalance();
     bool balanceKnown = false;
-    QObject::connect(&batch, &SendBatch::balanceChanged, &batch, [&](double b) {
+    QObject::connect(&runner, &BatchRunner::balanceChanged, &runner, [&](double b) {
         balance = b;
         balanceKnown = true;
     });
-    QObject::connect(&batch, &SendBatch::progress, &batch, [&](int done, int total) {
+    QObject::connect(&runner, &BatchRunner::progress, &runner, [&](int done, int total) {
         if (!progress)
             progress = std::make_unique<Progress>(total);
         progress->update(done);
     });
-    // Told after the batch; a batch that stopped because of it says so in its own line.
-    QString journalProblem;
-    QObject::connect(&batch, &SendBatch::journalProblem, &batch,
-                     [&](const QString &problem) { journalProblem = problem; });
 
-    const BatchOutcome outcome = start(batch);
+    start(runner, BatchSetup{context.network(), context.dc2a()});
+    const BatchReport report = runner.wait();
+    context.network() = report.network;
+    const BatchOutcome &outcome = report.outcome;
     if (progress)
         progress->end();
     if (balanceKnown)
         context.storeBalance(balance);
-    if (!journalProblem.isEmpty() && outcome.status != BatchOutcome::Status::Unrecorded)
-        error(journalProblem);
+    // Told after the batch; a batch that stopped because of it says so in its own line.
+    if (!report.journalProblem.isEmpty() && outcome.status != BatchOutcome::Status::Unrecorded)
+        error(report.journalProblem);
 
     const QString where =
         outcome.journalId >= 0

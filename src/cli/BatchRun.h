@@ -1,7 +1,7 @@
 #pragma once
 
+#include "BatchRunner.h"
 #include "Context.h"
-#include "SendBatch.h"
 
 #include <functional>
 
@@ -15,10 +15,12 @@ namespace cli {
 /// looks at what was found before the next run.
 std::unique_ptr<Outbox> openOutbox(bool *setAside);
 
-/// Runs one batch the way every sending command does: progress on stderr (a bar on a terminal),
-/// SIGINT or SIGTERM stops it before the next message, the balance stored for the window, the
-/// result told. The exit status: Done when all was sent, else StoppedPartWay.
+/// Runs one batch the way every sending command does, on the send core's worker: start begins it
+/// on the runner (journalled in outbox when there is one) with the setup given. Progress on
+/// stderr (a bar on a terminal), SIGINT or SIGTERM stops it before the next message, the balance
+/// stored for the window, the result told. The exit status: Done when all was sent, else
+/// StoppedPartWay.
 int runBatch(Context &context, Outbox *outbox, bool scheduled,
-             const std::function<BatchOutcome(SendBatch &)> &start);
+             const std::function<void(BatchRunner &, const BatchSetup &)> &start);
 
 } // namespace cli

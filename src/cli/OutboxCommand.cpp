@@ -199,9 +199,10 @@ int OutboxCommand::resume(qint64 id, bool nightOk) {
             for (const Outbox::Entry &e : *entries)
                 scheduled = scheduled || !text::trimBlanks(e.message.schedule).isEmpty();
         }
-        const int result = runBatch(context, outbox.get(), scheduled, [&](SendBatch &batch) {
-            return batch.resume(b.id, std::move(lock));
-        });
+        const int result = runBatch(context, outbox.get(), scheduled,
+                                    [&](BatchRunner &runner, const BatchSetup &setup) {
+                                        runner.resume(setup, b.id, std::move(lock));
+                                    });
         if (result != Done) {
             status = result;
             break;

@@ -307,7 +307,9 @@ int SendCommand::run(const QStringList &arguments) {
     }
     context.chooseNetwork();
     return runBatch(context, outbox.get(), when.has_value(),
-                    [&](SendBatch &batch) { return batch.send(send::Kind::Button, messages); });
+                    [&](BatchRunner &runner, const BatchSetup &setup) {
+                        runner.send(setup, send::Kind::Button, messages, false);
+                    });
 }
 
 } // namespace cli

@@ -23,7 +23,7 @@ struct Section {
 constexpr Section kSections[] = {{"5UA", 74},  {"RGGA", 29}, {"ewvv", 34}, {"ABOUT", 48},
                                  {"FW20", 23}, {"R2YX", 19}, {"OUTL", 9},  {"BVYX", 44},
                                  {"TVBV", 20}, {"AAGB", 15}, {"FAIL", 11}, {"STRT", 4},
-                                 {"SEND", 34}};
+                                 {"SEND", 36}};
 
 // The reader keeps at most 199 bytes of a value; the texts stay below that with a margin.
 constexpr qsizetype kMaxValueBytes = 190;

@@ -174,7 +174,7 @@ QString MainWindowHarness::text5UA(int key) {
 }
 
 QString MainWindowHarness::textSEND(int key) {
-    return language::uvag(u"SEND"_s, 34).value(key);
+    return language::uvag(u"SEND"_s, 36).value(key);
 }
 
 QString MainWindowHarness::sentResult(int key, int sent) {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void uncarriedCharacters_data();
     void uncarriedCharacters();
     void neededCountMatchesTheCommandLine();
+    void outboxThatCannotOpenIsTold_data();
+    void outboxThatCannotOpenIsTold();
 
 private:
     bool begin(const MainWindowHarness::Setup &setup = {});
@@ -736,4 +739,37 @@ void SendWorkflowTest::neededCountMatchesTheCommandLine() {
 }
 
 QTEST_MAIN(SendWorkflowTest)
+
+void SendWorkflowTest::outboxThatCannotOpenIsTold_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::newRow("traditional") << u"BIG5"_s;
+    QTest::newRow("simplified") << u"GB2"_s;
+}
+
+// An outbox that cannot be opened (its path is taken by a folder) is told in a box as the window
+// loads, in the edition's words, with where it is and why; sending then goes on without it.
+void SendWorkflowTest::outboxThatCannotOpenIsTold() {
+    QFETCH(QString, edition);
+    MainWindowHarness::Setup setup;
+    setup.edition = edition;
+    QVERIFY(begin(setup));
+    const QString path = Outbox::defaultPath();
+    QVERIFY(QDir().mkpath(path));
+    FormYU *window = m_h->load();
+    QCOMPARE(m_h->messages().size(), 1);
+    const QString told = m_h->messages().first();
+    const QString text = MainWindowHarness::textSEND(35);
+    QVERIFY(text.contains(u"%2"_s));
+    QVERIFY2(told.startsWith(text.section(u"%1"_s, 0, 0)), qPrintable(told));
+    QVERIFY2(told.contains(QDir::toNativeSeparators(path)), qPrintable(told));
+    QVERIFY2(told.endsWith(text.section(u"%2"_s, 1)), qPrintable(told));
+
+    handOver(window, numbered(2));
+    window->setMessageText(u"通知"_s);
+    QSignalSpy finished(window, &FormYU::batchFinished);
+    window->Image12_Click();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(m_h->messages().mid(1), QStringList{m_h->sentResult(69, 2)});
+}
+
 #include "SendWorkflowTest.moc"

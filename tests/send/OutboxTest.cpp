@@ -10,7 +10,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -171,32 +174,35 @@ void OutboxTest::sentThenInFlightAcrossOthers() {
 }
 
 void OutboxTest::longBatchCountsOnceComplete() {
-    // A long batch is written in slices with the event loop running between them; meanwhile
-    // (or after a crash then) it must not show as a batch to resume with part of its rows.
-    Outbox outbox(path());
-    QVERIFY(outbox.open());
+    // A long batch is written in slices, each its own commit; meanwhile (or after a crash then)
+    // it must not show as a batch to resume with part of its rows. It is written on a thread of
+    // its own, as a batch runner writes it, while this thread looks through its own connection.
+    Outbox other(path());
+    QVERIFY(other.open());
     const auto batch = messages(20000);
+    std::optional<qint64> added;
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        Outbox outbox(path());
+        if (outbox.open())
+            added = outbox.addBatch(send::Kind::Button, batch);
+        done = true;
+    });
     int looks = 0;
     bool seenPart = false;
-    QTimer look;
-    look.setInterval(0);
-    connect(&look, &QTimer::timeout, this, [&] {
+    while (!done) {
         ++looks;
-        Outbox other(path());
-        if (other.open() && !other.unfinished().isEmpty())
-            seenPart = true;
-    });
-    look.start();
-    const auto added = outbox.addBatch(send::Kind::Button, batch);
-    look.stop();
+        for (const Outbox::BatchSummary &seen : other.unfinished())
+            seenPart = seenPart || seen.total < 20000;
+    }
+    writer.join();
     QVERIFY(added);
-    // Twenty thousand rows take longer than a slice on any machine.
     QVERIFY(looks > 0);
     QVERIFY(!seenPart);
-    const auto list = outbox.unfinished();
+    const auto list = other.unfinished();
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first().pending, 20000);
-    const auto entries = outbox.entries(*added);
+    const auto entries = other.entries(*added);
     QVERIFY(entries);
     QCOMPARE(entries->size(), 20000);
     QCOMPARE(entries->last().message, batch.back());

@@ -45,14 +45,13 @@ FileBatchResult sendFileBatch(SendBatch &batch, Outbox *outbox, const BatchFile 
                               const QString &suffix, QString *copy) {
     const SendBatch::MessageSource source{
         file.size(), [&file](std::size_t i) { return messageOf(file.row(i)); }};
-    if (outbox && !outbox->isOpen())
-        outbox = nullptr;
     // The batch is in the outbox before anything is sent, so a crash leaves it there.
     std::optional<qint64> journalId;
     std::unique_ptr<QLockFile> lock;
     FileBatchResult result;
     if (outbox) {
-        journalId = outbox->addBatch(send::Kind::FileRow, source.count, source.at, &lock);
+        if (outbox->isOpen())
+            journalId = outbox->addBatch(send::Kind::FileRow, source.count, source.at, &lock);
         if (!journalId) {
             // Not journalled, so not sent: a crash would leave no trace of what went out. Every
             // row goes to the unsent file below.

@@ -32,7 +32,8 @@ struct FileBatchResult {
 /// When it stops part-way, the file's bytes from the first row not tried to its end go to
 /// <suffix>_UNSENT and the row in doubt to <suffix>_INDOUBT beside the file, before anything is
 /// shown; what was written there leaves the journal as handed back, the rest stays pending.
-/// Nothing is sent when the outbox is open but cannot take the batch (Unrecorded). copy: the
+/// Nothing is sent when the outbox is given but not open or cannot take the batch (Unrecorded);
+/// without an outbox the batch goes unjournalled. copy: the
 /// taken file's copy (exchange::Taken::copy), tied to the journalled batch so that it is deleted
 /// once the batch is finished; it may be renamed for that, and then holds the new path.
 FileBatchResult sendFileBatch(SendBatch &batch, Outbox *outbox, const BatchFile &file,

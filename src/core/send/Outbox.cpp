@@ -4,7 +4,6 @@
 #include "Registry.h"
 #include "SqlWrite.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -69,8 +68,8 @@ QString stamp(const QDateTime &t) {
 constexpr int kCheckpointFrames = 256;
 constexpr qint64 kLogSizeLimit = qint64(kCheckpointFrames) * (4096 + 24);
 
-// A long batch's rows are written in slices of about this long, each its own commit, with a turn
-// of the event loop between them, so that a window keeps painting.
+// A long batch's rows are written in slices of about this long, each its own commit, so that the
+// log between two copies back stays short.
 constexpr qint64 kSliceMs = 6;
 
 // A text for a NOT NULL column: a null string is bound as an empty text.
@@ -456,9 +455,8 @@ std::optional<qint64> Outbox::addBatch(send::Kind kind, std::size_t count,
     if (!m_open)
         return std::nullopt;
     // A long batch is written in slices, each its own commit, so that no commit writes so much
-    // at once that the event loop waits for it. Until its last row is in, the batch stands as
-    // closed and discarded: a crash part-way leaves nothing to resume, and the rows go with the
-    // other closed batches in time.
+    // at once. Until its last row is in, the batch stands as closed and discarded: a crash
+    // part-way leaves nothing to resume, and the rows go with the other closed batches in time.
     const QString now = stamp(clock_::now());
     QSqlQuery q(m_db);
     q.prepare(u"INSERT INTO batch (created, kind, closed, discarded) VALUES (?, ?, ?, 1)"_s);
@@ -490,8 +488,6 @@ std::optional<qint64> Outbox::addBatch(send::Kind kind, std::size_t count,
             break;
         }
         from = to;
-        if (from < count)
-            QCoreApplication::processEvents();
     }
     if (ok) {
         q.prepare(u"UPDATE batch SET closed = NULL, discarded = 0 WHERE id = ?"_s);

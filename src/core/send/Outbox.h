@@ -95,9 +95,10 @@ public:
     /// Makes message i of a batch; called once per message as it is written.
     using MessageAt = std::function<send::OutgoingMessage(std::size_t)>;
 
-    /// Journals a new batch, every message pending; its id. A long batch is written in slices
-    /// with a turn of the event loop between them; it counts (unfinished(), resume) only once
-    /// its last message is in.
+    /// Journals a new batch, every message pending; its id. A long batch is written in slices,
+    /// each its own commit; it counts (unfinished(), resume) only once its last message is in.
+    /// A connection belongs to the thread that opened it: a batch run on a worker thread has an
+    /// Outbox of its own there (BatchRunner).
     std::optional<qint64> addBatch(send::Kind kind,
                                    const std::vector<send::OutgoingMessage> &messages);
     /// The same for count messages made by messageAt as their slice is written, so that a long

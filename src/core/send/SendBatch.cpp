@@ -130,7 +130,6 @@ BatchOutcome SendBatch::run(send::Kind kind, const MessageSource &source,
     outcome.journalId = journalId;
     Outbox *outbox = journalId >= 0 ? m_outbox : nullptr;
     m_running = true;
-    m_stopRequested = false;
 
     auto fail = [&](const HttpReply &reply, int index) {
         outcome.status = BatchOutcome::Status::Failed;
@@ -176,7 +175,7 @@ BatchOutcome SendBatch::run(send::Kind kind, const MessageSource &source,
             if (outbox && nextInFlight)
                 journal(outbox->setState(journalId, seq, Outbox::State::Pending));
         };
-        if (m_stopRequested) {
+        if (m_stopRequested.load()) {
             backToPending();
             outcome.status = BatchOutcome::Status::Stopped;
             break;
@@ -231,7 +230,7 @@ BatchOutcome SendBatch::run(send::Kind kind, const MessageSource &source,
         // The next message goes in flight in the same commit, unless the send host is asked for
         // first: while that query waits, its request cannot have left, and a crash then must
         // leave it pending, not in doubt.
-        const bool markNext = i + 1 < count && !m_stopRequested && !asksHostBefore(i + 1);
+        const bool markNext = i + 1 < count && !m_stopRequested.load() && !asksHostBefore(i + 1);
         const bool recorded =
             !outbox ||
             journal(outbox->sentThenInFlight(journalId, seq, markNext ? seqOf(i + 1) : -1));

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,14 +33,17 @@ struct BatchOutcome {
     bool inDoubt = false;  ///< the failed message may have reached the service
     qint64 journalId = -1; ///< the batch in the outbox; -1 when it is not journalled
     QString journalError;  ///< why the outbox could not record it (Unrecorded)
+
+    /// Messages neither sent nor in doubt: never tried, or refused before they went out.
+    int left() const { return total - sent - (inDoubt ? 1 : 0); }
 };
 
 /// One send batch: the account exchange, the send host, one request per message, the balance
-/// counting down. Requests wait in the channel's local event loop, so the caller's window keeps
-/// painting and a slot may call stop() meanwhile. Every message is journalled in the outbox
-/// (when one is given and open): in flight before its request is written, sent once its reply
-/// came back. A message whose going out the outbox cannot record is not sent: the batch stops
-/// there (Unrecorded), and what was not sent stays pending.
+/// counting down. Each call blocks until the batch is done: a program with windows runs it on a
+/// worker thread (BatchRunner), from where stop() may come from any thread. Every message is
+/// journalled in the outbox (when one is given and open): in flight before its request is written,
+/// sent once its reply came back. A message whose going out the outbox cannot record is not sent:
+/// the batch stops there (Unrecorded), and what was not sent stays pending.
 ///
 /// A button batch asks for the send host after the account exchange and again before the 1st,
 /// 11th, 21st ... message; a file batch asks before every message.
@@ -80,8 +84,9 @@ public:
     /// False when the outbox could not record it (the caller may try again later).
     bool handBack(const BatchOutcome &outcome);
 
-    /// Asks the running batch to stop before its next message.
-    void stop() { m_stopRequested = true; }
+    /// Asks the batch to stop before its next message; a stop asked before the batch began
+    /// stops it before its first one. Safe from any thread.
+    void stop() { m_stopRequested.store(true); }
     bool running() const { return m_running; }
 
 Q_SIGNALS:
@@ -110,7 +115,7 @@ private:
     NetworkChoice &m_network;
     Outbox *m_outbox = nullptr;
     QString m_dc2a;
-    bool m_stopRequested = false;
+    std::atomic<bool> m_stopRequested = false;
     bool m_running = false;
     bool m_journalOk = true;
 };

@@ -6,7 +6,6 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -60,39 +59,18 @@ bool splitUrl(QByteArrayView url, QByteArrayView &host, quint16 &port, QByteArra
     return true;
 }
 
-// The request target: the path, with "/" before a bare query and the bytes that cannot stand
-// in a request line percent-encoded. Empty when the path can go on the wire as it is.
-// Whether any byte of bytes is a control, a blank, DEL or '#': eight bytes at a time (a send
-// request's target is a few hundred bytes long), each group with a hit looked at byte by byte.
-bool anyUnsafe(QByteArrayView bytes) {
-    const auto unsafe = [](char ch) {
-        const auto c = uchar(ch);
-        return c <= 0x20 || c == 0x7F || c == '#';
-    };
-    constexpr quint64 ones = 0x0101010101010101;
-    constexpr quint64 highs = 0x8080808080808080;
-    const auto zeroByte = [](quint64 v) { return ((v - ones) & ~v & highs) != 0; };
-    qsizetype i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        quint64 v;
-        std::memcpy(&v, bytes.data() + i, sizeof v);
-        // A byte below 0x21, or equal to 0x7F or '#' (each test may also flag a group without
-        // a hit; the byte-by-byte look decides).
-        const bool maybe = ((v - ones * 0x21) & ~v & highs) != 0 || zeroByte(v ^ (ones * 0x7F)) ||
-                           zeroByte(v ^ (ones * '#'));
-        if (maybe && std::any_of(bytes.begin() + i, bytes.begin() + i + 8, unsafe))
-            return true;
-    }
-    return std::any_of(bytes.begin() + i, bytes.end(), unsafe);
+// A byte that cannot stand in a request line as it is: a control, a blank, DEL, or '#' (which
+// would end the target).
+bool unsafe(char ch) {
+    const auto c = uchar(ch);
+    return c <= 0x20 || c == 0x7F || c == '#';
 }
 
+// The request target: the path, with "/" before a bare query and the bytes that cannot stand
+// in a request line percent-encoded. Null when the path can go on the wire as it is.
 QByteArray escapedTarget(QByteArrayView path) {
-    const auto unsafe = [](char ch) {
-        const auto c = uchar(ch);
-        return c <= 0x20 || c == 0x7F || c == '#';
-    };
     const bool slash = path.isEmpty() || path.startsWith('?');
-    if (!slash && !anyUnsafe(path))
+    if (!slash && std::none_of(path.begin(), path.end(), unsafe))
         return QByteArray();
     QByteArray out;
     out.reserve(path.size() + 1);
@@ -384,13 +362,6 @@ void HttpChannel::onWritable(Connection *connection) {
         m_connected = true;
         m_connecting.stop();
         connection->reader->setEnabled(true);
-        // From now on the socket blocks only where a call asks it to (waitDirectly), and
-        // then for at most the event loop's time between turns.
-        const int flags = ::fcntl(connection->fd, F_GETFL);
-        const timeval turn{0, suseconds_t(loopTurnNs / 1000)};
-        if (flags >= 0 &&
-            ::setsockopt(connection->fd, SOL_SOCKET, SO_RCVTIMEO, &turn, sizeof turn) == 0)
-            ::fcntl(connection->fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     writeRequest();
 }
@@ -461,21 +432,6 @@ bool HttpChannel::take(qint64 n) {
     return false;
 }
 
-// Waits for the reply on its connection alone while the event loop has time to spare before
-// its next turn; whatever is left is waited for in the event loop. The connection's socket
-// blocks on a receive for at most loopTurnNs (see onWritable), so a reply that comes at once
-// costs one call to the system, and no timer is set per request: on a virtual machine, setting
-// and cancelling a precise timer costs more than the event loop's pass.
-void HttpChannel::waitDirectly() {
-    while (!m_done && !m_loopTurn.hasExpired() && !(m_deadline < m_loopTurn)) {
-        const ssize_t n = ::recv(m_current->fd, m_read, sizeof m_read, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (!take(n) && !m_done)
-            return; // the time ran out: the event loop's turn
-    }
-}
-
 HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArray &request,
                                Timeouts timeouts) {
     // One kept-alive connection per server: a batch that alternates between the web server and
@@ -510,8 +466,6 @@ HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArr
     m_deadline = QDeadlineTimer(timeouts.totalMs, Qt::PreciseTimer);
     if (reuse) {
         writeRequest();
-        if (!m_done && m_sent == request.size())
-            waitDirectly();
     } else {
         m_connecting.start(timeouts.connectMs);
         lookUp();
@@ -523,7 +477,6 @@ HttpReply HttpChannel::attempt(QByteArrayView host, quint16 port, const QByteArr
         }
         while (!m_done)
             m_loop.processEvents(QEventLoop::WaitForMoreEvents);
-        m_loopTurn.setPreciseRemainingTime(0, loopTurnNs, Qt::PreciseTimer);
     }
     m_connecting.stop();
     if (m_lookupId >= 0) {

@@ -32,13 +32,11 @@ struct HttpTimeouts {
     int totalMs = 30000;  ///< for the whole request
 };
 
-/// The request channel of a window: one HTTP/1.1 GET at a time, the connection to a host kept
-/// alive between requests. A request waits for its reply in a local event loop, so windows keep
-/// painting; the caller keeps its own actions blocked meanwhile (see BusyGuard). Requests that
-/// follow each other within loopTurnNs of the event loop's last turn first wait on their
-/// connection alone, each for at most loopTurnNs (rounded up to the system's clock tick), so a
-/// batch on a fast server does not pay for a pass of the event loop per request while windows
-/// still get a turn every few milliseconds. A kept-alive connection that the server closes,
+/// A request channel: one HTTP/1.1 GET at a time, the connection to a host kept alive between
+/// requests. A request waits for its reply in a local event loop of the channel's thread, so on
+/// a window's thread windows keep painting (the caller keeps its own actions blocked meanwhile,
+/// see BusyGuard); a batch runs on a worker thread with a channel of its own (BatchRunner). A
+/// channel belongs to the thread that made it. A kept-alive connection that the server closes,
 /// or that receives bytes while it stands idle, is dropped and never used again.
 ///
 /// Replies are read strictly: a damaged status line, length or chunk fails the request with
@@ -53,8 +51,6 @@ public:
     using Timeouts = HttpTimeouts;
     static constexpr Timeouts probeTimeouts{2000, 4000};
     static constexpr qint64 maxReplyBytes = 1024 * 1024;
-    /// How long after the event loop's last turn a request may wait for its reply without it.
-    static constexpr qint64 loopTurnNs = 2'000'000;
 
     /// Error numbers of failed requests, in the range users know from other programs' network
     /// messages; an HTTP error status is reported with the status itself.
@@ -101,7 +97,6 @@ private:
     void writeRequest();
     void readReply();
     void finish(int error);
-    void waitDirectly();
     bool take(qint64 n);
 
     std::vector<std::unique_ptr<Connection>> m_connections; ///< kept-alive, one per server
@@ -130,6 +125,5 @@ private:
     QTimer m_total;            ///< fires at m_armedFor, at the latest at the deadline
     QDeadlineTimer m_armedFor; ///< the deadline m_total was last started for
     QTimer m_connecting;       ///< opening the connection
-    QDeadlineTimer m_loopTurn; ///< when the event loop must next have a turn
     char m_read[16 * 1024];    ///< every read of a reply lands here first
 };

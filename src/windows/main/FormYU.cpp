@@ -2,6 +2,9 @@
 
 #include "Account.h"
 #include "BVYX.h"
+#include "BatchProgress.h"
+#include "BatchRunner.h"
+#include "Browser.h"
 #include "BusyGuard.h"
 #include "ChildWindow.h"
 #include "Clock.h"
@@ -17,10 +20,14 @@
 #include "RecipientGrid.h"
 #include "RecipientModel.h"
 #include "Registry.h"
+#include "Requests.h"
 #include "SendBatch.h"
 #include "SharedValues.h"
-#include "TVBV.h"
 #include "Text.h"
+#include "TextFit.h"
+#include "TVBV.h"
+#include "UnfinishedOffer.h"
+#include "Url.h"
 #include "WindowRegion.h"
 #include "ewvv.h"
 #include "fw20.h"
@@ -36,15 +43,16 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimeEdit>
-
-#include <map>
 
 using namespace Qt::StringLiterals;
 using mainwindow::displayName;
@@ -55,7 +63,7 @@ using text::trimBlanks;
 namespace {
 
 // Keys read from the send section of the language file.
-constexpr int kSendTexts = 34;
+constexpr int kSendTexts = 36;
 // Texts of the send section about numbers on more than one ticked row.
 enum RepeatTexts {
     kRepeatQuestion = 30, // %1: ticked rows whose number an earlier row has
@@ -269,8 +277,8 @@ void FormYU::closeEvent(QCloseEvent *event) {
     // message box is waiting for the user.
     if (m_running > 0 || (!m_loaded && !QApplication::activeModalWidget())) {
         m_closePending = true;
-        if (m_batch)
-            m_batch->stop();
+        if (m_runner)
+            m_runner->stop();
         event->ignore();
         return;
     }
@@ -555,91 +563,75 @@ void FormYU::Image12_Click() {
     showBusyNotice(true);
 
     std::vector<int> sent; // rows reached: a message's row and the repeats it stood for
-    int sentMessages = 0;
-    BatchOutcome outcome;
-    QString journalError;
+    BatchReport report;
     {
         Busy busy(this);
-        QProgressDialog progress(this);
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(700);
-        progress.setRange(0, int(messages.size()));
-        progress.setAutoReset(false);
-        progress.setAutoClose(false);
-        progress.setCancelButtonText(sendText(3));
-        progress.setLabelText(sendText(2).arg(0).arg(messages.size()));
+        BatchProgress progress(this, BatchProgress::Hold::Window, int(messages.size()), sendText(2),
+                               sendText(3));
         busy.allow(&progress);
-        // The checks above ran in one go: the window paints before the batch is journalled.
-        QCoreApplication::processEvents();
-        outcome = runBatch(progress, [&](SendBatch &batch) {
-            connect(&batch, &SendBatch::messageSent, this, [&](int index) {
+        report = runBatch(progress, [&](BatchRunner &runner, const BatchSetup &setup) {
+            connect(&runner, &BatchRunner::messageSent, &progress, [&](int index) {
                 const int row = messageRows[std::size_t(index)];
                 sent.push_back(row);
                 for (const int repeat : repeatsOf.value(row))
                     sent.push_back(repeat);
-                ++sentMessages;
             });
-            connect(&batch, &SendBatch::journalProblem, this,
-                    [&](const QString &error) { journalError = error; });
-            const BatchOutcome done = batch.send(send::Kind::Button, messages);
-            // The rows not sent stay in the list, the one in doubt unticked and named below:
-            // the list has them back, so the outbox does not keep them too.
-            if (!batch.handBack(done))
-                m_handBackOwed.push_back(done);
-            return done;
+            // The rows not sent stay in the list, the one in doubt unticked: the list has them
+            // back, so the outbox does not keep them too.
+            runner.send(setup, send::Kind::Button, std::move(messages), true);
         });
-        progress.close();
     }
+    showSendResult(report, messageRows, repeatsOf, sent, isScheduled);
+}
+
+void FormYU::showSendResult(const BatchReport &report, const std::vector<int> &messageRows,
+                            const QHash<int, QList<int>> &repeatsOf, const std::vector<int> &sent,
+                            bool isScheduled) {
+    const BatchOutcome &outcome = report.outcome;
     setBalance(balance());
-
     const bool stopped = outcome.status != BatchOutcome::Status::Sent;
-    const bool failed = outcome.status == BatchOutcome::Status::Failed;
-    const bool unrecorded = outcome.status == BatchOutcome::Status::Unrecorded;
     const int inDoubt = outcome.inDoubt ? messageRows[std::size_t(outcome.failedIndex)] : -1;
-
     m_labels[14]->setText(u"0"_s);
     showBusyNotice(false);
-    QString doubtNumber;
-    if (inDoubt >= 0) {
-        // Left in the list but unticked, so a second press does not send it again unasked.
-        RecipientModel *list = Grid1->model();
-        doubtNumber = trimBlanks(list->text(inDoubt, RecipientModel::ColNumber));
-        const QString name = trimBlanks(list->text(inDoubt, RecipientModel::ColName));
-        if (!name.isEmpty())
-            doubtNumber += u" ("_s + name + u')';
-        list->toggleMark(inDoubt);
-        for (const int repeat : repeatsOf.value(inDoubt))
-            list->toggleMark(repeat);
-    }
+    // Left in the list but unticked, so a second press does not send it again unasked.
+    const QString doubtNumber = inDoubt >= 0 ? untickInDoubt(inDoubt, repeatsOf) : QString();
     if (!stopped)
         Grid1->deleteSelected();
     else
         Grid1->removeRows(sent);
     m_busy = false;
-    const int count = sentMessages;
-    if (!journalError.isEmpty())
-        std::fprintf(stderr, "voka: outbox: %s\n", qPrintable(journalError));
+    const int count = outcome.sent;
+    if (!report.journalProblem.isEmpty())
+        std::fprintf(stderr, "voka: outbox: %s\n", qPrintable(report.journalProblem));
     if (closeIfPending()) {
         Q_EMIT batchFinished(count);
         return;
     }
+    QStringList text = batchProblems(report);
     if (stopped) {
-        const int left = int(messages.size()) - count - (inDoubt >= 0 ? 1 : 0);
-        QString text = sendText(4).arg(count).arg(left);
+        text << sendText(4).arg(count).arg(outcome.left());
         if (inDoubt >= 0)
-            text += u"\n\n"_s + sendText(5).arg(doubtNumber);
-        if (failed)
-            text = failureText(outcome.failure) + u"\n\n"_s + text;
-        if (unrecorded)
-            text = sendText(24).arg(outcome.journalError) + u"\n\n"_s + text;
-        dialogs::message(this, text);
+            text << sendText(5).arg(doubtNumber);
     } else if (outcome.total > 0) {
-        dialogs::message(this, (isScheduled ? t(74) : t(69)) + u"\n"_s + sendText(1).arg(count));
+        text.prepend((isScheduled ? t(74) : t(69)) + u"\n"_s + sendText(1).arg(count));
     } else {
-        dialogs::message(this, t(73));
+        text.prepend(t(73));
     }
+    dialogs::message(this, text.join(u"\n\n"_s));
     Text2->setFocus();
     Q_EMIT batchFinished(count);
+}
+
+QString FormYU::untickInDoubt(int row, const QHash<int, QList<int>> &repeatsOf) {
+    RecipientModel *list = Grid1->model();
+    QString number = trimBlanks(list->text(row, RecipientModel::ColNumber));
+    const QString name = trimBlanks(list->text(row, RecipientModel::ColName));
+    if (!name.isEmpty())
+        number += u" ("_s + name + u')';
+    list->toggleMark(row);
+    for (const int repeat : repeatsOf.value(row))
+        list->toggleMark(repeat);
+    return number;
 }
 
 bool FormYU::chooseRepeats(std::vector<int> *rows, QHash<int, QList<int>> *repeatsOf) {
@@ -715,49 +707,43 @@ std::vector<send::OutgoingMessage> FormYU::batchMessages(std::vector<int> *messa
     return messages;
 }
 
-BatchOutcome FormYU::runBatch(QProgressDialog &progress,
-                              const std::function<BatchOutcome(SendBatch &)> &start) {
+QStringList FormYU::batchProblems(const BatchReport &report) const {
+    const BatchOutcome &outcome = report.outcome;
+    QStringList lines;
+    if (outcome.status == BatchOutcome::Status::Unrecorded)
+        lines << sendText(24).arg(outcome.journalError);
+    else if (!report.journalProblem.isEmpty())
+        lines << sendText(36).arg(report.journalProblem);
+    if (outcome.status == BatchOutcome::Status::Failed)
+        lines << failureText(outcome.failure);
+    return lines;
+}
+
+BatchReport FormYU::runBatch(BatchProgress &progress,
+                             const std::function<void(BatchRunner &, const BatchSetup &)> &start) {
     // A send that comes before the load has opened the outbox opens it here.
     openOutbox();
-    SendBatch batch(Inet1, m_network, m_outbox.get());
-    // Rows a stopped batch left in the list while the outbox could not record it: they leave the
-    // outbox now, before the list can send them again, so no later start offers them too.
-    std::erase_if(m_handBackOwed, [&](const BatchOutcome &owed) { return batch.handBack(owed); });
-    batch.setDc2a(shared().gDriveSerial);
-    m_batch = &batch;
-    QElapsedTimer sinceUpdate;
-    sinceUpdate.start();
+    BatchRunner *runner = m_runner.get();
+    progress.follow(*runner);
+    QObject scope; // the connections below last for this batch
     bool first = true;
-    // The dialog's stop (its button, Escape, or cancel()) is looked at before each message.
-    connect(&progress, &QProgressDialog::canceled, &batch, &SendBatch::stop);
-    connect(&batch, &SendBatch::accountExchanged, this, [&](const AccountOutcome &account) {
-        if (account.noticeChanged)
+    connect(runner, &BatchRunner::accountExchanged, &scope, [this](const AccountOutcome &a) {
+        if (a.noticeChanged)
             通告處理();
-        if (progress.wasCanceled())
-            batch.stop();
     });
-    // The count goes down by one a message; the label and the dialog show it a few times a
-    // second, as fast as anyone can read it.
-    connect(&batch, &SendBatch::balanceChanged, this, [&](double value) {
+    // The label shows the balance as the dialog shows the count.
+    connect(runner, &BatchRunner::balanceChanged, &scope, [&](double value) {
         setBalance(value, first);
         first = false;
     });
-    connect(&batch, &SendBatch::progress, this, [&](int done, int total) {
-        if (progress.wasCanceled())
-            batch.stop();
-        if (sinceUpdate.elapsed() < 50)
-            return;
-        setBalance(balance());
-        progress.setValue(done);
-        progress.setLabelText(sendText(2).arg(done).arg(total));
-        sinceUpdate.restart();
-    });
-    // A close that came before the batch started stops it before its first message.
-    if (m_closePending)
-        QTimer::singleShot(0, &batch, &SendBatch::stop);
-    const BatchOutcome outcome = start(batch);
-    m_batch = nullptr;
-    return outcome;
+    connect(&progress, &BatchProgress::updated, &scope, [this] { setBalance(balance()); });
+    start(*runner, BatchSetup{m_network, shared().gDriveSerial});
+    // A close or a stop that came before the batch started stops it before its first message.
+    if (m_closePending || progress.wasCanceled())
+        runner->stop();
+    const BatchReport report = runner->wait();
+    m_network = report.network;
+    return report;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -783,28 +769,34 @@ void FormYU::openOutbox() {
     if (m_outbox)
         return;
     m_outbox = std::make_unique<Outbox>();
-    // Without a journal sending goes on as before; the reason is told once.
     const bool open = m_outbox->open();
+    // Without a journal sending goes on as before, and the user is told once.
+    m_runner = std::make_unique<BatchRunner>(open ? m_outbox->path() : QString());
     if (!m_outbox->notice().isEmpty())
         std::fprintf(stderr, "voka: outbox: %s\n", qPrintable(m_outbox->notice()));
     if (!open)
         std::fprintf(stderr, "voka: outbox: %s\n", qPrintable(m_outbox->error()));
     const auto &aside = m_outbox->setAside();
-    if (!aside)
+    if (open && !aside)
         return;
-    // The user hears of it: where the old file is, and what became of the messages it held.
     m_send = language::uvag(u"SEND"_s, kSendTexts);
-    QString text = sendText(25).arg(QDir::toNativeSeparators(aside->path),
-                                    QDir::toNativeSeparators(aside->aside));
-    if (!aside->read)
-        text += u"\n\n"_s + sendText(27).arg(aside->readError);
-    else if (aside->pending + aside->inDoubt == 0)
-        text += u"\n\n"_s + sendText(28);
-    else if (aside->restored && open)
-        text += u"\n\n"_s + sendText(26).arg(aside->pending).arg(aside->inDoubt);
-    else
-        text += u"\n\n"_s + sendText(29).arg(aside->pending).arg(aside->inDoubt);
-    dialogs::message(this, text);
+    QStringList text;
+    // Where the old file is, and what became of the messages it held.
+    if (aside) {
+        text << sendText(25).arg(QDir::toNativeSeparators(aside->path),
+                                 QDir::toNativeSeparators(aside->aside));
+        if (!aside->read)
+            text << sendText(27).arg(aside->readError);
+        else if (aside->pending + aside->inDoubt == 0)
+            text << sendText(28);
+        else if (aside->restored && open)
+            text << sendText(26).arg(aside->pending).arg(aside->inDoubt);
+        else
+            text << sendText(29).arg(aside->pending).arg(aside->inDoubt);
+    }
+    if (!open)
+        text << sendText(35).arg(QDir::toNativeSeparators(m_outbox->path()), m_outbox->error());
+    dialogs::message(this, text.join(u"\n\n"_s));
 }
 
 void FormYU::offerUnfinished() {
@@ -812,53 +804,21 @@ void FormYU::offerUnfinished() {
     if (m_unfinishedOffered || !m_outbox || !m_outbox->isOpen() || m_closing || m_closePending)
         return;
     m_unfinishedOffered = true;
-    // Each batch offered is locked until the answer has been carried out, so that voka-cli
-    // cannot start on it meanwhile; one that a running process holds is not offered at all.
-    QList<Outbox::BatchSummary> batches;
-    std::map<qint64, std::unique_ptr<QLockFile>> locks;
-    for (const Outbox::BatchSummary &batch : m_outbox->unfinished()) {
-        std::unique_ptr<QLockFile> lock = m_outbox->lockBatch(batch.id);
-        if (!lock)
-            continue;
-        locks.emplace(batch.id, std::move(lock));
-        batches << batch;
-    }
-    if (batches.isEmpty())
+    // Each batch offered stays locked until the answer has been carried out, so that voka-cli
+    // cannot start on it meanwhile.
+    UnfinishedOffer offer = UnfinishedOffer::collect(*m_outbox);
+    if (offer.empty())
         return;
     m_send = language::uvag(u"SEND"_s, kSendTexts);
-    int pending = 0;
-    int inDoubt = 0;
-    QStringList doubtful;
-    for (const Outbox::BatchSummary &batch : batches) {
-        pending += batch.pending;
-        inDoubt += batch.inDoubt;
-        if (batch.inDoubt == 0)
-            continue;
-        for (const Outbox::Entry &e :
-             m_outbox->entries(batch.id).value_or(QList<Outbox::Entry>{})) {
-            if (e.state != Outbox::State::InDoubt)
-                continue;
-            QString text = e.message.text;
-            text.replace(u"\r\n"_s, u" "_s);
-            if (text.size() > 40)
-                text = text.left(39) + u'…';
-            doubtful << e.message.number + u"  "_s + e.message.name + u"  "_s + text;
-        }
-    }
-    // A long list shows its start; the count above says how many there are.
-    constexpr qsizetype shown = 20;
-    if (doubtful.size() > shown)
-        doubtful = doubtful.mid(0, shown) << u"…"_s;
-
     QMessageBox box(this);
     box.setObjectName(u"outboxQuestion"_s);
     box.setWindowTitle(displayName());
     box.setIcon(QMessageBox::Question);
-    box.setText(sendText(16).arg(pending).arg(inDoubt));
-    if (!doubtful.isEmpty())
-        box.setInformativeText(sendText(17) + u'\n' + doubtful.join(u'\n'));
+    box.setText(sendText(16).arg(offer.pending).arg(offer.inDoubt));
+    if (!offer.doubtful.isEmpty())
+        box.setInformativeText(sendText(17) + u'\n' + offer.doubtful.join(u'\n'));
     QPushButton *sendButton = nullptr;
-    if (pending > 0)
+    if (offer.pending > 0)
         sendButton = box.addButton(sendText(18), QMessageBox::AcceptRole);
     QPushButton *keep = box.addButton(sendText(19), QMessageBox::RejectRole);
     QPushButton *discard = box.addButton(sendText(20), QMessageBox::DestructiveRole);
@@ -866,57 +826,48 @@ void FormYU::offerUnfinished() {
     box.setEscapeButton(keep);
     box.exec();
     if (box.clickedButton() == discard) {
-        for (const Outbox::BatchSummary &batch : batches)
+        for (const Outbox::BatchSummary &batch : offer.batches)
             m_outbox->discard(batch.id);
-        return;
+    } else if (sendButton && box.clickedButton() == sendButton) {
+        resumeUnfinished(offer);
     }
-    if (!sendButton || box.clickedButton() != sendButton)
-        return; // kept for later: asked again at the next start
+    // Kept for later: asked again at the next start.
+}
 
+void FormYU::resumeUnfinished(UnfinishedOffer &offer) {
     m_send = language::uvag(u"SEND"_s, kSendTexts);
     int sent = 0;
     int left = 0;
-    BatchOutcome last;
+    BatchReport last;
     {
         Busy busy(this);
-        QProgressDialog progress(this);
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(0);
-        progress.setRange(0, pending);
-        progress.setAutoReset(false);
-        progress.setAutoClose(false);
-        progress.setCancelButtonText(sendText(3));
-        progress.setLabelText(sendText(2).arg(0).arg(pending));
+        BatchProgress progress(this, BatchProgress::Hold::Program, offer.pending, sendText(2),
+                               sendText(3));
         busy.allow(&progress);
-        for (const Outbox::BatchSummary &batch : batches) {
+        for (const Outbox::BatchSummary &batch : offer.batches) {
             if (batch.pending == 0)
                 continue;
-            if (last.status != BatchOutcome::Status::Sent) {
+            if (last.outcome.status != BatchOutcome::Status::Sent) {
                 left += batch.pending;
                 continue;
             }
-            last = runBatch(progress, [&](SendBatch &run) {
-                return run.resume(batch.id, std::move(locks[batch.id]));
+            last = runBatch(progress, [&](BatchRunner &runner, const BatchSetup &setup) {
+                runner.resume(setup, batch.id, std::move(offer.locks[batch.id]));
             });
-            sent += last.sent;
-            left += last.total - last.sent - (last.inDoubt ? 1 : 0);
+            sent += last.outcome.sent;
+            left += last.outcome.left();
         }
-        progress.close();
     }
     setBalance(balance());
     if (closeIfPending())
         return;
     // What was not sent stays pending in the outbox for the next start.
-    if (last.status == BatchOutcome::Status::Sent) {
-        dialogs::message(this, sendText(1).arg(sent));
-        return;
-    }
-    QString text = sendText(23).arg(sent).arg(left);
-    if (last.status == BatchOutcome::Status::Failed)
-        text = failureText(last.failure) + u"\n\n"_s + text;
-    if (last.status == BatchOutcome::Status::Unrecorded)
-        text = sendText(24).arg(last.journalError) + u"\n\n"_s + text;
-    dialogs::message(this, text);
+    QStringList text = batchProblems(last);
+    if (last.outcome.status == BatchOutcome::Status::Sent)
+        text.prepend(sendText(1).arg(sent));
+    else
+        text << sendText(23).arg(sent).arg(left);
+    dialogs::message(this, text.join(u"\n\n"_s));
 }
 
 void FormYU::readBatch(const QString &suffix, QChar separator) {
@@ -950,58 +901,54 @@ void FormYU::readBatch(const QString &suffix, QChar separator) {
 }
 
 bool FormYU::SMS(const exchange::BatchFile &rows, const QString &suffix, QString *copy) {
-    exchange::FileBatchResult result;
+    BatchReport report;
     {
         Busy busy(this);
         // Nothing else is on screen while a batch from a file goes out.
-        QProgressDialog progress(this);
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(0);
-        progress.setRange(0, int(rows.size()));
-        progress.setAutoReset(false);
-        progress.setAutoClose(false);
-        progress.setCancelButtonText(sendText(3));
-        progress.setLabelText(sendText(2).arg(0).arg(rows.size()));
+        BatchProgress progress(this, BatchProgress::Hold::Program, int(rows.size()), sendText(2),
+                               sendText(3));
         busy.allow(&progress);
-        runBatch(progress, [&](SendBatch &batch) {
-            result = exchange::sendFileBatch(batch, m_outbox.get(), rows, suffix, copy);
-            return result.outcome;
+        report = runBatch(progress, [&](BatchRunner &runner, const BatchSetup &setup) {
+            runner.sendFile(setup, rows, suffix, *copy);
         });
-        progress.close();
     }
+    *copy = report.copy;
     setBalance(balance());
-    const BatchOutcome &outcome = result.outcome;
-    if (outcome.status == BatchOutcome::Status::Sent) {
+    if (report.outcome.status == BatchOutcome::Status::Sent && report.journalProblem.isEmpty()) {
         closeIfPending();
         return true;
     }
+    const QStringList lines = fileBatchReport(report);
+    std::fprintf(stderr, "voka: %s\n", qPrintable(lines.join(u"\nvoka: "_s)));
+    if (!closeIfPending())
+        dialogs::message(this, lines.join(u"\n\n"_s));
+    return report.allKept;
+}
 
+QStringList FormYU::fileBatchReport(const BatchReport &report) const {
+    QStringList lines = batchProblems(report);
+    if (report.outcome.status == BatchOutcome::Status::Sent) {
+        lines.prepend(sendText(1).arg(report.outcome.sent));
+        return lines;
+    }
     // The rows not sent were kept before anything is shown: say where.
-    QStringList report;
-    if (outcome.status == BatchOutcome::Status::Failed)
-        report << failureText(outcome.failure);
-    if (outcome.status == BatchOutcome::Status::Unrecorded)
-        report << sendText(24).arg(outcome.journalError);
-    report << sendText(6).arg(outcome.sent);
-    if (const auto &kept = result.inDoubt) {
-        report << (kept->path.isEmpty() ? sendText(9).arg(1).arg(kept->error)
-                                        : sendText(8).arg(kept->number, kept->path));
-        if (!kept->error.isEmpty() && !kept->path.isEmpty())
-            report << sendText(14).arg(kept->error);
+    lines << sendText(6).arg(report.outcome.sent);
+    for (const auto *kept : {&report.inDoubt, &report.unsent}) {
+        if (!*kept)
+            continue;
+        const exchange::Kept &k = **kept;
+        const bool doubt = kept == &report.inDoubt;
+        if (k.path.isEmpty())
+            lines << sendText(9).arg(k.rows).arg(k.error);
+        else
+            lines << (doubt ? sendText(8).arg(k.number, k.path)
+                            : sendText(7).arg(k.rows).arg(k.path));
+        if (!k.error.isEmpty() && !k.path.isEmpty())
+            lines << sendText(14).arg(k.error);
     }
-    if (const auto &kept = result.unsent) {
-        report << (kept->path.isEmpty() ? sendText(9).arg(kept->rows).arg(kept->error)
-                                        : sendText(7).arg(kept->rows).arg(kept->path));
-        if (!kept->error.isEmpty() && !kept->path.isEmpty())
-            report << sendText(14).arg(kept->error);
-    }
-    if (!result.allKept)
-        report << sendText(15).arg(*copy);
-    std::fprintf(stderr, "voka: %s\n", qPrintable(report.join(u"\nvoka: "_s)));
-    if (closeIfPending())
-        return result.allKept;
-    dialogs::message(this, report.join(u"\n\n"_s));
-    return result.allKept;
+    if (!report.allKept)
+        lines << sendText(15).arg(report.copy);
+    return lines;
 }
 
 void FormYU::CBTXT() {

@@ -20,10 +20,12 @@
 #include <vector>
 
 class QComboBox;
-class QProgressDialog;
+class BatchProgress;
+class BatchRunner;
 class Outbox;
-class SendBatch;
-struct BatchOutcome;
+struct BatchReport;
+struct BatchSetup;
+struct UnfinishedOffer;
 class QDateEdit;
 class QFrame;
 class QLabel;
@@ -243,10 +245,20 @@ private:
     /// message once (the default; rows keeps the first row of each number, and repeatsOf maps it
     /// to the later rows it stands for) or every row gets it. False when the user cancels.
     bool chooseRepeats(std::vector<int> *rows, QHash<int, QList<int>> *repeatsOf);
-    /// Runs a batch that start() begins on the given SendBatch: the progress dialog's stop and a
-    /// close of the window stop it, the balance label counts down, a notice is shown.
-    BatchOutcome runBatch(QProgressDialog &progress,
-                          const std::function<BatchOutcome(SendBatch &)> &start);
+    /// Runs a batch that start() begins on the batch runner, and waits for its report while the
+    /// window goes on: the progress dialog's stop and a close of the window stop it, the
+    /// balance label counts down, a notice is shown.
+    BatchReport runBatch(BatchProgress &progress,
+                         const std::function<void(BatchRunner &, const BatchSetup &)> &start);
+    /// After the send button's batch: the list loses the rows sent, the row in doubt is
+    /// unticked, and the result is shown.
+    void showSendResult(const BatchReport &report, const std::vector<int> &messageRows,
+                        const QHash<int, QList<int>> &repeatsOf, const std::vector<int> &sent,
+                        bool isScheduled);
+    /// Unticks a row in doubt and the rows it stood for; its number and name, to be named.
+    QString untickInDoubt(int row, const QHash<int, QList<int>> &repeatsOf);
+    /// Why a batch stopped, or what the outbox could not record: the lines that go first.
+    QStringList batchProblems(const BatchReport &report) const;
     void showBusyNotice(bool busy);
 
     /// Runs finishLoad once the first paint is through (or soon after the show, when no paint
@@ -254,13 +266,16 @@ private:
     void finishLoadAfterPaint();
 
     // Exchange files.
-    /// Opens the outbox journal of every batch, unless it is open already. An unusable one moved
-    /// aside is told in a message box: where it went and what it held.
+    /// Opens the outbox journal of every batch, unless it is open already, and the batch runner
+    /// that writes to it. An unusable one moved aside is told in a message box (where it went and
+    /// what it held), and so is one that cannot be opened at all: batches then go unjournalled.
     void openOutbox();
     /// Batches left unfinished by a crash: one question with the counts and the messages in
     /// doubt; send the pending ones, keep them for later or discard them. A batch that another
     /// process is sending is left out, and stays out of reach (locked) while the question is up.
     void offerUnfinished();
+    /// Sends the pending messages of the batches offered, under one progress window.
+    void resumeUnfinished(UnfinishedOffer &offer);
     /// Takes the user file (USER.TXT) of the exchange folder: the user's name, address, mobile.
     void CBR1YX();
     /// Takes a batch file of the exchange folder and sends it (FLE.TXT by blanks, FLE_EXCEL.TXT
@@ -273,6 +288,9 @@ private:
     /// SMS: the batch of a file, with its progress and its report; false when rows it did not
     /// send could not be kept anywhere.
     bool SMS(const exchange::BatchFile &rows, const QString &suffix, QString *copy);
+    /// What the batch of a file did, when it did not simply send every row: why it stopped,
+    /// the rows sent, and where the rest went.
+    QStringList fileBatchReport(const BatchReport &report) const;
     /// A text of the send section of the language file.
     QString sendText(int key) const { return m_send.value(key); }
 
@@ -329,10 +347,8 @@ private:
     MainAccount m_account{Inet1}; ///< the balance, the version and the service buttons' requests
     QPointer<r2yx> m_profile;
     std::unique_ptr<Outbox> m_outbox; ///< the journal of every batch; open once loaded
-    /// Stopped batches whose rows went back to the list but whose hand-back the outbox could not
-    /// record; tried again before the next batch.
-    std::vector<BatchOutcome> m_handBackOwed;
-    QPointer<SendBatch> m_batch; ///< the batch running, for a close to stop it
+    /// Runs every batch on its worker thread, with a connection of its own to m_outbox's file.
+    std::unique_ptr<BatchRunner> m_runner;
 
     bool m_busy = false;
     bool m_signatureOn = false; ///< the signature switch (Image14) is on
