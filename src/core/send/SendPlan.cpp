@@ -1,6 +1,7 @@
 #include "SendPlan.h"
 
 #include "Clock.h"
+#include "CodePage.h"
 #include "LanguageFile.h"
 #include "SharedValues.h"
 #include "Text.h"
@@ -146,9 +147,12 @@ QStringList SendPlan::uncarriedCharacters() const {
     // each name is part of its own message.
     const bool eachDiffers = hasPlaceholder(m_request.message);
     for (const OutgoingMessage &m : m_messages) {
-        for (const QString &c : uncarried(m.text, m_request.edition)) {
-            if (!found.contains(c))
-                found << c;
+        // The whole text at once first: looking at each character costs ten times as much.
+        if (!codepage::canEncode(m.text, m_request.edition)) {
+            for (const QString &c : uncarried(m.text, m_request.edition)) {
+                if (!found.contains(c))
+                    found << c;
+            }
         }
         if (!eachDiffers)
             break;
