@@ -193,7 +193,8 @@ int SendCommand::run(const QStringList &arguments) {
     request.recipients = std::move(recipients);
     request.message = send::windowsLineEnds(parser.value(message));
     request.signature = signatureText;
-    request.scheduledAt = when;
+    if (when)
+        request.scheduledAt = send::Schedule{when->date(), when->time()};
     request.characterSet = send::CharacterSet::forOption(1, g.gEdition);
     request.edition = g.gEdition;
     send::SendPlan plan(std::move(request));

@@ -218,7 +218,7 @@ void SendPlanTest::checks() {
     request.recipients = recipients(to);
     request.message = message;
     if (at.isValid())
-        request.scheduledAt = at;
+        request.scheduledAt = send::Schedule{at.date(), at.time()};
     request.characterSet = send::CharacterSet::forOption(1, edition);
     request.edition = edition;
     send::SendPlan plan(request);

@@ -127,8 +127,8 @@ Verdict SendPlan::timeVerdict() {
                     title};
         return {Verdict::Kind::Send, {}, {}};
     }
-    const QDate date = m_request.scheduledAt->date();
-    const QTime at = m_request.scheduledAt->time();
+    const QDate date = m_request.scheduledAt->date;
+    const QTime at = m_request.scheduledAt->time;
     if (date < now.date())
         return refused(m_window.value(kDatePast));
     if (date == now.date() && hhmmss(now.time()) > hhmmss(at))
@@ -182,8 +182,8 @@ void SendPlan::build() {
         sentTo.push_back(all[m_withNumber[k]]);
     }
     const QString schedule = m_request.scheduledAt
-                                 ? scheduleText(m_request.scheduledAt->date(),
-                                                m_request.scheduledAt->time(), m_request.edition)
+                                 ? scheduleText(m_request.scheduledAt->date,
+                                                m_request.scheduledAt->time, m_request.edition)
                                  : QString();
     m_messages = buttonMessages(sentTo, m_request.message, m_request.signature, schedule,
                                 m_request.characterSet);

@@ -19,14 +19,20 @@ namespace send {
 /// Whether the user's name and address (the shared values) are filled in: a send needs both.
 bool profileSet();
 
+/// The date and time of a scheduled send, as chosen (kept apart, so that no time zone moves them).
+struct Schedule {
+    QDate date;
+    QTime time;
+};
+
 /// What a send is asked to do.
 struct SendRequest {
-    bool profileSet = false;              ///< the user's name and address are filled in
-    double balance = 0;                   ///< the balance as last known
-    std::vector<Recipient> recipients;    ///< in list order; one without a number gets nothing
-    QString message;                      ///< as typed, with Windows line ends
-    QString signature;                    ///< "" for none
-    std::optional<QDateTime> scheduledAt; ///< date and time of a scheduled send; none: at once
+    bool profileSet = false;             ///< the user's name and address are filled in
+    double balance = 0;                  ///< the balance as last known
+    std::vector<Recipient> recipients;   ///< in list order; one without a number gets nothing
+    QString message;                     ///< as typed, with Windows line ends
+    QString signature;                   ///< "" for none
+    std::optional<Schedule> scheduledAt; ///< none: at once
     CharacterSet characterSet;
     QString edition; ///< "BIG5" or "GB2"
 };

@@ -1493,7 +1493,7 @@ send::SendRequest FormYU::sendRequest(const std::vector<int> &rows) const {
     request.message = Text2->windowsText();
     request.signature = signatureText();
     if (scheduled())
-        request.scheduledAt = QDateTime(DTPicker1->date(), DTPicker2->time());
+        request.scheduledAt = send::Schedule{DTPicker1->date(), DTPicker2->time()};
     request.characterSet = send::CharacterSet::forOption(characterOption(), g.gEdition);
     request.edition = g.gEdition;
     return request;
