@@ -6,7 +6,6 @@
 #include "Context.h"
 #include "Outbox.h"
 #include "SendPlan.h"
-#include "SharedValues.h"
 #include "Text.h"
 
 #include <QCommandLineParser>

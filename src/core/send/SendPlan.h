@@ -2,10 +2,11 @@
 
 #include "Message.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <cstddef>
 #include <optional>
