@@ -2,11 +2,10 @@
 
 #include "Account.h"
 #include "BatchRun.h"
-#include "Clock.h"
 #include "Command.h"
 #include "Context.h"
 #include "Outbox.h"
-#include "SharedValues.h"
+#include "SendPlan.h"
 #include "Text.h"
 
 #include <QCommandLineParser>
@@ -162,18 +161,16 @@ int OutboxCommand::resume(qint64 id, bool nightOk) {
     Context context;
     if (!context.startUp())
         return Refused;
-    const SharedValues &g = shared();
-    // The send button's checks that still mean something for messages already made.
-    if (g.gUserAdd.isEmpty() || g.gUserName.isEmpty()) {
-        note(context.t(42));
-        return Refused;
-    }
-    const QDateTime now = clock_::now();
-    const int hhmm = now.time().hour() * 100 + now.time().minute();
-    if ((hhmm <= 700 || hhmm >= 2100) && !nightOk) {
-        note(context.t(45) + now.toString(u"hh:mm"_s) + context.t(46));
-        error(say(u"夜間時段沒有發送（要發送請加上 --night-ok）"_s,
-                  u"夜间时段没有发送（要发送请加上 --night-ok）"_s));
+    // The send plan's checks that still mean something for messages already made.
+    send::SendPlan plan = send::SendPlan::resumption(send::profileSet());
+    if (nightOk)
+        plan.acceptNight();
+    const send::Verdict verdict = plan.next();
+    if (verdict.kind != send::Verdict::Kind::Send) {
+        note(verdict.text);
+        if (verdict.kind == send::Verdict::Kind::AskNight)
+            error(say(u"夜間時段沒有發送（要發送請加上 --night-ok）"_s,
+                      u"夜间时段没有发送（要发送请加上 --night-ok）"_s));
         return Refused;
     }
 

@@ -1,10 +1,11 @@
 #include "SendCommand.h"
 
+#include "Account.h"
 #include "BatchRun.h"
-#include "Clock.h"
 #include "Command.h"
 #include "Context.h"
 #include "Outbox.h"
+#include "SendPlan.h"
 #include "SharedValues.h"
 #include "Text.h"
 
@@ -17,18 +18,6 @@ using namespace Qt::StringLiterals;
 using text::trimBlanks;
 
 namespace cli {
-
-bool plausibleNumber(const QString &number) {
-    const QString n = trimBlanks(number);
-    bool digit = false;
-    for (const QChar c : n) {
-        if (c >= u'0' && c <= u'9')
-            digit = true;
-        else if (c != u'+' && c != u'-' && c != u'(' && c != u')' && c != u' ')
-            return false;
-    }
-    return digit;
-}
 
 std::optional<RecipientsFile> readRecipients(const QString &path, QString *error) {
     // "-" is standard input, as in most programs that read a file.
@@ -70,16 +59,17 @@ std::optional<RecipientsFile> readRecipients(const QString &path, QString *error
         if (trimBlanks(line).isEmpty())
             continue;
         const qsizetype comma = line.indexOf(u',');
-        const QString number = trimBlanks(comma < 0 ? line : line.left(comma));
+        const QString typed = trimBlanks(comma < 0 ? line : line.left(comma));
         const QString name = comma < 0 ? QString() : trimBlanks(line.mid(comma + 1));
-        if (!plausibleNumber(number)) {
+        const std::optional<QString> number = send::numberFromText(typed);
+        if (!number) {
             result.bad << say(u"%1:%2: 「%3」不是行動電話號碼"_s, u"%1:%2: “%3”不是手机号码"_s)
                               .arg(shown)
                               .arg(lineNumber)
-                              .arg(number);
+                              .arg(typed);
             continue;
         }
-        result.recipients.push_back({number, name});
+        result.recipients.push_back({*number, name});
     }
     return result;
 }
@@ -136,14 +126,16 @@ int SendCommand::run(const QStringList &arguments) {
     std::vector<send::Recipient> recipients;
     for (const QString &argument : parser.positionalArguments()) {
         const qsizetype colon = argument.indexOf(u':');
-        const QString number = trimBlanks(colon < 0 ? argument : argument.left(colon));
-        if (!plausibleNumber(number)) {
+        const std::optional<QString> number =
+            send::numberFromText(colon < 0 ? argument : argument.left(colon));
+        if (!number) {
             return usageError(usage.command,
                               say(u"「%1」不是行動電話號碼（收訊人寫成 號碼 或 號碼:姓名）"_s,
                                   u"“%1”不是手机号码（收信人写成 号码 或 号码:姓名）"_s)
                                   .arg(argument));
         }
-        recipients.push_back({number, colon < 0 ? QString() : trimBlanks(argument.mid(colon + 1))});
+        recipients.push_back(
+            {*number, colon < 0 ? QString() : trimBlanks(argument.mid(colon + 1))});
     }
     if (parser.isSet(recipientsFile)) {
         QString problem;
@@ -162,24 +154,6 @@ int SendCommand::run(const QStringList &arguments) {
     }
     if (recipients.empty())
         return usageError(usage.command, say(u"沒有指定收訊人"_s, u"没有指定收信人"_s));
-    // The same number twice would reach one person twice, and cost twice.
-    if (!parser.isSet(eachRow)) {
-        const send::SameNumbers same = send::sameNumbers(recipients);
-        if (same.repeats > 0) {
-            std::vector<send::Recipient> once;
-            once.reserve(recipients.size() - same.repeats);
-            for (std::size_t i = 0; i < recipients.size(); ++i) {
-                if (same.isFirst(i))
-                    once.push_back(std::move(recipients[i]));
-            }
-            recipients = std::move(once);
-            error(
-                say(u"略過 %1 個重複的號碼：每個號碼只發一次（加上 --each-row 則每位收訊人都發送）"_s,
-                    u"略过 %1 个重复的号码：每个号码只发一次（加上 --each-row 则每位收信人都发送）"_s)
-                    .arg(same.repeats));
-        }
-    }
-
     std::optional<QDateTime> when;
     if (parser.isSet(at)) {
         const QDateTime parsed =
@@ -213,86 +187,88 @@ int SendCommand::run(const QStringList &arguments) {
             return Refused;
         }
     }
-    const QString text = send::windowsLineEnds(parser.value(message));
-    const QString schedule =
-        when ? send::scheduleText(when->date(), when->time(), g.gEdition) : QString();
-    const std::vector<send::OutgoingMessage> messages = send::buttonMessages(
-        recipients, text, signatureText, schedule, send::CharacterSet::forOption(1, g.gEdition));
-    const qint64 needed = send::partsNeeded(messages, g.gEdition);
-    const double balance = context.storedBalance();
+    send::SendRequest request;
+    request.profileSet = send::profileSet();
+    request.balance = context.storedBalance();
+    request.recipients = std::move(recipients);
+    request.message = send::windowsLineEnds(parser.value(message));
+    request.signature = signatureText;
+    if (when)
+        request.scheduledAt = send::Schedule{when->date(), when->time()};
+    request.characterSet = send::CharacterSet::forOption(1, g.gEdition);
+    request.edition = g.gEdition;
+    send::SendPlan plan(std::move(request));
+    // The same number twice would reach one person twice, and cost twice.
+    if (parser.isSet(eachRow)) {
+        plan.sendEveryRow();
+    } else {
+        plan.sendOnceEach();
+        if (plan.repeats() > 0)
+            error(
+                say(u"略過 %1 個重複的號碼：每個號碼只發一次（加上 --each-row 則每位收訊人都發送）"_s,
+                    u"略过 %1 个重复的号码：每个号码只发一次（加上 --each-row 则每位收信人都发送）"_s)
+                    .arg(plan.repeats()));
+    }
 
     if (parser.isSet(dryRun)) {
-        for (const send::OutgoingMessage &m : messages) {
+        // Told from the balance known, without asking the service.
+        for (const send::OutgoingMessage &m : plan.messages()) {
             const send::MessageCount c = send::count(m.text, g.gEdition);
             out(field(m.number) + u'\t' + field(m.name) + u'\t' + QString::number(c.characters) +
                 u'\t' + QString::number(c.parts));
         }
-        out(u"total\t%1\tbalance\t%2"_s.arg(needed).arg(text::shortestDecimal(balance)));
-        if (double(needed) > balance) {
+        const double balance = context.storedBalance();
+        out(u"total\t%1\tbalance\t%2"_s.arg(plan.partsNeeded())
+                .arg(text::shortestDecimal(balance)));
+        if (!plan.coveredBy(balance)) {
             note(context.t(43));
             return Refused;
         }
         return Done;
     }
 
-    // The send button's checks, in its order and with its texts.
-    if (g.gUserAdd.isEmpty() || g.gUserName.isEmpty()) {
-        note(context.t(42));
-        return Refused;
-    }
-    if (double(needed) > balance) {
-        note(context.t(43));
-        return Refused;
-    }
-    if (trimBlanks(text).isEmpty()) {
-        note(context.t(44));
-        return Refused;
-    }
-    QStringList uncarried;
-    for (const send::OutgoingMessage &m : messages) {
-        for (const QString &c : send::uncarried(m.text, g.gEdition)) {
-            if (!uncarried.contains(c))
-                uncarried << c;
-        }
-        if (!m.text.contains(u'%') && !m.text.contains(u'％'))
-            break; // no names in the text: every message is the same
-    }
-    if (!uncarried.isEmpty()) {
-        error(say(u"簡訊中有 %1 字碼無法傳送的字元（收到時會變成「?」）：%2"_s,
-                  u"短信中有 %1 编码无法传送的字符（收到时会变成“?”）：%2"_s)
-                  .arg(g.gEdition, send::describeCharacters(uncarried)));
-        return Refused;
-    }
-    const QDateTime now = clock_::now();
-    if (!when) {
-        const int hhmm = now.time().hour() * 100 + now.time().minute();
-        if ((hhmm <= 700 || hhmm >= 2100) && !parser.isSet(nightOk)) {
-            note(context.t(45) + now.toString(u"hh:mm"_s) + context.t(46));
-            error(say(u"夜間時段沒有發送（要發送請加上 --night-ok）"_s,
-                      u"夜间时段没有发送（要发送请加上 --night-ok）"_s));
+    bool networkChosen = false;
+    for (bool settled = false; !settled;) {
+        const send::Verdict verdict = plan.next();
+        switch (verdict.kind) {
+        case send::Verdict::Kind::Refused:
+            note(verdict.text);
             return Refused;
+        case send::Verdict::Kind::AskRepeats: // answered above
+            plan.sendOnceEach();
+            break;
+        case send::Verdict::Kind::RefreshBalance: {
+            // The balance stored may be old: the service's figure decides, as in the window.
+            context.chooseNetwork();
+            networkChosen = true;
+            const AccountOutcome account = ::註冊(context.channel(), context.dc2a());
+            if (!account.ok) {
+                error(QString::number(account.failure.errorNumber) + u':' + account.failure.error);
+                return Refused;
+            }
+            context.storeBalance(account.balance);
+            plan.balanceRefreshed(account.balance);
+            break;
         }
-    } else {
-        auto hhmmss = [](const QTime &time) {
-            return time.hour() * 10000 + time.minute() * 100 + time.second();
-        };
-        if (when->date() < now.date()) {
-            note(context.t(48));
+        case send::Verdict::Kind::AskNight:
+            if (parser.isSet(nightOk)) {
+                plan.acceptNight();
+                break;
+            }
+            note(verdict.text);
+            if (!when)
+                error(say(u"夜間時段沒有發送（要發送請加上 --night-ok）"_s,
+                          u"夜间时段没有发送（要发送请加上 --night-ok）"_s));
+            else
+                error(say(u"沒有預約在夜間時段（要預約請加上 --night-ok）"_s,
+                          u"没有定时在夜间时段（要定时请加上 --night-ok）"_s));
             return Refused;
-        }
-        if (when->date() == now.date() && hhmmss(now.time()) > hhmmss(when->time())) {
-            note(context.t(49));
-            return Refused;
-        }
-        const int hhmm = when->time().hour() * 100 + when->time().minute();
-        if ((hhmm <= 700 || hhmm >= 2100) && !parser.isSet(nightOk)) {
-            note(context.t(50) + when->date().toString(u"yyyy/MM/dd"_s) + u' ' +
-                 when->time().toString(u"hh:mm:ss"_s) + context.t(51));
-            error(say(u"沒有預約在夜間時段（要預約請加上 --night-ok）"_s,
-                      u"没有定时在夜间时段（要定时请加上 --night-ok）"_s));
-            return Refused;
+        case send::Verdict::Kind::Send:
+            settled = true;
+            break;
         }
     }
+    const std::vector<send::OutgoingMessage> &messages = plan.messages();
 
     bool setAside = false;
     const std::unique_ptr<Outbox> outbox = openOutbox(&setAside);
@@ -305,7 +281,8 @@ int SendCommand::run(const QStringList &arguments) {
                       u"发件箱中还有 %1 个之前未完成的批次（请参阅 voka-cli outbox）"_s)
                       .arg(unfinished.size()));
     }
-    context.chooseNetwork();
+    if (!networkChosen)
+        context.chooseNetwork();
     return runBatch(context, outbox.get(), when.has_value(),
                     [&](BatchRunner &runner, const BatchSetup &setup) {
                         runner.send(setup, send::Kind::Button, messages, false);

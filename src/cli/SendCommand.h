@@ -18,11 +18,8 @@ struct RecipientsFile {
 };
 std::optional<RecipientsFile> readRecipients(const QString &path, QString *error);
 
-/// A mobile number as typed: digits, with "+", "-", "(", ")" and blanks allowed between them.
-bool plausibleNumber(const QString &number);
-
-/// `voka-cli send`: the send button's checks in the same order with the same texts, then the
-/// batch through the send core.
+/// `voka-cli send`: the send plan's checks, as the send button makes them, then the batch through
+/// the send core.
 class SendCommand {
 public:
     int run(const QStringList &arguments);

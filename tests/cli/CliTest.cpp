@@ -67,7 +67,10 @@ private Q_SLOTS:
     void badUsage();
     void refusals_data();
     void refusals();
+    void balanceFromTheServiceBeforeRefusing_data();
+    void balanceFromTheServiceBeforeRefusing();
     void sendsToEveryRecipient();
+    void numbersAsTheListTakesThem();
     void aNumberGivenTwice_data();
     void aNumberGivenTwice();
     void nightOkAndScheduled();
@@ -310,6 +313,12 @@ void CliTest::refusals() {
     QFETCH(double, balance);
     QFETCH(QStringList, arguments);
     QFETCH(QString, says);
+    if (balance < 100) {
+        // The service is asked when the stored balance is short: it holds no more.
+        ServiceProcess::Options options;
+        options.balance = int(balance);
+        QVERIFY(startService(options));
+    }
     if (profile)
         m_cli.setProfile(balance);
     else
@@ -323,6 +332,41 @@ void CliTest::refusals() {
         QVERIFY2(line.startsWith(u"voka-cli: "_s), qPrintable(report(r)));
     QVERIFY(sends(m_service).isEmpty());
     QCOMPARE(m_cli.profileValue(u"QWGMK"_s), QString::number(balance)); // balance untouched
+}
+
+// As the send button does, a stored balance too short for the send is checked with the service
+// before the send is refused.
+void CliTest::balanceFromTheServiceBeforeRefusing_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("service");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<int>("accounts"); // account requests: the check's and the batch's
+    QTest::newRow("a new installation's 0: the service's 100 decides") << 0 << 100 << 0 << 2;
+    QTest::newRow("short on the service too") << 0 << 1 << 1 << 1;
+    QTest::newRow("enough stored: the batch asks alone") << 5 << 100 << 0 << 1;
+}
+
+void CliTest::balanceFromTheServiceBeforeRefusing() {
+    QFETCH(int, stored);
+    QFETCH(int, service);
+    QFETCH(int, exit);
+    QFETCH(int, accounts);
+    ServiceProcess::Options options;
+    options.balance = service;
+    QVERIFY(startService(options));
+    m_cli.setProfile(stored);
+    const CliHome::Result r =
+        m_cli.run({u"send"_s, u"--message"_s, u"hi"_s, u"0912000001"_s, u"0912000002"_s});
+    QVERIFY2(r.exitCode == exit, qPrintable(report(r)));
+    int asked = 0;
+    for (const QByteArray &target : m_service.targets())
+        asked += target.startsWith("/STANDARD/SMS5H.ASP") ? 1 : 0;
+    QCOMPARE(asked, accounts);
+    QCOMPARE(sends(m_service).size(), exit == 0 ? 2 : 0);
+    if (exit != 0)
+        QVERIFY2(r.err.contains(t5ua(43)), qPrintable(report(r)));
+    // The service's figure is kept (less the messages sent), as the window shows it.
+    QCOMPARE(m_cli.profileValue(u"QWGMK"_s), QString::number(service - (exit == 0 ? 2 : 0)));
 }
 
 void CliTest::sendsToEveryRecipient() {
@@ -356,12 +400,29 @@ void CliTest::sendsToEveryRecipient() {
     QCOMPARE(m_cli.run({u"outbox"_s}).out, QString());
 }
 
+// A number is taken as the recipient list takes a typed one: digits and "+" only, however short.
+void CliTest::numbersAsTheListTakesThem() {
+    m_cli.setProfile(10);
+    QFile file(m_cli.home() + u"/list.csv"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("+886 912-000-003,Bob\n");
+    file.close();
+    const CliHome::Result r =
+        m_cli.run({u"send"_s, u"--message"_s, u"hi"_s, u"(02) 1234-5678:Amy"_s, u"1"_s,
+                   u"--recipients"_s, file.fileName()});
+    QVERIFY2(r.exitCode == 0, qPrintable(report(r)));
+    QByteArrayList sent;
+    for (const QByteArray &target : sends(m_service))
+        sent << QByteArray::fromPercentEncoding(param(target, "movetel"));
+    QCOMPARE(sent, (QByteArrayList{"0212345678", "1", "+886912000003"}));
+}
+
 void CliTest::aNumberGivenTwice_data() {
     QTest::addColumn<bool>("eachRow");
     QTest::addColumn<QByteArrayList>("movetels");
     QTest::newRow("once to each number") << false << QByteArrayList{"0912000001", "0912000002"};
     QTest::newRow("--each-row sends to every one")
-        << true << QByteArrayList{"0912000001", "0912-000-001", "0912000002", "0912000001"};
+        << true << QByteArrayList{"0912000001", "0912000001", "0912000002", "0912000001"};
 }
 
 void CliTest::aNumberGivenTwice() {

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void lineEnds();
     void sameNumbers_data();
     void sameNumbers();
+    void numberFromText_data();
+    void numberFromText();
 };
 
 void MessageTest::finalText_data() {
@@ -183,6 +185,32 @@ void MessageTest::sameNumbers() {
     }
     QCOMPARE(got, first);
     QCOMPARE(same.repeats, repeats);
+}
+
+// A number given on a line is taken as the recipient list takes a typed one (digits and "+");
+// a letter is refused, not dropped.
+void MessageTest::numberFromText_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("number"); // empty: refused
+    QTest::addColumn<QString>("typed");  // what the list keeps when it is typed
+    QTest::newRow("digits") << u"0912345678"_s << u"0912345678"_s << u"0912345678"_s;
+    QTest::newRow("a bare 1") << u"1"_s << u"1"_s << u"1"_s;
+    QTest::newRow("area code in brackets")
+        << u"(02) 1234-5678"_s << u"0212345678"_s << u"0212345678"_s;
+    QTest::newRow("country code, dots")
+        << u" +886 912.345.678 "_s << u"+886912345678"_s << u"+886912345678"_s;
+    QTest::newRow("a letter") << u"09x1"_s << QString() << u"091"_s;
+    QTest::newRow("full-width digits") << u"０９１２"_s << QString() << QString();
+    QTest::newRow("no digit") << u"+ -"_s << QString() << u"+"_s;
+    QTest::newRow("empty") << QString() << QString() << QString();
+}
+
+void MessageTest::numberFromText() {
+    QFETCH(QString, given);
+    QFETCH(QString, number);
+    QFETCH(QString, typed);
+    QCOMPARE(send::numberFromText(given).value_or(QString()), number);
+    QCOMPARE(send::typedNumber(given), typed);
 }
 
 QTEST_GUILESS_MAIN(MessageTest)

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QLocale>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using text::trimBlanks;
 
@@ -22,23 +24,35 @@ CharacterSet CharacterSet::forOption(int option, const QString &edition) {
     return set;
 }
 
+bool isNumberCharacter(QChar c) {
+    return (c >= u'0' && c <= u'9') || c == u'+';
+}
+
+QString typedNumber(const QString &typed) {
+    if (!typed.isEmpty() && std::all_of(typed.cbegin(), typed.cend(), isNumberCharacter))
+        return typed; // the usual case: nothing to copy
+    QString kept;
+    kept.reserve(typed.size());
+    for (const QChar c : typed) {
+        if (isNumberCharacter(c))
+            kept += c;
+    }
+    return kept;
+}
+
+std::optional<QString> numberFromText(const QString &text) {
+    // A letter, or a digit of another script ("０"), is not written to format a number.
+    if (std::any_of(text.cbegin(), text.cend(),
+                    [](QChar c) { return c.isLetterOrNumber() && !isNumberCharacter(c); }))
+        return std::nullopt;
+    QString number = typedNumber(text);
+    if (!std::any_of(number.cbegin(), number.cend(), [](QChar c) { return c != u'+'; }))
+        return std::nullopt;
+    return number;
+}
+
 QString numberKey(const QString &number) {
-    const auto kept = [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'+'; };
-    bool plain = !number.isEmpty();
-    for (const QChar c : number) {
-        if (!kept(c)) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain)
-        return number; // the usual case: nothing to copy
-    QString key;
-    key.reserve(number.size());
-    for (const QChar c : number) {
-        if (kept(c))
-            key += c;
-    }
+    const QString key = typedNumber(number);
     return key.isEmpty() ? text::trimBlanks(number) : key;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // One message of a batch as it goes to the service, and the rules that make it: the name
@@ -48,6 +49,19 @@ struct Recipient {
     QString number;
     QString name;
 };
+
+/// The characters a mobile number keeps: the digits 0 to 9 and "+". The recipient list drops
+/// every other character as a number is typed or pasted.
+bool isNumberCharacter(QChar c);
+
+/// A number as the recipient list takes it when typed: its number characters, in order.
+QString typedNumber(const QString &typed);
+
+/// A number given as text outside the list (an argument, a line of a file), taken as the list
+/// takes a typed one: "(02) 1234-5678" is 0212345678. Nothing when the text holds a letter (or a
+/// digit of another script) or no digit: on a line nobody sees the number as it is taken, so a
+/// letter is a mistake to report rather than a character to drop.
+std::optional<QString> numberFromText(const QString &text);
 
 /// The form of a number that tells repeats apart: its digits and "+" signs, so "0912-345 678"
 /// and "0912345678" are one number; a number with neither is taken trimmed of blanks.

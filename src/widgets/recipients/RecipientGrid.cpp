@@ -1,6 +1,7 @@
 #include "RecipientGrid.h"
 
 #include "Dialogs.h"
+#include "Message.h"
 #include "Text.h"
 
 #include <QApplication>
@@ -32,10 +33,6 @@ constexpr int pixels(int twips) {
 
 bool isControl(QChar c) {
     return c.category() == QChar::Other_Control;
-}
-
-bool isNumberCharacter(QChar c) {
-    return (c >= u'0' && c <= u'9') || c == u'+';
 }
 
 bool isNameCharacter(QChar c) {
@@ -126,7 +123,7 @@ RecipientGrid::RecipientGrid(QWidget *parent)
     m_text1->setMouseTracking(true);
     m_text1->hide();
     m_text1->installEventFilter(this);
-    m_numberFilter = new CharacterFilter(isNumberCharacter, this);
+    m_numberFilter = new CharacterFilter(send::isNumberCharacter, this);
     m_nameFilter = new CharacterFilter(isNameCharacter, this);
 
     connect(m_text1, &QLineEdit::textChanged, this, &RecipientGrid::onEditorTextChanged);
@@ -586,5 +583,5 @@ void RecipientGrid::layoutColumns() {
 
 bool RecipientGrid::dropsTypedText(const QString &typed) const {
     return std::any_of(typed.cbegin(), typed.cend(),
-                       [](QChar c) { return !isControl(c) && !isNumberCharacter(c); });
+                       [](QChar c) { return !isControl(c) && !send::isNumberCharacter(c); });
 }

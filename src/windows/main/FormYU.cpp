@@ -23,9 +23,9 @@
 #include "Requests.h"
 #include "SendBatch.h"
 #include "SharedValues.h"
+#include "TVBV.h"
 #include "Text.h"
 #include "TextFit.h"
-#include "TVBV.h"
 #include "UnfinishedOffer.h"
 #include "Url.h"
 #include "WindowRegion.h"
@@ -64,17 +64,14 @@ namespace {
 
 // Keys read from the send section of the language file.
 constexpr int kSendTexts = 36;
-// Texts of the send section about numbers on more than one ticked row.
+// Texts of the send section about numbers on more than one ticked row (the question is the
+// send plan's).
 enum RepeatTexts {
-    kRepeatQuestion = 30, // %1: ticked rows whose number an earlier row has
     kRepeatOnceEach = 31,
     kRepeatEveryRow = 32,
     kRepeatCancel = 33,
     kRepeatHint = 34,
 };
-// Long work on the event loop's thread (reading a long list) gives the loop a turn this often, so
-// the window keeps painting.
-constexpr qint64 kYieldAfterMs = 8;
 // The rest of the load follows the first paint, or this long after the window is shown when no
 // paint comes.
 constexpr int kFinishWithoutPaintMs = 250;
@@ -458,106 +455,29 @@ void FormYU::showBusyNotice(bool busy) {
 }
 
 void FormYU::Image12_Click() {
-    const SharedValues &g = shared();
     m_send = language::uvag(u"SEND"_s, kSendTexts);
     Frame1->hide();
-    if (g.gUserAdd.isEmpty() || g.gUserName.isEmpty()) {
-        dialogs::message(this, t(42));
+    // One message a row to send (the empty input row is nobody).
+    const std::vector<int> rows = Grid1->model()->markedRowsWithNumber();
+    send::SendPlan plan = [&] {
+        Busy busy(this);
+        return send::SendPlan(sendRequest(rows));
+    }();
+    if (!settlePlan(plan))
         return;
-    }
-    // A number on more than one ticked row would reach the same person twice, and cost twice:
-    // the user chooses once to each number (the rows after the first go with it) or every row.
-    std::vector<int> rowsToSend = Grid1->model()->markedRowsWithNumber();
-    QHash<int, QList<int>> repeatsOf; // first row of a number -> the later rows it stands for
-    if (!chooseRepeats(&rowsToSend, &repeatsOf))
-        return;
-    // What the send needs: one message a row to send (the empty input row is nobody);
-    // messageRows[i] is the grid row of message i.
+    // messageRows[i] is the grid row of message i; repeatsOf holds the later rows of a number
+    // that its first row's message stands for.
+    const std::vector<send::OutgoingMessage> &messages = plan.messages();
     std::vector<int> messageRows;
-    std::vector<send::OutgoingMessage> messages;
-    qint64 parts = 0; // the balance the send needs
-    {
-        Busy busy(this);
-        messages = batchMessages(&messageRows, true, &parts, &rowsToSend);
+    messageRows.reserve(messages.size());
+    QHash<int, QList<int>> repeatsOf;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const int row = rows[plan.recipientOf(i)];
+        messageRows.push_back(row);
+        for (const std::size_t later : plan.goingWith(i))
+            repeatsOf[row].append(rows[later]);
     }
-    if (closeIfPending())
-        return;
-    const double needed = double(parts);
-    if (needed > balance()) {
-        // The balance shown may be old (a new installation shows 0 until it asks): the
-        // service's figure decides.
-        HttpReply failure;
-        const bool ok = askAccount(&failure);
-        if (closeIfPending())
-            return;
-        if (!ok) {
-            showFailure(failure);
-            return;
-        }
-        if (needed > balance()) {
-            dialogs::message(this, t(43));
-            return;
-        }
-    }
-    if (trimBlanks(Text2->windowsText()).isEmpty()) {
-        dialogs::message(this, t(44));
-        return;
-    }
-    // Characters the code page cannot carry would reach the phones as "?".
-    QStringList uncarried;
-    {
-        Busy busy(this);
-        QElapsedTimer sinceYield;
-        sinceYield.start();
-        for (std::size_t i = 0; i < messages.size(); ++i) {
-            const send::OutgoingMessage &m = messages[i];
-            for (const QString &c : send::uncarried(m.text, g.gEdition)) {
-                if (!uncarried.contains(c))
-                    uncarried << c;
-            }
-            if (!m.text.contains(u'%') && !m.text.contains(u'％'))
-                break; // no names in the text: every message is the same
-            if (i % 256 == 255 && sinceYield.elapsed() >= kYieldAfterMs) {
-                QCoreApplication::processEvents();
-                sinceYield.restart();
-            }
-        }
-    }
-    if (closeIfPending())
-        return;
-    if (!uncarried.isEmpty()) {
-        dialogs::message(this, sendText(21).arg(send::describeCharacters(uncarried)));
-        return;
-    }
-    const QDateTime now = clock_::now();
     const bool isScheduled = scheduled();
-    if (!isScheduled) {
-        const int hhmm = now.time().hour() * 100 + now.time().minute();
-        if ((hhmm <= 700 || hhmm >= 2100) &&
-            !dialogs::askYesNo(this, t(45) + now.toString(u"hh:mm"_s) + t(46), t(47)))
-            return;
-    } else {
-        const QDate date = DTPicker1->date();
-        const QTime at = DTPicker2->time();
-        if (date < now.date()) {
-            dialogs::message(this, t(48));
-            return;
-        }
-        auto hhmmss = [](const QTime &time) {
-            return time.hour() * 10000 + time.minute() * 100 + time.second();
-        };
-        if (date == now.date() && hhmmss(now.time()) > hhmmss(at)) {
-            dialogs::message(this, t(49));
-            return;
-        }
-        const int hhmm = at.hour() * 100 + at.minute();
-        if ((hhmm <= 700 || hhmm >= 2100) &&
-            !dialogs::askYesNo(this,
-                               t(50) + DTPicker1->date().toString(u"yyyy/MM/dd"_s) + u' ' +
-                                   at.toString(u"hh:mm:ss"_s) + t(51),
-                               t(47)))
-            return;
-    }
 
     m_busy = true;
     showBusyNotice(true);
@@ -634,20 +554,71 @@ QString FormYU::untickInDoubt(int row, const QHash<int, QList<int>> &repeatsOf) 
     return number;
 }
 
-bool FormYU::chooseRepeats(std::vector<int> *rows, QHash<int, QList<int>> *repeatsOf) {
+send::SendRequest FormYU::sendRequest(const std::vector<int> &rows) const {
+    const SharedValues &g = shared();
     const RecipientModel *model = Grid1->model();
-    const std::vector<int> ticked = *rows;
-    const send::SameNumbers same = send::sameNumbers(ticked.size(), [&](std::size_t i) {
-        return model->text(ticked[i], RecipientModel::ColNumber);
-    });
-    if (same.repeats == 0)
-        return true;
-    m_send = language::uvag(u"SEND"_s, kSendTexts);
+    send::SendRequest request;
+    request.profileSet = send::profileSet();
+    request.balance = balance();
+    request.recipients.reserve(rows.size());
+    for (const int row : rows)
+        request.recipients.push_back({model->text(row, RecipientModel::ColNumber),
+                                      model->text(row, RecipientModel::ColName)});
+    request.message = Text2->windowsText();
+    request.signature = signatureText();
+    if (scheduled())
+        request.scheduledAt = send::Schedule{DTPicker1->date(), DTPicker2->time()};
+    request.characterSet = send::CharacterSet::forOption(characterOption(), g.gEdition);
+    request.edition = g.gEdition;
+    return request;
+}
+
+bool FormYU::settlePlan(send::SendPlan &plan) {
+    for (;;) {
+        send::Verdict verdict;
+        {
+            Busy busy(this);
+            verdict = plan.next();
+        }
+        switch (verdict.kind) {
+        case send::Verdict::Kind::Refused:
+            dialogs::message(this, verdict.text);
+            return false;
+        case send::Verdict::Kind::AskRepeats:
+            if (!chooseRepeats(plan, verdict.text))
+                return false;
+            break;
+        case send::Verdict::Kind::RefreshBalance: {
+            HttpReply failure;
+            const bool ok = askAccount(&failure);
+            if (closeIfPending())
+                return false;
+            if (!ok) {
+                showFailure(failure);
+                return false;
+            }
+            plan.balanceRefreshed(balance());
+            break;
+        }
+        case send::Verdict::Kind::AskNight:
+            if (!dialogs::askYesNo(this, verdict.text, verdict.title))
+                return false;
+            plan.acceptNight();
+            break;
+        case send::Verdict::Kind::Send:
+            return true;
+        }
+    }
+}
+
+bool FormYU::chooseRepeats(send::SendPlan &plan, const QString &question) {
+    // A number on more than one ticked row would reach the same person twice, and cost twice:
+    // the user chooses once to each number (the rows after the first go with it) or every row.
     QMessageBox box(this);
     box.setObjectName(u"repeatQuestion"_s);
     box.setWindowTitle(displayName());
     box.setIcon(QMessageBox::Question);
-    box.setText(sendText(kRepeatQuestion).arg(same.repeats));
+    box.setText(question);
     QPushButton *onceEach = box.addButton(sendText(kRepeatOnceEach), QMessageBox::AcceptRole);
     QPushButton *everyRow = box.addButton(sendText(kRepeatEveryRow), QMessageBox::ActionRole);
     QPushButton *cancel = box.addButton(sendText(kRepeatCancel), QMessageBox::RejectRole);
@@ -655,56 +626,12 @@ bool FormYU::chooseRepeats(std::vector<int> *rows, QHash<int, QList<int>> *repea
     box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == everyRow)
-        return true;
-    if (box.clickedButton() != onceEach)
+        plan.sendEveryRow();
+    else if (box.clickedButton() == onceEach)
+        plan.sendOnceEach();
+    else
         return false;
-    rows->clear();
-    rows->reserve(ticked.size() - same.repeats);
-    for (std::size_t i = 0; i < ticked.size(); ++i) {
-        if (same.isFirst(i))
-            rows->push_back(ticked[i]);
-        else
-            (*repeatsOf)[ticked[same.first[i]]].append(ticked[i]);
-    }
     return true;
-}
-
-std::vector<send::OutgoingMessage> FormYU::batchMessages(std::vector<int> *messageRows, bool yield,
-                                                         qint64 *parts,
-                                                         const std::vector<int> *only) const {
-    const RecipientModel *model = Grid1->model();
-    const std::vector<int> rows = only ? *only : model->markedRowsWithNumber();
-    const QString message = Text2->windowsText();
-    const QString signature = signatureText();
-    const QString schedule = scheduleText();
-    const send::CharacterSet characterSet =
-        send::CharacterSet::forOption(characterOption(), shared().gEdition);
-    // Made a slice at a time, so that the window keeps painting while a long list is read.
-    constexpr std::size_t kSlice = 256;
-    QElapsedTimer sinceYield;
-    sinceYield.start();
-    std::vector<send::OutgoingMessage> messages;
-    messages.reserve(rows.size());
-    std::vector<send::Recipient> recipients;
-    for (std::size_t from = 0; from < rows.size(); from += kSlice) {
-        const std::size_t to = std::min(rows.size(), from + kSlice);
-        recipients.clear();
-        for (std::size_t i = from; i < to; ++i)
-            recipients.push_back({model->text(rows[i], RecipientModel::ColNumber),
-                                  model->text(rows[i], RecipientModel::ColName)});
-        std::vector<send::OutgoingMessage> slice =
-            send::buttonMessages(recipients, message, signature, schedule, characterSet);
-        if (parts)
-            *parts += send::partsNeeded(slice, shared().gEdition);
-        std::move(slice.begin(), slice.end(), std::back_inserter(messages));
-        if (yield && to < rows.size() && sinceYield.elapsed() >= kYieldAfterMs) {
-            QCoreApplication::processEvents();
-            sinceYield.restart();
-        }
-    }
-    if (messageRows)
-        *messageRows = rows;
-    return messages;
 }
 
 QStringList FormYU::batchProblems(const BatchReport &report) const {

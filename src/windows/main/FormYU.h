@@ -6,6 +6,7 @@
 #include "Message.h"
 #include "MessageCounter.h"
 #include "NetworkChoice.h"
+#include "SendPlan.h"
 #include "Skin.h"
 #include "SkinnedWindow.h"
 
@@ -233,18 +234,15 @@ private:
     QString signatureText() const;
     /// The character-set option ticked: 1 auto, 2 the edition's, 3 the other script, 0 none.
     int characterOption() const;
-    /// The messages of a send to the ticked rows with a number, as the controls stand;
-    /// messageRows, when given, gets the grid row of each message, and parts (added to) the
-    /// parts they count. With yield, the event loop gets a turn every few milliseconds on a long
-    /// list (the caller holds the busy state).
-    /// only, when given, names the rows to send to instead of every ticked row with a number.
-    std::vector<send::OutgoingMessage> batchMessages(std::vector<int> *messageRows = nullptr,
-                                                     bool yield = false, qint64 *parts = nullptr,
-                                                     const std::vector<int> *only = nullptr) const;
-    /// Before a send whose rows hold a number more than once: asks whether each number gets the
-    /// message once (the default; rows keeps the first row of each number, and repeatsOf maps it
-    /// to the later rows it stands for) or every row gets it. False when the user cancels.
-    bool chooseRepeats(std::vector<int> *rows, QHash<int, QList<int>> *repeatsOf);
+    /// What a send to the given rows asks of the send plan, as the controls stand.
+    send::SendRequest sendRequest(const std::vector<int> &rows) const;
+    /// Goes through the plan's steps, showing its refusal or asking its questions in message
+    /// boxes and asking the service for the balance when the plan wants it. True when the
+    /// messages are to be sent.
+    bool settlePlan(send::SendPlan &plan);
+    /// Asks whether a number on more than one ticked row gets the message once (the default) or
+    /// on every row, and tells the plan. False when the user cancels.
+    bool chooseRepeats(send::SendPlan &plan, const QString &question);
     /// Runs a batch that start() begins on the batch runner, and waits for its report while the
     /// window goes on: the progress dialog's stop and a close of the window stop it, the
     /// balance label counts down, a notice is shown.

@@ -1,6 +1,7 @@
 #include "MainAccount.h"
 
 #include "Notices.h"
+#include "SendPlan.h"
 #include "SharedValues.h"
 #include "Text.h"
 
@@ -39,7 +40,7 @@ bool MainAccount::upToDate() const {
 }
 
 bool MainAccount::profileMissing() {
-    return shared().gUserAdd.isEmpty() || shared().gUserName.isEmpty();
+    return !send::profileSet();
 }
 
 std::optional<requests::Page> MainAccount::pageOf(int button) {
