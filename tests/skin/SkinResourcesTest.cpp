@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The image set the windows rely on, written out independently of the library's own list.
@@ -25,15 +27,18 @@ const QSize serviceButton{64, 38};
 
 QList<Family> families() {
     return {
-        {{"01_0", "01_1", "04_0", "07", "08", "09"}, sideButton, true},
-        {{"02_0", "03_0", "03_1", "05_0", "05_1", "06_0", "13_0", "15", "16"}, serviceButton, true},
-        {{"10_0", "10_1", "11_0", "11_1"}, {64, 26}, true},
-        {{"14_0", "14_1"}, {90, 24}, true},
-        {{"12_0", "12_1"}, {62, 56}, true},
-        {{"18_0", "18_1", "19_0", "19_1"}, {96, 30}, true},
-        {{"BT_01_0", "BT_01_1", "BT_02_0", "BT_02_1", "BT_03_0", "BT_03_1", "FW_01_0", "FW_01_1",
-          "FW_02_0", "FW_02_1", "BV_01_0", "BV_01_1", "BV_02_0", "BV_02_1", "BV_03_0", "BV_03_1",
-          "BV_04_0", "BV_04_1"},
+        {{u"01_0"_s, u"01_1"_s, u"04_0"_s, u"07"_s, u"08"_s, u"09"_s}, sideButton, true},
+        {{u"02_0"_s, u"03_0"_s, u"03_1"_s, u"05_0"_s, u"05_1"_s, u"06_0"_s, u"13_0"_s, u"15"_s,
+          u"16"_s},
+         serviceButton,
+         true},
+        {{u"10_0"_s, u"10_1"_s, u"11_0"_s, u"11_1"_s}, {64, 26}, true},
+        {{u"14_0"_s, u"14_1"_s}, {90, 24}, true},
+        {{u"12_0"_s, u"12_1"_s}, {62, 56}, true},
+        {{u"18_0"_s, u"18_1"_s, u"19_0"_s, u"19_1"_s}, {96, 30}, true},
+        {{u"BT_01_0"_s, u"BT_01_1"_s, u"BT_02_0"_s, u"BT_02_1"_s, u"BT_03_0"_s, u"BT_03_1"_s,
+          u"FW_01_0"_s, u"FW_01_1"_s, u"FW_02_0"_s, u"FW_02_1"_s, u"BV_01_0"_s, u"BV_01_1"_s,
+          u"BV_02_0"_s, u"BV_02_1"_s, u"BV_03_0"_s, u"BV_03_1"_s, u"BV_04_0"_s, u"BV_04_1"_s},
          {110, 30},
          true},
     };
