@@ -245,7 +245,7 @@ int importFile(const QString &path) {
         say(u"新增 %1 位，略過 %2 位"_s, u"新增 %1 位，跳过 %2 位"_s).arg(added).arg(skipped);
     if (overLimits > 0)
         summary += say(u"；其中 %1 位有超過通訊錄長度限制的欄位或群組名稱"_s,
-                       u"；其中 %1 位有超过通讯录长度限制的栏位或群组名称"_s)
+                       u"；其中 %1 位有超过通讯录长度限制的字段或群组名称"_s)
                        .arg(overLimits);
     if (badBirthdays > 0)
         summary += say(u"；%1 位的生日無法讀取或不在 1900 到 2099 年之間，留空"_s,

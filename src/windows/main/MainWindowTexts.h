@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LanguageFile.h"
 #include "SharedValues.h"
 #include "Text.h"
 
@@ -11,6 +12,15 @@ namespace mainwindow {
 /// A short text in the edition's script, for the few messages the language file has no key for.
 inline QString editionText(const QString &traditional, const QString &simplified) {
     return shared().gEdition == u"GB2" ? simplified : traditional;
+}
+
+/// Keys of the send section of the language file: send results, stops, kept rows, the outbox's
+/// faults and the numbers on more than one row.
+constexpr int kSendTexts = 36;
+
+/// The texts of the send section, read afresh (the edition may have changed).
+inline QStringList sendTexts() {
+    return language::uvag(QStringLiteral("SEND"), kSendTexts);
 }
 
 /// The program's name as the edition's users know it: the main window's title and the title of
