@@ -16,4 +16,31 @@ QSqlError begin(QSqlDatabase &db) {
     return q.lastError();
 }
 
+Transaction::Transaction(QSqlDatabase &db)
+    : m_db(db)
+    , m_error(begin(db)) {
+    m_open = !m_error.isValid();
+}
+
+Transaction::~Transaction() {
+    if (m_open)
+        m_db.rollback();
+}
+
+QSqlError Transaction::commit() {
+    if (!m_open)
+        return m_error.isValid()
+                   ? m_error
+                   : QSqlError(u"no transaction is open"_s, {}, QSqlError::TransactionError);
+    if (m_db.commit()) {
+        m_open = false;
+        return {};
+    }
+    // A commit refused (another program holding a lock) leaves the transaction open.
+    const QSqlError e = m_db.lastError();
+    m_db.rollback();
+    m_open = false;
+    return e;
+}
+
 } // namespace sqlwrite

@@ -408,8 +408,9 @@ ContactStore::OpenResult ContactStore::open(Access access) {
 }
 
 bool ContactStore::createSchema() {
-    if (const QSqlError e = sqlwrite::begin(m_db); e.isValid()) {
-        m_error = e.text();
+    sqlwrite::Transaction tx(m_db);
+    if (!tx.began()) {
+        m_error = tx.error().text();
         return false;
     }
     QSqlQuery q(m_db);
@@ -425,12 +426,10 @@ bool ContactStore::createSchema() {
     }
     if (!ok) {
         m_error = q.lastError().text();
-        m_db.rollback();
         return false;
     }
-    if (!m_db.commit()) {
-        m_error = m_db.lastError().text();
-        m_db.rollback();
+    if (const QSqlError e = tx.commit(); e.isValid()) {
+        m_error = e.text();
         return false;
     }
     return true;
@@ -446,7 +445,8 @@ bool ContactStore::refreshNameKeys() {
     if (q.next() && q.value(0).toString() == orderId())
         return true;
     q.finish();
-    if (!begin())
+    sqlwrite::Transaction tx(m_db);
+    if (!began(tx))
         return false;
     struct Row {
         qint64 vc;
@@ -483,11 +483,9 @@ bool ContactStore::refreshNameKeys() {
     ok = ok && meta.prepare(u"INSERT OR REPLACE INTO VOKA_META (K, V) VALUES ('name_order', ?)"_s);
     meta.addBindValue(orderId());
     ok = ok && exec(meta);
-    if (!ok) {
-        m_db.rollback();
+    if (!ok)
         return false;
-    }
-    return commit().ok();
+    return commit(tx).ok();
 }
 
 bool ContactStore::exec(QSqlQuery &query) {
@@ -512,28 +510,23 @@ bool ContactStore::changedElsewhere() {
     return changed;
 }
 
-bool ContactStore::begin() {
-    const QSqlError e = sqlwrite::begin(m_db);
-    if (!e.isValid())
+bool ContactStore::began(const sqlwrite::Transaction &tx) {
+    if (tx.began())
         return true;
+    const QSqlError e = tx.error();
     m_error = e.text();
     if (isLockError(e))
         m_error = m_path + u" is locked by another program ("_s + m_error + u")"_s;
     return false;
 }
 
-Change ContactStore::commit() {
-    if (m_db.commit())
+Change ContactStore::commit(sqlwrite::Transaction &tx) {
+    const QSqlError e = tx.commit();
+    if (!e.isValid())
         return {};
-    m_error = m_db.lastError().text();
-    if (isLockError(m_db.lastError()))
+    m_error = e.text();
+    if (isLockError(e))
         m_error = m_path + u" is locked by another program ("_s + m_error + u")"_s;
-    m_db.rollback();
-    return {Refusal::Failed};
-}
-
-Change ContactStore::fail() {
-    m_db.rollback();
     return {Refusal::Failed};
 }
 
@@ -931,24 +924,22 @@ Change ContactStore::addContact(const Contact &input, const QList<qint64> &group
     Contact c = input;
     if (const Change refused = prepare(&c, std::nullopt); !refused.ok())
         return refused;
-    if (!begin())
+    sqlwrite::Transaction tx(m_db);
+    if (!began(tx))
         return {Refusal::Failed};
-    if (isDuplicate(c.name, c.tel)) {
-        m_db.rollback();
+    if (isDuplicate(c.name, c.tel))
         return {Refusal::DuplicateContact};
-    }
     QSqlQuery q(m_db);
     q.prepare(kInsertContact);
     bindContact(q, c, nameKey(c.name));
     if (!exec(q))
-        return fail();
+        return {Refusal::Failed};
     const qint64 vc = q.lastInsertId().toLongLong();
     if (!writeMemberships(vc, groups)) {
         const bool unknown = m_error.startsWith(u"group "_s);
-        m_db.rollback();
         return {unknown ? Refusal::UnknownGroup : Refusal::Failed};
     }
-    Change done = commit();
+    Change done = commit(tx);
     done.vc = done.ok() ? vc : 0;
     return done;
 }
@@ -958,40 +949,32 @@ Change ContactStore::updateContact(const Contact &input, const QList<qint64> &gr
         return {Refusal::ReadOnly};
     if (text::trimBlanks(input.name).isEmpty())
         return {Refusal::EmptyName};
-    if (!begin())
+    sqlwrite::Transaction tx(m_db);
+    if (!began(tx))
         return {Refusal::Failed};
     m_error.clear();
     const std::optional<Contact> stored = contact(input.vc);
-    if (!stored) {
-        m_db.rollback();
+    if (!stored)
         return {m_error.isEmpty() ? Refusal::UnknownContact : Refusal::Failed};
-    }
     Contact c = input;
-    if (const Change refused = prepare(&c, stored); !refused.ok()) {
-        m_db.rollback();
+    if (const Change refused = prepare(&c, stored); !refused.ok())
         return refused;
-    }
-    if (isDuplicate(c.name, c.tel, c.vc)) {
-        m_db.rollback();
+    if (isDuplicate(c.name, c.tel, c.vc))
         return {Refusal::DuplicateContact};
-    }
     QSqlQuery q(m_db);
     q.prepare(u"UPDATE DC SET NAME = ?, TEL = ?, GB = ?, [ADD] = ?, email = ?, PS = ?,"
               " NAMEKEY = ?, NAMEFOLD = ? WHERE VC = ?"_s);
     bindContact(q, c, nameKey(c.name));
     q.addBindValue(c.vc);
     if (!exec(q))
-        return fail();
-    if (q.numRowsAffected() == 0) {
-        m_db.rollback();
+        return {Refusal::Failed};
+    if (q.numRowsAffected() == 0)
         return {Refusal::UnknownContact};
-    }
     if (!writeMemberships(c.vc, groups)) {
         const bool unknown = m_error.startsWith(u"group "_s);
-        m_db.rollback();
         return {unknown ? Refusal::UnknownGroup : Refusal::Failed};
     }
-    Change done = commit();
+    Change done = commit(tx);
     done.vc = c.vc;
     return done;
 }
@@ -1005,7 +988,8 @@ Change ContactStore::addContacts(const QList<Contact> &list, int *added, int *sk
         *overLimits = 0;
     if (!m_open || m_readOnly)
         return {Refusal::ReadOnly};
-    if (!begin())
+    sqlwrite::Transaction tx(m_db);
+    if (!began(tx))
         return {Refusal::Failed};
     QSqlQuery q(m_db);
     q.prepare(kInsertContact);
@@ -1033,7 +1017,7 @@ Change ContactStore::addContacts(const QList<Contact> &list, int *added, int *sk
         *skipped = 0;
         if (overLimits)
             *overLimits = 0;
-        return fail();
+        return Change{Refusal::Failed};
     };
     int stored = 0;
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -1069,7 +1053,7 @@ Change ContactStore::addContacts(const QList<Contact> &list, int *added, int *sk
             return failed();
         ++stored;
     }
-    Change done = commit();
+    Change done = commit(tx);
     if (done.ok()) {
         *added = stored;
         if (overLimits)
@@ -1083,22 +1067,21 @@ Change ContactStore::addContacts(const QList<Contact> &list, int *added, int *sk
 Change ContactStore::deleteContact(qint64 vc) {
     if (!m_open || m_readOnly)
         return {Refusal::ReadOnly};
-    if (!begin())
+    sqlwrite::Transaction tx(m_db);
+    if (!began(tx))
         return {Refusal::Failed};
     QSqlQuery q(m_db);
     q.prepare(u"DELETE FROM FYF WHERE DCVC = ?"_s);
     q.addBindValue(vc);
     if (!exec(q))
-        return fail();
+        return {Refusal::Failed};
     q.prepare(u"DELETE FROM DC WHERE VC = ?"_s);
     q.addBindValue(vc);
     if (!exec(q))
-        return fail();
-    if (q.numRowsAffected() == 0) {
-        m_db.rollback();
+        return {Refusal::Failed};
+    if (q.numRowsAffected() == 0)
         return {Refusal::UnknownContact};
-    }
-    Change done = commit();
+    Change done = commit(tx);
     done.vc = vc;
     return done;
 }
@@ -1107,7 +1090,8 @@ Change ContactStore::deleteContacts(const QString &name, const QString &tel, int
     *deleted = 0;
     if (!m_open || m_readOnly)
         return {Refusal::ReadOnly};
-    if (!begin())
+    sqlwrite::Transaction tx(m_db);
+    if (!began(tx))
         return {Refusal::Failed};
     QSqlQuery q(m_db);
     q.prepare(
@@ -1115,18 +1099,16 @@ Change ContactStore::deleteContacts(const QString &name, const QString &tel, int
     q.addBindValue(fold(name));
     q.addBindValue(textValue(text::trimBlanks(tel)));
     if (!exec(q))
-        return fail();
+        return {Refusal::Failed};
     q.prepare(u"DELETE FROM DC WHERE NAMEFOLD = ? AND TEL = ?"_s);
     q.addBindValue(fold(name));
     q.addBindValue(textValue(text::trimBlanks(tel)));
     if (!exec(q))
-        return fail();
+        return {Refusal::Failed};
     const int count = q.numRowsAffected();
-    if (count <= 0) {
-        m_db.rollback();
+    if (count <= 0)
         return {Refusal::UnknownContact};
-    }
-    Change done = commit();
+    Change done = commit(tx);
     if (done.ok())
         *deleted = count;
     return done;
@@ -1138,21 +1120,20 @@ Change ContactStore::addGroup(const QString &input) {
     QString name = input;
     if (const Change refused = prepareGroupName(&name, 0); !refused.ok())
         return refused;
-    if (!begin())
+    sqlwrite::Transaction tx(m_db);
+    if (!began(tx))
         return {Refusal::Failed};
-    if (isGroupNameTaken(name)) {
-        m_db.rollback();
+    if (isGroupNameTaken(name))
         return {Refusal::GroupExists};
-    }
     QSqlQuery q(m_db);
     q.prepare(u"INSERT INTO FY (FYAT, FYATKEY, FYATFOLD) VALUES (?, ?, ?)"_s);
     q.addBindValue(name);
     q.addBindValue(nameKey(name));
     q.addBindValue(fold(name));
     if (!exec(q))
-        return fail();
+        return {Refusal::Failed};
     const qint64 vc = q.lastInsertId().toLongLong();
-    Change done = commit();
+    Change done = commit(tx);
     done.vc = done.ok() ? vc : 0;
     return done;
 }
@@ -1171,17 +1152,14 @@ Change ContactStore::storeGroup(qint64 vc, const QString &input,
         return {Refusal::ReadOnly};
     if (text::trimBlanks(input).isEmpty())
         return {Refusal::EmptyGroupName};
-    if (!begin())
+    sqlwrite::Transaction tx(m_db);
+    if (!began(tx))
         return {Refusal::Failed};
     QString name = input;
-    if (const Change refused = prepareGroupName(&name, vc); !refused.ok()) {
-        m_db.rollback();
+    if (const Change refused = prepareGroupName(&name, vc); !refused.ok())
         return refused;
-    }
-    if (isGroupNameTaken(name, vc)) {
-        m_db.rollback();
+    if (isGroupNameTaken(name, vc))
         return {Refusal::GroupNameTaken};
-    }
     QSqlQuery q(m_db);
     q.prepare(u"UPDATE FY SET FYAT = ?, FYATKEY = ?, FYATFOLD = ? WHERE VC = ?"_s);
     q.addBindValue(name);
@@ -1189,26 +1167,24 @@ Change ContactStore::storeGroup(qint64 vc, const QString &input,
     q.addBindValue(fold(name));
     q.addBindValue(vc);
     if (!exec(q))
-        return fail();
-    if (q.numRowsAffected() == 0) {
-        m_db.rollback();
+        return {Refusal::Failed};
+    if (q.numRowsAffected() == 0)
         return {Refusal::UnknownGroup};
-    }
     if (members) {
         q.prepare(u"DELETE FROM FYF WHERE FYVC = ?"_s);
         q.addBindValue(vc);
         if (!exec(q))
-            return fail();
+            return {Refusal::Failed};
         // Contacts deleted meanwhile are left out.
         q.prepare(u"INSERT OR IGNORE INTO FYF (FYVC, DCVC) SELECT ?, VC FROM DC WHERE VC = ?"_s);
         for (const qint64 member : *members) {
             q.addBindValue(vc);
             q.addBindValue(member);
             if (!exec(q))
-                return fail();
+                return {Refusal::Failed};
         }
     }
-    Change done = commit();
+    Change done = commit(tx);
     done.vc = vc;
     return done;
 }
@@ -1216,22 +1192,21 @@ Change ContactStore::storeGroup(qint64 vc, const QString &input,
 Change ContactStore::deleteGroup(qint64 vc) {
     if (!m_open || m_readOnly)
         return {Refusal::ReadOnly};
-    if (!begin())
+    sqlwrite::Transaction tx(m_db);
+    if (!began(tx))
         return {Refusal::Failed};
     QSqlQuery q(m_db);
     q.prepare(u"DELETE FROM FYF WHERE FYVC = ?"_s);
     q.addBindValue(vc);
     if (!exec(q))
-        return fail();
+        return {Refusal::Failed};
     q.prepare(u"DELETE FROM FY WHERE VC = ?"_s);
     q.addBindValue(vc);
     if (!exec(q))
-        return fail();
-    if (q.numRowsAffected() == 0) {
-        m_db.rollback();
+        return {Refusal::Failed};
+    if (q.numRowsAffected() == 0)
         return {Refusal::UnknownGroup};
-    }
-    Change done = commit();
+    Change done = commit(tx);
     done.vc = vc;
     return done;
 }

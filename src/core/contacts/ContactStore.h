@@ -12,6 +12,10 @@
 class NameOrder;
 class QSqlQuery;
 
+namespace sqlwrite {
+class Transaction;
+}
+
 namespace contacts {
 
 /// A row of DC. A null birthday means none is stored.
@@ -244,9 +248,10 @@ private:
     QList<contacts::Contact> listContacts(QSqlQuery &query);
     qint64 single(const QString &statement, const QVariantList &values = {});
     bool exec(QSqlQuery &query);
-    bool begin();
-    contacts::Change commit();
-    contacts::Change fail();
+    /// Whether `tx` began; when not, m_error says why.
+    bool began(const sqlwrite::Transaction &tx);
+    /// Commits `tx`; when that fails, m_error says why and the change is rolled back.
+    contacts::Change commit(sqlwrite::Transaction &tx);
     bool writeMemberships(qint64 contact, const QList<qint64> &groups);
     QByteArray nameKey(const QString &name) const;
     QString orderId() const;

@@ -164,8 +164,9 @@ bool PhraseStore::openFile() {
         return false;
     if (!fresh)
         return true;
-    if (const QSqlError e = sqlwrite::begin(m_db); e.isValid()) {
-        m_error = e.text();
+    sqlwrite::Transaction tx(m_db);
+    if (!tx.began()) {
+        m_error = tx.error().text();
         return false;
     }
     bool ok = true;
@@ -173,10 +174,10 @@ bool PhraseStore::openFile() {
         ok = ok && read(QString::fromLatin1(statement), nullptr);
     ok = ok && read(u"PRAGMA application_id=%1"_s.arg(kApplicationId), nullptr) &&
          read(u"PRAGMA user_version=%1"_s.arg(kSchemaVersion), nullptr);
-    if (!ok || !m_db.commit()) {
+    const QSqlError e = ok ? tx.commit() : m_db.lastError();
+    if (!ok || e.isValid()) {
         if (m_error.isEmpty())
-            m_error = m_db.lastError().text();
-        m_db.rollback();
+            m_error = e.text();
         return false;
     }
     return true;
@@ -321,8 +322,9 @@ Outcome PhraseStore::renameCategory(qint64 key, const QString &name) {
 Outcome PhraseStore::deleteCategory(qint64 key) {
     if (!m_open)
         return failed();
-    if (const QSqlError e = sqlwrite::begin(m_db); e.isValid()) {
-        m_error = e.text();
+    sqlwrite::Transaction tx(m_db);
+    if (!tx.began()) {
+        m_error = tx.error().text();
         return failed();
     }
     // The phrases go with their category: left behind they would be invisible, yet still found
@@ -341,12 +343,10 @@ Outcome PhraseStore::deleteCategory(qint64 key) {
     if (!ok || removed == 0) {
         if (!ok)
             m_error = q.lastError().text();
-        m_db.rollback();
         return ok ? Outcome{Refusal::NoSuchCategory, {}} : failed();
     }
-    if (!m_db.commit()) {
-        m_error = m_db.lastError().text();
-        m_db.rollback();
+    if (const QSqlError e = tx.commit(); e.isValid()) {
+        m_error = e.text();
         return failed();
     }
     return {};
@@ -385,16 +385,15 @@ Outcome PhraseStore::addPhraseTo(const QString &categoryName, const QString &tex
         return {Refusal::NotInCodePage, bad};
     if (Outcome check = checkPhrase(t, 0); !check.ok())
         return check;
-    if (const QSqlError e = sqlwrite::begin(m_db); e.isValid()) {
-        m_error = e.text();
+    sqlwrite::Transaction tx(m_db);
+    if (!tx.began()) {
+        m_error = tx.error().text();
         return failed();
     }
     m_error.clear();
     std::optional<qint64> category = findCategory(name);
-    if (!category && !m_error.isEmpty()) {
-        m_db.rollback();
+    if (!category && !m_error.isEmpty())
         return failed();
-    }
     if (!category)
         category = insertCategory(name);
     bool ok = category.has_value();
@@ -407,10 +406,10 @@ Outcome PhraseStore::addPhraseTo(const QString &categoryName, const QString &tex
         if (!ok)
             m_error = q.lastError().text();
     }
-    if (!ok || !m_db.commit()) {
-        if (ok)
-            m_error = m_db.lastError().text();
-        m_db.rollback();
+    if (!ok)
+        return failed();
+    if (const QSqlError e = tx.commit(); e.isValid()) {
+        m_error = e.text();
         return failed();
     }
     return {};
